@@ -1,0 +1,133 @@
+#include "app/AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString withTrailingSlash(const QString &folder)
+{
+    QString f = QDir::fromNativeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(u'/'))
+        f += u'/';
+    return f;
+}
+
+} // namespace
+
+AppSettings::AppSettings(const QString &programFolder)
+    : m_folder(withTrailingSlash(programFolder))
+    , m_languageFile(m_folder + QLatin1String(SettingKeys::LanguageSelectionFile))
+{
+}
+
+QString AppSettings::GetAppData() const
+{
+    return m_folder;
+}
+
+void AppSettings::CreateInifile()
+{
+    const QString type = m_languageFile.readString(SettingKeys::LanguageType.section,
+                                                   SettingKeys::LanguageType.key,
+                                                   QLatin1String(SettingKeys::LanguageTypeDefault));
+    for (int n = 1; n <= int(SettingKeys::LanguageCodes.size()); ++n) {
+        if (type == QString::number(n)) {
+            if (!m_files[n - 1]) {
+                m_files[n - 1] = std::make_unique<IniFile>(
+                    m_folder + QStringLiteral("Cryoledger_%1.ini")
+                                   .arg(QLatin1String(SettingKeys::LanguageCodes[n - 1])));
+            }
+            m_selected = n;
+            return;
+        }
+    }
+}
+
+int AppSettings::selectedLanguage() const
+{
+    return m_selected;
+}
+
+QString AppSettings::selectedFilePath() const
+{
+    return m_selected ? m_files[m_selected - 1]->path() : QString();
+}
+
+IniFile *AppSettings::selectedFile()
+{
+    return m_selected ? m_files[m_selected - 1].get() : nullptr;
+}
+
+QString AppSettings::ReadStrFromIni(const QString &section, const QString &key)
+{
+    return ReadCustomTitleFromIni(section, key, QString());
+}
+
+QString AppSettings::ReadCustomTitleFromIni(const QString &section, const QString &key, const QString &def)
+{
+    CreateInifile();
+    const IniFile *file = selectedFile();
+    return file ? file->readString(section, key, def) : def;
+}
+
+int AppSettings::ReadIntIni(const QString &section, const QString &key, int def)
+{
+    CreateInifile();
+    const IniFile *file = selectedFile();
+    return file ? file->readInt(section, key, def) : def;
+}
+
+bool AppSettings::ReadBoolFromIni(const QString &section, const QString &key)
+{
+    const IniFile *file = selectedFile();
+    return file ? file->readBool(section, key, true) : true;
+}
+
+void AppSettings::WriteStrToIni(const QString &section, const QString &key, const QString &value)
+{
+    if (IniFile *file = selectedFile())
+        file->writeString(section, key, value);
+}
+
+void AppSettings::WriteIntToIni(const QString &section, const QString &key, int value)
+{
+    if (IniFile *file = selectedFile())
+        file->writeInt(section, key, value);
+}
+
+void AppSettings::WriteBoolToIni(const QString &section, const QString &key, bool value)
+{
+    if (IniFile *file = selectedFile())
+        file->writeBool(section, key, value);
+}
+
+void AppSettings::EraseSection(const QString &section)
+{
+    if (IniFile *file = selectedFile())
+        file->eraseSection(section);
+}
+
+QString AppSettings::GetDBPath()
+{
+    const QString stored = ReadStrFromIni(SettingKeys::DatabasePath);
+    if (stored.size() > 2)
+        return stored;
+    const QString path = m_folder + QLatin1String(SettingKeys::DatabaseFileName);
+    WriteStrToIni(SettingKeys::DatabasePath, path);
+    return path;
+}
+
+QString AppSettings::databaseUser()
+{
+    return ReadCustomTitleFromIni(SettingKeys::DatabaseUser,
+                                  QLatin1String(SettingKeys::DatabaseUserDefault));
+}
+
+bool AppSettings::FileExist(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}

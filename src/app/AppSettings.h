@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/IniFile.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+// Every section and key of the settings files with its default, so callers
+// name a setting instead of spelling its strings.
+namespace SettingKeys {
+
+struct Key
+{
+    const char *section;
+    const char *key;
+};
+
+// The language selection file and its one key.
+inline constexpr const char *LanguageSelectionFile = "Language.ini";
+inline constexpr Key LanguageType{"Language", "Type"};
+inline constexpr const char *LanguageTypeDefault = "1";
+// Language numbers 1..5 in order; the code is part of each language's file names.
+inline constexpr std::array<const char *, 5> LanguageCodes{"en", "se", "es", "fr", "de"};
+
+// The activity log, an ini file despite its name.
+inline constexpr const char *LogFile = "cluster.dll";
+inline constexpr const char *LogSection = "Log";
+
+// The settings file of the selected language.
+inline constexpr Key DatabasePath{"Database", "Path"};
+inline constexpr const char *DatabaseFileName = "db.fdb";
+inline constexpr Key DatabaseUser{"Database", "User"};
+inline constexpr const char *DatabaseUserDefault = "SYSDBA";
+
+inline constexpr Key UserName{"User", "Name"};
+
+inline constexpr Key AppWidth{"App_size", "Width"};
+inline constexpr int AppWidthDefault = 1200;
+inline constexpr Key AppHeight{"App_size", "Height"};
+inline constexpr int AppHeightDefault = 700;
+
+inline constexpr Key SpeciesId{"Species", "id"};
+inline constexpr int SpeciesIdDefault = 0;
+
+inline constexpr Key GridHelp{"HelpLabel", "GridHelp"};
+inline constexpr bool GridHelpDefault = true;
+
+inline constexpr Key UpdatesAtStartup{"Updates", "startup"};
+inline constexpr bool UpdatesAtStartupDefault = true;
+
+inline constexpr Key WelcomeTutorial{"Welcome", "tutorial"};
+inline constexpr bool WelcomeTutorialDefault = true;
+
+inline constexpr Key Win7ThemeDisabled{"OS", "Win7_theme_disabled"};
+inline constexpr bool Win7ThemeDisabledDefault = true;
+
+inline constexpr Key LanguageSelected{"Language", "Selected"};
+inline constexpr const char *LanguageSelectedDefault = "1";
+
+// Column widths: one section per grid, key = column position.
+inline constexpr const char *StrainGridWidths = "Straingrid";
+inline constexpr const char *PlasmidGridWidths = "PlasmidGrid";
+inline constexpr const char *OligoGridWidths = "OligoGrid";
+inline constexpr const char *AntibodyGridWidths = "AntibodyGrid";
+inline constexpr const char *InventoryGridWidths = "InventoryGrid";
+inline constexpr const char *AntibioticGridWidths = "AntibioticGrid";
+inline constexpr const char *LocationGridWidths = "LocationGrid";
+inline constexpr const char *SpeciesGridWidths = "SpeciesGrid";
+inline constexpr const char *CustomStrainGridWidths = "CustomStrainGrid";
+inline constexpr const char *CustomPlasmidGridWidths = "CustomPlasmidGrid";
+inline constexpr const char *CustomOligoGridWidths = "CustomOligoGrid";
+inline constexpr const char *CustomAntibodyGridWidths = "CustomAntibodyGrid";
+inline constexpr const char *CustomInventoryGridWidths = "CustomInventoryGrid";
+inline constexpr std::array<const char *, 13> GridWidthSections{
+    StrainGridWidths, PlasmidGridWidths, OligoGridWidths, AntibodyGridWidths,
+    InventoryGridWidths, AntibioticGridWidths, LocationGridWidths, SpeciesGridWidths,
+    CustomStrainGridWidths, CustomPlasmidGridWidths, CustomOligoGridWidths,
+    CustomAntibodyGridWidths, CustomInventoryGridWidths};
+inline constexpr int GridWidthDefault = 80;
+
+} // namespace SettingKeys
+
+// The settings of one program folder: "Language.ini" picks which language's
+// settings file all helpers use, and the read helpers follow it on every call.
+class AppSettings
+{
+public:
+    explicit AppSettings(const QString &programFolder);
+
+    QString GetAppData() const;
+
+    // Selects the settings file from "Language.ini"; an unknown language
+    // number keeps whatever was selected before.
+    void CreateInifile();
+    int selectedLanguage() const;
+    QString selectedFilePath() const;
+    IniFile *selectedFile();
+
+    // With no file selected, reads give their defaults and writes do nothing.
+    QString ReadStrFromIni(const QString &section, const QString &key);
+    QString ReadCustomTitleFromIni(const QString &section, const QString &key, const QString &def);
+    int ReadIntIni(const QString &section, const QString &key, int def);
+    bool ReadBoolFromIni(const QString &section, const QString &key);
+    void WriteStrToIni(const QString &section, const QString &key, const QString &value);
+    void WriteIntToIni(const QString &section, const QString &key, int value);
+    void WriteBoolToIni(const QString &section, const QString &key, bool value);
+    void EraseSection(const QString &section);
+
+    // The same helpers for a registered key.
+    QString ReadStrFromIni(const SettingKeys::Key &k) { return ReadStrFromIni(k.section, k.key); }
+    QString ReadCustomTitleFromIni(const SettingKeys::Key &k, const QString &def)
+    {
+        return ReadCustomTitleFromIni(k.section, k.key, def);
+    }
+    int ReadIntIni(const SettingKeys::Key &k, int def) { return ReadIntIni(k.section, k.key, def); }
+    bool ReadBoolFromIni(const SettingKeys::Key &k) { return ReadBoolFromIni(k.section, k.key); }
+    void WriteStrToIni(const SettingKeys::Key &k, const QString &value) { WriteStrToIni(k.section, k.key, value); }
+    void WriteIntToIni(const SettingKeys::Key &k, int value) { WriteIntToIni(k.section, k.key, value); }
+    void WriteBoolToIni(const SettingKeys::Key &k, bool value) { WriteBoolToIni(k.section, k.key, value); }
+
+    QString GetDBPath();
+    QString databaseUser();
+
+    static bool FileExist(const QString &path);
+
+private:
+    QString m_folder;
+    IniFile m_languageFile;
+    // One file object per language, kept so each keeps its parsed copy.
+    std::array<std::unique_ptr<IniFile>, 5> m_files;
+    int m_selected = 0;
+};

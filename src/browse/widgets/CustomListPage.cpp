@@ -1,0 +1,69 @@
+#include "browse/widgets/CustomListPage.h"
+
+#include "browse/widgets/ModulePage.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, QWidget *parent)
+    : QWidget(parent), m_prefix(prefix)
+{
+    setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("ListPage"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(gridName);
+    ModulePage::setUpRecordGrid(m_grid, true, false);
+    layout->addWidget(m_grid, 1);
+
+    const int stripHeight = 43;
+    const int buttonWidth = 99;
+    const int buttonHeight = 37;
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("ButtonBar"));
+    strip->setFixedHeight(stripHeight);
+    strip->setAutoFillBackground(true);
+    QPalette white = strip->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    strip->setPalette(white);
+    layout->addWidget(strip);
+
+    // The inventory list was laid out one point further left.
+    const int shift = prefix == QLatin1String("Inventory") ? -1 : 0;
+    const int top = (stripHeight - buttonHeight) / 2;
+    const QFont font = ModulePage::tahomaFont(12);
+    auto place = [&](QAbstractButton *button, const char *suffix, const char *caption, int left) {
+        button->setObjectName(QStringLiteral("Custom") + prefix + QLatin1String(suffix));
+        button->setText(QString::fromUtf8(caption));
+        button->setFont(font);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setGeometry(left + shift, top, buttonWidth, buttonHeight);
+    };
+
+    auto *print = new QToolButton(strip);
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("PrintMenu"));
+    print->setMenu(m_printMenu);
+    print->setPopupMode(QToolButton::MenuButtonPopup);
+    print->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    place(print, "PrintButton", "Print", 5);
+    place(new QPushButton(strip), "RemoveButton", "Remove", 110);
+    place(new QPushButton(strip), "ClearButton", "Clear list", 215);
+
+    // A right click offers the list's print menu; a double click does nothing.
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!m_printMenu->isEmpty())
+            m_printMenu->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
+}
+
+QAbstractButton *CustomListPage::button(const QString &objectName) const
+{
+    return findChild<QAbstractButton *>(objectName);
+}

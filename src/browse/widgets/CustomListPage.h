@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QMenu;
+class QTableView;
+
+// One module's custom-list page: the grid and the Print / Remove / Clear strip.
+class CustomListPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // prefix: "Strain", "Oligo", "Plasmid", "Antibody" or "Inventory";
+    // gridName: "CustomStrainGrid" and so on.
+    CustomListPage(const QString &prefix, const QString &gridName, QWidget *parent = nullptr);
+
+    const QString &prefix() const { return m_prefix; }
+    QTableView *grid() const { return m_grid; }
+    // The drop-down of the split "Print" button; a right click on the grid
+    // shows it too once it has items.
+    QMenu *printMenu() const { return m_printMenu; }
+    // A button of the bottom strip by object name, nullptr when there is none.
+    QAbstractButton *button(const QString &objectName) const;
+
+private:
+    QString m_prefix;
+    QTableView *m_grid = nullptr;
+    QMenu *m_printMenu = nullptr;
+};

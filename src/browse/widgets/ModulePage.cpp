@@ -1,0 +1,241 @@
+#include "browse/widgets/ModulePage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Recomputes the grid palette from the application palette, so a theme
+// switch at run time keeps the selection rule and the background colour.
+class GridPaletteRule : public QObject
+{
+public:
+    GridPaletteRule(QTableView *grid, bool keepSelectionUnfocused, bool buttonFaceBackground)
+        : QObject(grid), m_grid(grid), m_keepSelection(keepSelectionUnfocused),
+          m_buttonFace(buttonFaceBackground)
+    {
+        apply();
+        grid->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid
+            && (event->type() == QEvent::ApplicationPaletteChange
+                || event->type() == QEvent::StyleChange)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        QPalette palette = QApplication::palette(m_grid);
+        if (m_buttonFace) {
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+        }
+        // An item view draws with the Inactive group whenever it lacks the focus.
+        if (m_keepSelection) {
+            palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             palette.color(QPalette::Active, QPalette::Highlight));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Active, QPalette::HighlightedText));
+        } else {
+            palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             palette.color(QPalette::Inactive, QPalette::Base));
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                             palette.color(QPalette::Inactive, QPalette::Text));
+        }
+        m_grid->setPalette(palette);
+    }
+
+    QTableView *m_grid;
+    bool m_keepSelection;
+    bool m_buttonFace;
+};
+
+struct BarButton
+{
+    const char *suffix;   // object name is prefix + suffix, or "Delete" + prefix + "Button"
+    const char *caption;
+    int left;
+    int width;
+};
+
+const BarButton barButtons[] = {
+    {"NewButton", "Add new", 5, 100},
+    {"DuplicateButton", "Duplicate", 110, 108},
+    {"PrintButton", "Print", 223, 108},
+    {"AddCustomButton", "(+) Custom list", 336, 135},
+    {"EditButton", "Edit", 476, 105},
+    {"DeleteButton", "Delete", 586, 105},
+};
+
+const int barHeight = 43;
+const int barButtonHeight = 37;
+
+} // namespace
+
+QFont ModulePage::tahomaFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
+                                 bool buttonFaceBackground)
+{
+    // Every change goes through the record commands, never through the grid.
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSortingEnabled(false);   // a title click re-runs the query instead
+    grid->setShowGrid(true);
+    grid->setFont(tahomaFont(12));
+    grid->viewport()->setCursor(Qt::PointingHandCursor);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QHeaderView *titles = grid->horizontalHeader();
+    titles->setVisible(true);
+    titles->setSectionsMovable(true);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setDefaultSectionSize(80);
+    titles->setStretchLastSection(false);
+
+    // A narrow row indicator column, as wide as a marker needs.
+    QHeaderView *rows = grid->verticalHeader();
+    rows->setVisible(true);
+    rows->setFixedWidth(12);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(QFontMetrics(grid->font()).height() + 6);
+
+    new GridPaletteRule(grid, keepSelectionUnfocused, buttonFaceBackground);
+}
+
+ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *parent)
+    : QWidget(parent), m_prefix(prefix)
+{
+    setObjectName(prefix + QStringLiteral("ModulePage"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    if (prefix == QLatin1String("Strain")) {
+        // The grid starts 27 below the page top, under the filter.
+        auto *filterRow = new QWidget(this);
+        filterRow->setFixedHeight(27);
+        m_speciesFilter = new QComboBox(filterRow);
+        m_speciesFilter->setObjectName(QStringLiteral("SpeciesCB"));
+        m_speciesFilter->setEditable(false);
+        m_speciesFilter->setMaxVisibleItems(20);
+        m_speciesFilter->setFont(tahomaFont(12));
+        m_speciesFilter->setGeometry(0, 2, 190, 23);
+        layout->addWidget(filterRow);
+    }
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(gridName);
+    const bool buttonFace = prefix == QLatin1String("Strain") || prefix == QLatin1String("Plasmid");
+    setUpRecordGrid(m_grid, prefix == QLatin1String("Inventory"), buttonFace);
+    layout->addWidget(m_grid, 1);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(prefix + QStringLiteral("ButtonBar"));
+    bar->setFixedHeight(barHeight);
+    bar->setAutoFillBackground(true);
+    QPalette white = bar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    bar->setPalette(white);
+    buildButtonBar(bar);
+    layout->addWidget(bar);
+
+    buildPopup();
+
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
+    // A double click offers the context menu; it never starts an edit.
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { showPopupAtPointer(); });
+}
+
+QAbstractButton *ModulePage::button(const QString &objectName) const
+{
+    return findChild<QAbstractButton *>(objectName);
+}
+
+void ModulePage::buildButtonBar(QWidget *bar)
+{
+    const QFont font = tahomaFont(12);
+    const int top = (barHeight - barButtonHeight) / 2;
+    for (const BarButton &spec : barButtons) {
+        const QString suffix = QLatin1String(spec.suffix);
+        QAbstractButton *button = nullptr;
+        if (suffix == QLatin1String("PrintButton")) {
+            auto *print = new QToolButton(bar);
+            m_printMenu = new QMenu(this);
+            m_printMenu->setObjectName(m_prefix + QStringLiteral("PrintMenu"));
+            print->setMenu(m_printMenu);
+            print->setPopupMode(QToolButton::MenuButtonPopup);
+            print->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button = print;
+        } else {
+            button = new QPushButton(bar);
+        }
+        button->setObjectName(suffix == QLatin1String("DeleteButton")
+                                  ? QStringLiteral("Delete") + m_prefix + QStringLiteral("Button")
+                                  : m_prefix + suffix);
+        button->setText(QString::fromUtf8(spec.caption));
+        button->setFont(font);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setGeometry(spec.left, top, spec.width, barButtonHeight);
+    }
+}
+
+void ModulePage::buildPopup()
+{
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(m_prefix + QStringLiteral("Popup"));
+
+    auto addItem = [this](QMenu *menu, const QString &name, const QString &text) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        return action;
+    };
+
+    QMenu *highlight = m_popup->addMenu(QStringLiteral("Highlight"));
+    highlight->setObjectName(m_prefix + QStringLiteral("HighlightMenu"));
+    addItem(highlight, m_prefix + QStringLiteral("HighlightOn"), QStringLiteral("On"));
+    addItem(highlight, m_prefix + QStringLiteral("HighlightOff"), QStringLiteral("Off"));
+    m_popup->addSeparator();
+    addItem(m_popup, m_prefix + QStringLiteral("PopupNew"), QStringLiteral("Add new"));
+    addItem(m_popup, m_prefix + QStringLiteral("PopupDuplicate"), QStringLiteral("Duplicate"));
+    addItem(m_popup, m_prefix + QStringLiteral("PopupEdit"), QStringLiteral("Edit data"));
+    m_popup->addSeparator();
+    if (m_prefix == QLatin1String("Oligo")) {
+        addItem(m_popup, m_prefix + QStringLiteral("PopupCopySequence"),
+                QStringLiteral("Copy sequence to clipboard"));
+        m_popup->addSeparator();
+    }
+    addItem(m_popup, m_prefix + QStringLiteral("PopupAddCustom"), QStringLiteral("Add  to Custom list"));
+    m_popup->addSeparator();
+    addItem(m_popup, m_prefix + QStringLiteral("PopupOpenFile"), QStringLiteral("Open file.."));
+}
+
+void ModulePage::showPopupAtPointer()
+{
+    m_popup->popup(QCursor::pos());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QComboBox;
+class QMenu;
+class QTableView;
+
+// One module's page: the grid, its command bar and its context menu.
+class ModulePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // prefix: "Strain", "Oligo", "Plasmid", "Antibody" or "Inventory";
+    // gridName: "StrainGrid" and so on.
+    ModulePage(const QString &prefix, const QString &gridName, QWidget *parent = nullptr);
+
+    // Look and behaviour shared by the record grids of the module and
+    // custom-list pages: read-only, whole rows, several rows at once, movable
+    // clickable titles. keepSelectionUnfocused: the selected rows stay marked
+    // while another control has the focus. buttonFaceBackground: the grid is
+    // painted in the button colour instead of the base colour. Both follow
+    // later application palette changes (themes).
+    static void setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
+                                bool buttonFaceBackground);
+    // The font of the record pages' controls.
+    static QFont tahomaFont(int pixelSize);
+
+    const QString &prefix() const { return m_prefix; }
+    QTableView *grid() const { return m_grid; }
+    // The species filter above the strain grid; nullptr on the other pages.
+    QComboBox *speciesFilter() const { return m_speciesFilter; }
+    QMenu *popup() const { return m_popup; }
+    // The drop-down of the split "Print" button, empty until reports fill it.
+    QMenu *printMenu() const { return m_printMenu; }
+    // A button of the bottom bar by object name, nullptr when there is none.
+    QAbstractButton *button(const QString &objectName) const;
+
+private:
+    void buildPopup();
+    void buildButtonBar(QWidget *bar);
+    void showPopupAtPointer();
+
+    QString m_prefix;
+    QTableView *m_grid = nullptr;
+    QComboBox *m_speciesFilter = nullptr;
+    QMenu *m_popup = nullptr;
+    QMenu *m_printMenu = nullptr;
+};

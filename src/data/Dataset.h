@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/RowSet.h"
+#include "data/SqlQuery.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+// The server query of a list: its statement text and parameters. Searches and
+// sorts replace the text; opening it checks the statement with the database.
+class ServerQuery
+{
+public:
+    ServerQuery(QString name, FbConnection &connection, QString baseSql)
+        : m_name(std::move(name)), m_connection(&connection), m_sql(baseSql), m_baseSql(std::move(baseSql)) {}
+
+    const QString &name() const { return m_name; }
+    const QString &baseSql() const { return m_baseSql; }
+    const QString &sql() const { return m_sql; }
+    // Replaces the text and drops the parameters; the query is closed.
+    void setSql(const QString &sql);
+    void bindValue(const QString &name, const QVariant &value);
+    const QVector<QPair<QString, QVariant>> &bindings() const { return m_bindings; }
+
+    void open();    // throws DbError when the database refuses the statement
+    void close() { m_active = false; }
+    bool isActive() const { return m_active; }
+
+    RowSet fetch() const;
+
+private:
+    QString m_name;
+    FbConnection *m_connection;
+    QString m_sql;
+    QString m_baseSql;
+    QVector<QPair<QString, QVariant>> m_bindings;
+    bool m_active = false;
+};
+
+// The read-only in-memory copy of a query's rows that grids and reports read.
+// Fields are the declared ones, in their declared order: data fields (read
+// from the query's column of the same name), lookups and calculated fields.
+class Dataset
+{
+public:
+    struct Lookup
+    {
+        QString keyField;        // field of this dataset holding the key
+        const Dataset *source;   // list the text comes from
+        QString sourceKey;       // usually ID
+        QString sourceField;     // e.g. TEXT or NAME
+        int width;               // characters; longer texts are cut
+    };
+    using Calculator = std::function<QVariant(const Dataset &, int row)>;
+    using Listener = std::function<void()>;
+
+    Dataset(QString name, ServerQuery &query, const QStringList &fields);
+
+    const QString &name() const { return m_name; }
+    ServerQuery &query() { return *m_query; }
+    const ServerQuery &query() const { return *m_query; }
+
+    void addLookup(const QString &field, const Lookup &lookup);
+    void addCalculated(const QString &field, int width, Calculator calc);
+
+    // Fetching: open fetches once; refresh always fetches anew.
+    void open();
+    void close();
+    void refresh();
+    bool isActive() const { return m_active; }
+
+    int rowCount() const { return m_rows.rowCount(); }
+    int fieldCount() const { return m_fields.size(); }
+    const QString &fieldName(int field) const { return m_fields[field].name; }
+    int fieldIndex(const QString &name) const;   // ignores case; -1 when absent
+    bool isLookup(int field) const { return m_fields[field].kind == Kind::Lookup; }
+    bool isNumeric(int field) const;
+
+    QVariant value(int row, int field) const;        // invalid when null
+    QVariant value(int row, const QString &field) const;
+    QString text(int row, int field) const;
+    QString text(int row, const QString &field) const;
+    qint64 intValue(int row, const QString &field) const;   // null reads 0
+    bool isNull(int row, const QString &field) const;
+
+    // Current row (-1 when empty).
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(rowCount() ? 0 : -1); }
+    void last() { setCurrentRow(rowCount() - 1); }
+    // Moves to the first row whose field equals value; false when none.
+    bool locate(const QString &field, const QVariant &value);
+    int findRow(const QString &field, const QVariant &value) const;
+
+    // The row of a key in the given field, through a cached index.
+    int rowForKey(const QString &field, qint64 key) const;
+
+    // Notified before and after the rows change.
+    void addListener(Listener before, Listener after);
+
+    size_t memoryUsed() const { return m_rows.memoryUsed(); }
+
+private:
+    enum class Kind { Data, Lookup, Calculated };
+    struct Field
+    {
+        QString name;
+        Kind kind = Kind::Data;
+        int column = -1;       // data: column of m_rows
+        int lookup = -1;       // index into m_lookups
+        int width = 0;
+        Calculator calc;
+    };
+
+    void mapColumns();
+    void setRows(RowSet rows);
+
+    QString m_name;
+    ServerQuery *m_query;
+    QVector<Field> m_fields;
+    std::vector<Lookup> m_lookups;
+    RowSet m_rows;
+    bool m_active = false;
+    int m_current = -1;
+    mutable QHash<QString, QHash<qint64, int>> m_keyIndex;
+    std::vector<std::pair<Listener, Listener>> m_listeners;
+};

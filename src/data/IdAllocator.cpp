@@ -1,0 +1,65 @@
+#include "data/IdAllocator.h"
+
+#include "data/DbError.h"
+#include "data/ModuleCatalog.h"
+#include "data/SqlQuery.h"
+
+int IdAllocator::maxPlusOne(const QString &sql)
+{
+    m_query.setSql(sql);
+    const QVariant v = m_query.scalar();
+    return v.isValid() ? v.toInt() : 1;
+}
+
+int IdAllocator::GetNextFreeID(const QString &table)
+{
+    if (!ModuleCatalog::tables().contains(table.toUpper()))
+        throw CryoError(QStringLiteral("Unknown table %1").arg(table));
+    return maxPlusOne(QStringLiteral("SELECT MAX(ID)+1 AS MAXID FROM ") + table);
+}
+
+int IdAllocator::GetNextSpeciesFreeSTRAINNO(int speciesId)
+{
+    return maxPlusOne(QStringLiteral("SELECT MAX(STRAINNO)+1 AS MAXID FROM STRAINS WHERE SPECIESID = ")
+                      + QString::number(speciesId));
+}
+
+int IdAllocator::GetNextFreePlasmidNumber()
+{
+    return maxPlusOne(QStringLiteral("SELECT MAX(PLASMIDNO)+1 AS MAXID FROM PLASMID"));
+}
+
+int IdAllocator::GetNextFreeOligoNumber()
+{
+    return maxPlusOne(QStringLiteral("SELECT MAX(OLIGONO)+1 AS MAXID FROM OLIGO"));
+}
+
+int IdAllocator::GetNextFreeAntibodyNumber()
+{
+    return maxPlusOne(QStringLiteral("SELECT MAX(ABNUMBER)+1 AS MAXID FROM ANTIBODY"));
+}
+
+int IdAllocator::GetNextFreeINVENTORYNO()
+{
+    return maxPlusOne(QStringLiteral("SELECT MAX(INVENTORYNO)+1 AS MAXID FROM INVENTORY"));
+}
+
+int IdAllocator::GetAdminAccounts()
+{
+    m_query.setSql(QStringLiteral("SELECT * FROM USERACCOUNT WHERE RIGHTS = 0"));
+    return m_query.select().rowCount();
+}
+
+int IdAllocator::insertWithNewId(const QString &table, const std::function<void(int)> &insert)
+{
+    int id = GetNextFreeID(table);
+    try {
+        insert(id);
+    } catch (const DbError &e) {
+        if (!e.isDuplicateKey())
+            throw;
+        id = GetNextFreeID(table);
+        insert(id);
+    }
+    return id;
+}

@@ -1,0 +1,430 @@
+#include "data/SqlQuery.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct SqldaDeleter
+{
+    void operator()(XSQLDA *p) const { std::free(p); }
+};
+using Sqlda = std::unique_ptr<XSQLDA, SqldaDeleter>;
+
+Sqlda allocSqlda(int n)
+{
+    if (n < 1)
+        n = 1;
+    auto *p = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n)));
+    p->version = SQLDA_VERSION1;
+    p->sqln = short(n);
+    return Sqlda(p);
+}
+
+TextCodec::Charset charsetOf(const XSQLVAR &v)
+{
+    // Character set NONE marks text written by older installations.
+    return (v.sqlsubtype & 0xFF) == 0 ? TextCodec::Charset::Windows1252 : TextCodec::Charset::Utf8;
+}
+
+int bytesPerChar(const XSQLVAR &v)
+{
+    switch (v.sqlsubtype & 0xFF) {
+    case 4: return 4;    // UTF8
+    case 3: return 3;    // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+class Statement
+{
+public:
+    explicit Statement(FbConnection &conn) : m_conn(conn)
+    {
+        ISC_STATUS_ARRAY status;
+        if (!conn.isOpen())
+            throw DbError(QStringLiteral("The database is not open."));
+        isc_dsql_allocate_statement(status, conn.handle(), &m_stmt);
+        FbConnection::check(status);
+    }
+    ~Statement()
+    {
+        if (m_stmt) {
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &m_stmt, DSQL_drop);
+        }
+    }
+
+    void prepare(isc_tr_handle *tr, const QByteArray &sql)
+    {
+        ISC_STATUS_ARRAY status;
+        m_out = allocSqlda(20);
+        isc_dsql_prepare(status, tr, &m_stmt, 0, sql.constData(), 3, m_out.get());
+        FbConnection::check(status);
+        if (m_out->sqld > m_out->sqln) {
+            const int n = m_out->sqld;
+            m_out = allocSqlda(n);
+            isc_dsql_describe(status, &m_stmt, 1, m_out.get());
+            FbConnection::check(status);
+        }
+        m_in = allocSqlda(10);
+        isc_dsql_describe_bind(status, &m_stmt, 1, m_in.get());
+        FbConnection::check(status);
+        if (m_in->sqld > m_in->sqln) {
+            const int n = m_in->sqld;
+            m_in = allocSqlda(n);
+            isc_dsql_describe_bind(status, &m_stmt, 1, m_in.get());
+            FbConnection::check(status);
+        }
+    }
+
+    void bind(const QVector<QVariant> &values)
+    {
+        const int n = m_in->sqld;
+        if (values.size() < n)
+            throw DbError(QStringLiteral("Missing value for a statement parameter."));
+        m_inBuffers.assign(n, QByteArray());
+        m_inNulls.assign(n, 0);
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR &v = m_in->sqlvar[i];
+            const QVariant &value = values[i];
+            v.sqlind = &m_inNulls[i];
+            if (value.isNull() || !value.isValid()) {
+                m_inNulls[i] = -1;
+                v.sqltype = short((v.sqltype & ~1) | 1);
+                m_inBuffers[i] = QByteArray(std::max<int>(v.sqllen, 8) + 2, '\0');
+                v.sqldata = m_inBuffers[i].data();
+                continue;
+            }
+            const int base = v.sqltype & ~1;
+            const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+                || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong
+                || value.typeId() == QMetaType::Bool;
+            if (numeric && (base == SQL_LONG || base == SQL_SHORT || base == SQL_INT64) && v.sqlscale == 0) {
+                const qint64 x = value.toLongLong();
+                m_inBuffers[i] = QByteArray(reinterpret_cast<const char *>(&x), sizeof x);
+                v.sqltype = SQL_INT64 | 1;
+                v.sqllen = sizeof x;
+                v.sqlscale = 0;
+            } else if (value.typeId() == QMetaType::Double && (base == SQL_DOUBLE || base == SQL_FLOAT)) {
+                const double x = value.toDouble();
+                m_inBuffers[i] = QByteArray(reinterpret_cast<const char *>(&x), sizeof x);
+                v.sqltype = SQL_DOUBLE | 1;
+                v.sqllen = sizeof x;
+            } else {
+                // Everything else travels as text; the database converts it and
+                // refuses what does not fit, with its own message.
+                const bool isText = base == SQL_TEXT || base == SQL_VARYING;
+                const TextCodec::Charset cs = isText ? charsetOf(v) : TextCodec::Charset::Utf8;
+                QString s;
+                if (value.typeId() == QMetaType::QDate)
+                    s = value.toDate().toString(Qt::ISODate);
+                else if (value.typeId() == QMetaType::QDateTime)
+                    s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                else
+                    s = value.toString();
+                const QByteArray bytes = TextCodec::encode(s, cs);
+                m_inBuffers[i] = bytes;
+                v.sqltype = SQL_TEXT | 1;
+                v.sqllen = short(std::min<int>(bytes.size(), 32767));
+                v.sqlsubtype = short(isText ? (v.sqlsubtype & 0xFF) : 4);
+                if (cs == TextCodec::Charset::Utf8)
+                    v.sqlsubtype = 4;
+                v.sqlscale = 0;
+                if (m_inBuffers[i].isEmpty())
+                    m_inBuffers[i] = QByteArray(1, '\0');
+            }
+            v.sqldata = m_inBuffers[i].data();
+        }
+    }
+
+    void execute(isc_tr_handle *tr)
+    {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_execute(status, tr, &m_stmt, 1, m_in->sqld ? m_in.get() : nullptr);
+        FbConnection::check(status);
+    }
+
+    RowSet fetchAll()
+    {
+        const int n = m_out->sqld;
+        QVector<RowSet::Column> columns;
+        columns.reserve(n);
+        // Output buffers, one block for all columns.
+        std::vector<size_t> offsets(n);
+        size_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR &v = m_out->sqlvar[i];
+            RowSet::Column c;
+            c.name = QString::fromUtf8(v.aliasname, v.aliasname_length);
+            if (c.name.isEmpty())
+                c.name = QString::fromUtf8(v.sqlname, v.sqlname_length);
+            const int base = v.sqltype & ~1;
+            switch (base) {
+            case SQL_SHORT:
+            case SQL_LONG:
+                c.type = v.sqlscale ? RowSet::Type::Double : RowSet::Type::Integer;
+                break;
+            case SQL_INT64:
+                c.type = v.sqlscale ? RowSet::Type::Double : RowSet::Type::BigInt;
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                c.type = RowSet::Type::Double;
+                break;
+            case SQL_BOOLEAN:
+                c.type = RowSet::Type::Boolean;
+                break;
+            case SQL_TEXT:
+            case SQL_VARYING:
+                c.type = RowSet::Type::Text;
+                c.charset = charsetOf(v);
+                c.charLength = v.sqllen / bytesPerChar(v);
+                break;
+            default:
+                // Dates, times and anything else arrive as text.
+                c.type = RowSet::Type::Text;
+                v.sqltype = short(SQL_VARYING | (v.sqltype & 1));
+                v.sqllen = 64;
+                v.sqlsubtype = 4;
+                break;
+            }
+            columns << c;
+            offsets[i] = total;
+            total += size_t(v.sqllen) + 2 + 8;
+            total = (total + 7) & ~size_t(7);
+        }
+        std::vector<char> buffer(total + 8);
+        std::vector<short> nulls(n);
+        for (int i = 0; i < n; ++i) {
+            m_out->sqlvar[i].sqldata = buffer.data() + offsets[i];
+            m_out->sqlvar[i].sqlind = &nulls[i];
+        }
+
+        RowSet rows(columns);
+        ISC_STATUS_ARRAY status;
+        for (;;) {
+            const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, 1, m_out.get());
+            if (rc == 100)
+                break;
+            if (rc != 0)
+                FbConnection::check(status);
+            rows.beginRow();
+            for (int i = 0; i < n; ++i) {
+                const XSQLVAR &v = m_out->sqlvar[i];
+                if ((v.sqltype & 1) && nulls[i] < 0)
+                    continue;
+                const char *d = v.sqldata;
+                switch (v.sqltype & ~1) {
+                case SQL_SHORT: {
+                    qint16 x;
+                    std::memcpy(&x, d, 2);
+                    store(rows, i, v, x);
+                    break;
+                }
+                case SQL_LONG: {
+                    qint32 x;
+                    std::memcpy(&x, d, 4);
+                    store(rows, i, v, x);
+                    break;
+                }
+                case SQL_INT64: {
+                    qint64 x;
+                    std::memcpy(&x, d, 8);
+                    store(rows, i, v, x);
+                    break;
+                }
+                case SQL_FLOAT: {
+                    float x;
+                    std::memcpy(&x, d, 4);
+                    rows.setDouble(i, x);
+                    break;
+                }
+                case SQL_DOUBLE:
+                case SQL_D_FLOAT: {
+                    double x;
+                    std::memcpy(&x, d, 8);
+                    rows.setDouble(i, x);
+                    break;
+                }
+                case SQL_BOOLEAN:
+                    rows.setBool(i, *d != 0);
+                    break;
+                case SQL_TEXT:
+                    rows.setBytes(i, d, v.sqllen);
+                    break;
+                case SQL_VARYING: {
+                    quint16 len;
+                    std::memcpy(&len, d, 2);
+                    rows.setBytes(i, d + 2, len);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+        return rows;
+    }
+
+    int outputCount() const { return m_out ? m_out->sqld : 0; }
+    int inputCount() const { return m_in ? m_in->sqld : 0; }
+
+private:
+    static void store(RowSet &rows, int col, const XSQLVAR &v, qint64 x)
+    {
+        if (v.sqlscale == 0) {
+            rows.setInt(col, x);
+            return;
+        }
+        double d = double(x);
+        for (int s = v.sqlscale; s < 0; ++s)
+            d /= 10.0;
+        rows.setDouble(col, d);
+    }
+
+    FbConnection &m_conn;
+    isc_stmt_handle m_stmt = 0;
+    Sqlda m_out;
+    Sqlda m_in;
+    std::vector<QByteArray> m_inBuffers;
+    std::vector<short> m_inNulls;
+};
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+} // namespace
+
+QString SqlQuery::translate(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            if (names)
+                names->append(sql.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void SqlQuery::setSql(const QString &sql)
+{
+    m_sql = sql;
+    m_values.clear();
+}
+
+void SqlQuery::bindValue(const QString &name, const QVariant &value)
+{
+    const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (auto &pair : m_values) {
+        if (pair.first.compare(key, Qt::CaseInsensitive) == 0) {
+            pair.second = value;
+            return;
+        }
+    }
+    m_values.append({key, value});
+}
+
+QVariant SqlQuery::valueFor(const QString &name) const
+{
+    for (const auto &pair : m_values) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    throw DbError(QStringLiteral("No value bound for parameter \"%1\".").arg(name));
+}
+
+void SqlQuery::prepare()
+{
+    QStringList names;
+    const QByteArray text = translate(m_sql, &names).toUtf8();
+    FbTransaction tr(*m_connection, true);
+    Statement st(*m_connection);
+    st.prepare(tr.handle(), text);
+    tr.commit();
+}
+
+void SqlQuery::exec()
+{
+    QStringList names;
+    const QByteArray text = translate(m_sql, &names).toUtf8();
+    QVector<QVariant> values;
+    for (const QString &name : names)
+        values << valueFor(name);
+    FbTransaction tr(*m_connection);
+    Statement st(*m_connection);
+    st.prepare(tr.handle(), text);
+    st.bind(values);
+    st.execute(tr.handle());
+    tr.commit();
+}
+
+RowSet SqlQuery::select()
+{
+    QStringList names;
+    const QByteArray text = translate(m_sql, &names).toUtf8();
+    QVector<QVariant> values;
+    for (const QString &name : names)
+        values << valueFor(name);
+    FbTransaction tr(*m_connection, true);
+    Statement st(*m_connection);
+    st.prepare(tr.handle(), text);
+    st.bind(values);
+    st.execute(tr.handle());
+    RowSet rows = st.fetchAll();
+    tr.commit();
+    return rows;
+}
+
+QVariant SqlQuery::scalar()
+{
+    RowSet rows = select();
+    if (rows.rowCount() == 0 || rows.columnCount() == 0)
+        return QVariant();
+    return rows.value(0, 0);
+}

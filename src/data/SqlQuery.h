@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/FbConnection.h"
+#include "data/RowSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// A statement with named parameters (":name"). Values are always bound, never
+// pasted into the text. Each execution runs in its own transaction and
+// commits when it has executed.
+class SqlQuery
+{
+public:
+    explicit SqlQuery(FbConnection &connection) : m_connection(&connection) {}
+
+    // Clears the statement and its parameters, then sets the new text.
+    void setSql(const QString &sql);
+    const QString &sql() const { return m_sql; }
+    void bindValue(const QString &name, const QVariant &value);
+    void clearBindings() { m_values.clear(); }
+    const QVector<QPair<QString, QVariant>> &bindings() const { return m_values; }
+
+    // Prepares the statement without running it; throws DbError when the
+    // database refuses it.
+    void prepare();
+    // Runs a statement that returns no rows.
+    void exec();
+    // Runs a SELECT and fetches every row.
+    RowSet select();
+    // First column of the first row; an invalid QVariant when there is none or it is null.
+    QVariant scalar();
+
+    // ":name" placeholders turned into "?" with the names in order; quoted
+    // strings, quoted identifiers and comments are left alone.
+    static QString translate(const QString &sql, QStringList *names);
+
+private:
+    QVariant valueFor(const QString &name) const;
+
+    FbConnection *m_connection;
+    QString m_sql;
+    QVector<QPair<QString, QVariant>> m_values;
+};

@@ -1,0 +1,89 @@
+#include "data/TDMod.h"
+
+#include "users/Rights.h"
+
+TDMod::TDMod()
+    : UtilQuery(SQLConnection)
+{
+    for (const ChainDesc &c : ModuleCatalog::chains()) {
+        const size_t i = size_t(c.chain);
+        m_queries[i] = std::make_unique<ServerQuery>(QString::fromLatin1(c.queryName), SQLConnection, c.sql);
+        m_datasets[i] = std::make_unique<Dataset>(QString::fromLatin1(c.datasetName), *m_queries[i], c.fields);
+        m_utilQueries[i] = std::make_unique<SqlQuery>(SQLConnection);
+    }
+    for (const ChainDesc &c : ModuleCatalog::chains()) {
+        for (const LookupDesc &l : c.lookups) {
+            m_datasets[size_t(c.chain)]->addLookup(
+                QString::fromLatin1(l.field),
+                {QString::fromLatin1(l.keyField), m_datasets[size_t(l.source)].get(), QStringLiteral("ID"),
+                 QString::fromLatin1(l.sourceField), l.width});
+        }
+    }
+    dataset(Chain::User).addCalculated(QStringLiteral("sRights"), 40, [](const Dataset &d, int row) {
+        return rightsText(d.value(row, QStringLiteral("RIGHTS")));
+    });
+}
+
+TDMod::~TDMod() = default;
+
+QVariant TDMod::rightsText(const QVariant &rights)
+{
+    return Rights::levelText(rights);
+}
+
+void TDMod::openConnection(const FbConnection::Params &params)
+{
+    SQLConnection.close();
+    for (auto &q : m_queries)
+        q->close();
+    SQLConnection.open(params);
+}
+
+void TDMod::closeConnection()
+{
+    SQLConnection.close();
+}
+
+Dataset *TDMod::datasetNamed(const QString &name)
+{
+    for (auto &d : m_datasets)
+        if (d->name().compare(name, Qt::CaseInsensitive) == 0)
+            return d.get();
+    return nullptr;
+}
+
+ServerQuery *TDMod::queryNamed(const QString &name)
+{
+    for (auto &q : m_queries)
+        if (q->name().compare(name, Qt::CaseInsensitive) == 0)
+            return q.get();
+    return nullptr;
+}
+
+void TDMod::LoadData()
+{
+    // Lookups resolve when read, so the order only matters to the first sign-in's wait.
+    static const Chain order[] = {Chain::User,          Chain::Strain,        Chain::Oligo,
+                                  Chain::Antibody,      Chain::Plasmid,       Chain::Species,
+                                  Chain::Storage,       Chain::Antibiotic,    Chain::Inventory,
+                                  Chain::CustomStrain,  Chain::CustomOligo,   Chain::CustomPlasmid,
+                                  Chain::CustomAntibody, Chain::CustomInventory};
+    for (Chain c : order) {
+        query(c).open();
+        dataset(c).open();
+    }
+}
+
+void TDMod::reload(Chain c)
+{
+    if (c == Chain::Strain || c == Chain::CustomStrain) {
+        ServerQuery &storage = query(Chain::Storage);
+        storage.close();
+        storage.open();
+        dataset(Chain::Storage).refresh();
+    }
+    ServerQuery &q = query(c);
+    q.close();
+    q.open();
+    dataset(c).refresh();
+}

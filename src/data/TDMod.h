@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/Dataset.h"
+#include "data/FbConnection.h"
+#include "data/ModuleCatalog.h"
+#include "data/SqlQuery.h"
+
+#include <array>
+#include <memory>
+
+// The data module: the program's one connection, a chain of server query and
+// dataset for every list, and the one-off statements every write goes through.
+class TDMod
+{
+public:
+    TDMod();
+    ~TDMod();
+
+    FbConnection SQLConnection;
+
+    // Opens the connection on the given database (a local path or host/port:path).
+    void openConnection(const FbConnection::Params &params);
+    void closeConnection();
+
+    ServerQuery &query(Chain c) { return *m_queries[size_t(c)]; }
+    Dataset &dataset(Chain c) { return *m_datasets[size_t(c)]; }
+    const Dataset &dataset(Chain c) const { return *m_datasets[size_t(c)]; }
+    SqlQuery &utilQuery(Chain c) { return *m_utilQueries[size_t(c)]; }
+    Dataset &moduleDataset(int module) { return dataset(ModuleCatalog::module(module).chain); }
+    Dataset &customDataset(int module) { return dataset(ModuleCatalog::module(module).customChain); }
+    // By the names the rest of the program uses ("StrainDataset", "StrainQuery").
+    Dataset *datasetNamed(const QString &name);
+    ServerQuery *queryNamed(const QString &name);
+
+    SqlQuery UtilQuery;
+
+    // Opens every chain in the fixed order of start-up.
+    void LoadData();
+    // Write-and-refresh: reopens the query and refreshes its dataset; strains
+    // refresh the locations first so the location names are current.
+    void reload(Chain c);
+
+    // Text of a rights level for the user list.
+    static QVariant rightsText(const QVariant &rights);
+
+private:
+    std::array<std::unique_ptr<ServerQuery>, size_t(Chain::Count)> m_queries;
+    std::array<std::unique_ptr<Dataset>, size_t(Chain::Count)> m_datasets;
+    std::array<std::unique_ptr<SqlQuery>, size_t(Chain::Count)> m_utilQueries;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Databases made by older installations name no character set and hold
+// Windows-1252 text; everything newer is UTF-8.
+namespace TextCodec {
+enum class Charset { Utf8, Windows1252 };
+
+QString decode(const char *data, int size, Charset cs);
+QByteArray encode(const QString &text, Charset cs);
+}

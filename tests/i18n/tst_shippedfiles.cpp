@@ -1,0 +1,368 @@
+// The ini files that ship in the program folder: language texts, per-language
+// settings, language selection and theme. The program has no built-in column
+// layout, so a wrong field name or a label that does not match its column title
+// here shows up as an empty grid column or a label that stops following renames.
+
+#include <QtTest>
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+// Section and key names are folded to lower case, as the program compares them.
+struct IniContents
+{
+    QHash<QString, QHash<QString, QString>> sections;
+    QStringList problems;
+
+    bool hasSection(const QString &section) const { return sections.contains(section.toLower()); }
+    QHash<QString, QString> section(const QString &section) const { return sections.value(section.toLower()); }
+    QString value(const QString &section, const QString &key) const
+    {
+        return sections.value(section.toLower()).value(key.toLower());
+    }
+};
+
+IniContents readIni(const QString &path)
+{
+    IniContents ini;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ini.problems << QStringLiteral("cannot open %1").arg(path);
+        return ini;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        ini.problems << QStringLiteral("starts with a byte-order mark");
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        ini.problems << QStringLiteral("not valid UTF-8");
+
+    QString current;
+    bool inSection = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString where = QStringLiteral("line %1: %2").arg(i + 1).arg(line);
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed().toLower();
+            if (ini.sections.contains(current))
+                ini.problems << QStringLiteral("section repeated, ") + where;
+            ini.sections[current];
+            inSection = true;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0) {
+            ini.problems << QStringLiteral("not a key line, ") + where;
+            continue;
+        }
+        const QString key = line.left(eq).trimmed().toLower();
+        QHash<QString, QString> &values = ini.sections[current];
+        // Keys that differ only in case read the same line; a second one is dead.
+        if (values.contains(key))
+            ini.problems << QStringLiteral("key repeated, ") + where;
+        else
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return ini;
+}
+
+const char *problemsOf(const IniContents &ini)
+{
+    static QByteArray text;
+    text = ini.problems.join(QLatin1String("; ")).toUtf8();
+    return text.constData();
+}
+
+QString shippedFile(const QString &name)
+{
+    return QStringLiteral(CRYO_SHIPPED_DIR "/") + name;
+}
+
+const QStringList &languageTextKeys()
+{
+    static const QStringList keys = {
+        "Abbreviation", "about", "Action_was_cancelled", "Add_new", "Add_remove_species",
+        "Add_remove_users", "Adding", "all", "All", "all_columns", "Antibiotic", "antibiotic_list",
+        "Cancel", "cancel", "change_column_and_fields", "change_column_titles_in_settings",
+        "change_language", "check_for_updates", "Clear_list", "clear_log",
+        "Click_on_the_module_to_rename_title", "columns_and_fields", "comment_1", "Comment_1",
+        "comment_2", "Concentration", "contact_us", "could_not_check_for_updates",
+        "could_not_connect_to_internet", "create_new", "Create_PDF", "current_view", "Custom_list",
+        "custom_list", "database", "decide_visible_columns", "Delete", "Delete_account",
+        "detail_report", "Detailed", "Do_you_want_continue", "Do_you_want_to_continue",
+        "Do_you_want_to_delete_this_item_permanently",
+        "Do_you_want_to_delete_this_user_account_permanently",
+        "Do_you_want_to_make_a_copy_of_the_database", "Do_you_want_to_restore_columns_and_titles",
+        "Double_click_to_rename_title_or_module", "Duplicate", "Edit", "Edit_account",
+        "Edit_caption", "Enter_password", "exit", "Export", "file", "Getting_started", "help", "hide",
+        "highlight", "home", "import", "Import_complete", "Import_data", "import_data",
+        "import_data_from_other_source", "invalid_filename", "invalid_password",
+        "item_added_to_customlist", "item_has_been_duplicated", "Item_has_been_duplicated",
+        "Items_added_to_custom_list", "items_have_been_duplicated", "Log", "login", "make_a_copy",
+        "manage_antibiotics_and_abbreviations", "manage_strains_oligos_plasmids_storage",
+        "Moving_columns_and_sorting_data", "multiple_selections_not_allowed_when_deleting_data",
+        "Name", "New_caption", "No_species_selected", "off", "ok", "on", "open", "overview",
+        "overview_report", "password", "Please_restart_cryoledger_to_complete_update",
+        "please_restart_cryoledger_to_complete_update", "press_enter_to_search", "Print",
+        "Reference", "Register_or_select_where_the_items_are_stored", "rename_modules", "Rights",
+        "Save", "Select_all", "Selected", "Settings", "settings", "show_character",
+        "show_hide_columns", "Show_log", "Show_or_hide_columns", "Species", "Storage",
+        "storage_list", "Switch_to_xp",
+        "This_will_open_your_default_browser_and_start_the_videotutorial",
+        "this_will_open_your_default_movie_player_and_start_the_video_tutorial",
+        "Title_cannot_be_blank", "tools", "Tut10", "Unable_to_download_file", "unable_to_reset",
+        "user_account", "user_accounts", "User_name", "user_rights_not_defined", "username",
+        "Using_custom_list", "Video_tutorials", "visit_us_on_internet", "Welcome",
+        "What_do_you_want_to_do", "what_do_you_want_to_import", "Windows7theme",
+        "You_are_required_to_ahve_one_admin_account",
+        "You_do_not_have_the_rights_to_perform_this_action",
+        "you_have_successfully_changed_cryoledger_settings_to_default",
+        "you_have_the_latest_version_of_Cryoledger", "you_need_to_add_data_to_the_custom_list_first",
+    };
+    return keys;
+}
+
+struct ModuleLayout
+{
+    QString prefix;             // "Strain" -> StrainGridOrder_user, StrainGridOrder_user_title, Strain_col
+    QString textSection;        // field-title section of the record dialogs, import and reports
+    QStringList fields;         // grid columns in their designed order
+    QMap<int, QString> labels;  // field-title key -> the grid field it names
+};
+
+const QList<ModuleLayout> &moduleLayouts()
+{
+    static const QList<ModuleLayout> layouts = {
+        {"Strain", "StrainText",
+         {"STRAINNO", "NAME", "GENOTYPE", "ALLPLASMIDS", "SELMARKER", "PHENOTYPE", "STRAINPOSITION",
+          "KEYWORD", "COMMENT1", "COMMENT2", "locationname", "OTHERMARKER", "REFERENCE", "ORGIN",
+          "speciesname", "PROJECT", "TIMEADDED"},
+         {{0, "STRAINNO"}, {1, "STRAINPOSITION"}, {2, "GENOTYPE"}, {3, "ALLPLASMIDS"},
+          {4, "SELMARKER"}, {5, "PHENOTYPE"}, {6, "KEYWORD"}, {7, "COMMENT1"}, {8, "COMMENT2"},
+          {9, "locationname"}, {10, "OTHERMARKER"}, {11, "REFERENCE"}, {12, "ORGIN"},
+          {13, "speciesname"}, {14, "PROJECT"}, {16, "NAME"}}},
+        {"Oligo", "OligoText",
+         {"OLIGONO", "NAME", "SEQUENCE", "RE", "LENGTHBP", "locationname", "COMMENT1", "COMMENT2",
+          "REFERENCE", "PROJECT", "KEYWORD", "TIMEADDED"},
+         {{0, "NAME"}, {1, "OLIGONO"}, {2, "LENGTHBP"}, {3, "RE"}, {4, "SEQUENCE"}, {5, "COMMENT1"},
+          {6, "COMMENT2"}, {7, "PROJECT"}, {8, "REFERENCE"}, {9, "KEYWORD"}, {10, "locationname"}}},
+        {"Plasmid", "PlasmidText",
+         {"PLASMIDNO", "NAME", "POLYLINKER", "LENGHTBP", "REFERENCE", "SELMARKER", "OTHERMARKER",
+          "COMMENT1", "COMMENT2", "ORGIN", "KEYWORD", "locationname", "TIMEADDED"},
+         {{0, "NAME"}, {1, "PLASMIDNO"}, {2, "SELMARKER"}, {3, "POLYLINKER"}, {4, "LENGHTBP"},
+          {5, "COMMENT1"}, {6, "COMMENT2"}, {7, "REFERENCE"}, {8, "ORGIN"}, {9, "KEYWORD"},
+          {10, "OTHERMARKER"}, {11, "locationname"}}},
+        {"Antibody", "AntibodyText",
+         {"ABNUMBER", "ABNAME", "CLONENUMBER", "SPECIFICITY", "ABSIZE", "ISOTYPE", "KEYWORD",
+          "locationname", "EXCITE", "EMIT", "REFERENCE", "CONCENTRATION", "COMMENT1", "COMMENT2",
+          "PROJECT", "TIMEADDED"},
+         {{0, "ABNUMBER"}, {1, "ABNAME"}, {2, "CLONENUMBER"}, {3, "locationname"}, {4, "KEYWORD"},
+          {5, "REFERENCE"}, {6, "ABSIZE"}, {7, "ISOTYPE"}, {8, "SPECIFICITY"}, {9, "COMMENT1"},
+          {10, "COMMENT2"}, {11, "PROJECT"}, {12, "EXCITE"}, {13, "EMIT"}, {14, "CONCENTRATION"}}},
+        {"Inventory", "InventoryText",
+         {"INVENTORYNO", "NAME", "INVPOSITION", "REF", "COMPANY", "OWNER", "DOP", "KEYWORD",
+          "COMMENT1", "COMMENT2", "TIMEADDED", "COST", "LocationName"},
+         {{0, "INVENTORYNO"}, {1, "NAME"}, {2, "INVPOSITION"}, {3, "LocationName"}, {4, "COST"},
+          {5, "REF"}, {6, "KEYWORD"}, {7, "COMMENT1"}, {8, "COMMENT2"}, {9, "COMPANY"},
+          {10, "OWNER"}, {11, "DOP"}}},
+    };
+    return layouts;
+}
+
+QSet<QString> positionKeys(int n)
+{
+    QSet<QString> keys;
+    for (int i = 0; i < n; ++i)
+        keys.insert(QString::number(i));
+    return keys;
+}
+
+QSet<QString> keySet(const QHash<QString, QString> &section)
+{
+    return QSet<QString>(section.keyBegin(), section.keyEnd());
+}
+
+} // namespace
+
+class TestShippedFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void addLanguageRows(bool withEnglish = true);
+
+private slots:
+    void languageTexts_data() { addLanguageRows(); }
+    void languageTexts();
+    void languageTextsTranslated_data() { addLanguageRows(false); }
+    void languageTextsTranslated();
+    void settingsLayout_data() { addLanguageRows(); }
+    void settingsLayout();
+    void fieldTitlesFollowColumnTitles_data() { addLanguageRows(); }
+    void fieldTitlesFollowColumnTitles();
+    void selectionFiles();
+};
+
+void TestShippedFiles::addLanguageRows(bool withEnglish)
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("number");
+    if (withEnglish)
+        QTest::newRow("en") << "en" << 1;
+    QTest::newRow("se") << "se" << 2;
+    QTest::newRow("es") << "es" << 3;
+    QTest::newRow("fr") << "fr" << 4;
+    QTest::newRow("de") << "de" << 5;
+}
+
+void TestShippedFiles::languageTexts()
+{
+    QFETCH(QString, code);
+    const IniContents ini = readIni(shippedFile(QStringLiteral("Babel_%1.ini").arg(code)));
+    QVERIFY2(ini.problems.isEmpty(), problemsOf(ini));
+    QCOMPARE(ini.sections.size(), 1);
+    QVERIFY(ini.hasSection(QStringLiteral("LanguageText")));
+
+    QSet<QString> known;
+    for (const QString &key : languageTextKeys()) {
+        known.insert(key.toLower());
+        const QString text = ini.value(QStringLiteral("LanguageText"), key);
+        QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("no text for ") + key));
+        // The lookup hands texts out unformatted.
+        QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
+    }
+    // A misspelt key would go unread while the real one reads "Text missing".
+    const QSet<QString> inFile = keySet(ini.section(QStringLiteral("LanguageText")));
+    QVERIFY2((inFile - known).isEmpty(), qPrintable(QStringList((inFile - known).values()).join(", ")));
+}
+
+void TestShippedFiles::languageTextsTranslated()
+{
+    QFETCH(QString, code);
+    const IniContents english = readIni(shippedFile(QStringLiteral("Babel_en.ini")));
+    const IniContents ini = readIni(shippedFile(QStringLiteral("Babel_%1.ini").arg(code)));
+    QVERIFY2(english.problems.isEmpty(), problemsOf(english));
+    QVERIFY2(ini.problems.isEmpty(), problemsOf(ini));
+
+    const QHash<QString, QString> englishTexts = english.section(QStringLiteral("LanguageText"));
+    const QHash<QString, QString> texts = ini.section(QStringLiteral("LanguageText"));
+    QVERIFY(!englishTexts.isEmpty());
+    int differing = 0;
+    bool hasOwnLetters = false;
+    for (auto it = englishTexts.cbegin(); it != englishTexts.cend(); ++it) {
+        const QString text = texts.value(it.key());
+        if (text != it.value())
+            ++differing;
+        for (const QChar c : text)
+            hasOwnLetters = hasOwnLetters || (c.isLetter() && c.unicode() > 0x7f);
+    }
+    // A few words ("OK", "Name") are the same in both languages.
+    QVERIFY2(differing * 10 >= englishTexts.size() * 8,
+             qPrintable(QStringLiteral("only %1 of %2 texts translated").arg(differing).arg(englishTexts.size())));
+    QVERIFY2(hasOwnLetters, "no accented letter anywhere: written without the language's letters?");
+}
+
+void TestShippedFiles::settingsLayout()
+{
+    QFETCH(QString, code);
+    QFETCH(int, number);
+    const IniContents ini = readIni(shippedFile(QStringLiteral("Cryoledger_%1.ini").arg(code)));
+    QVERIFY2(ini.problems.isEmpty(), problemsOf(ini));
+
+    QCOMPARE(ini.value(QStringLiteral("Language"), QStringLiteral("Selected")), QString::number(number));
+    for (int module = 1; module <= 6; ++module)
+        QVERIFY2(!ini.value(QStringLiteral("ModuleCaption"), QString::number(module)).isEmpty(),
+                 qPrintable(QStringLiteral("ModuleCaption %1").arg(module)));
+
+    // A shipped database path would point every installation at the maker's folder.
+    QVERIFY(!ini.hasSection(QStringLiteral("Database")));
+    for (auto it = ini.sections.cbegin(); it != ini.sections.cend(); ++it)
+        QVERIFY2(!it.value().contains(QStringLiteral("path")), qPrintable(it.key()));
+
+    for (const ModuleLayout &layout : moduleLayouts()) {
+        const int n = layout.fields.size();
+        const QHash<QString, QString> order = ini.section(layout.prefix + QStringLiteral("GridOrder_user"));
+        const QHash<QString, QString> titles = ini.section(layout.prefix + QStringLiteral("GridOrder_user_title"));
+        const QHash<QString, QString> visible = ini.section(layout.prefix + QStringLiteral("_col"));
+        QCOMPARE(keySet(order), positionKeys(n));
+        QCOMPARE(keySet(titles), positionKeys(n));
+        QCOMPARE(keySet(visible), positionKeys(n));
+
+        QStringList stored = order.values();
+        QStringList expected = layout.fields;
+        stored.sort();
+        expected.sort();
+        QCOMPARE(stored, expected);
+
+        QSet<QString> seenTitles;
+        for (int i = 0; i < n; ++i) {
+            const QString title = titles.value(QString::number(i));
+            QVERIFY2(!title.isEmpty(), qPrintable(layout.prefix + QStringLiteral(" title %1").arg(i)));
+            // Renaming a column rewrites every label equal to its old title.
+            QVERIFY2(!seenTitles.contains(title), qPrintable(layout.prefix + QStringLiteral(": two columns titled ") + title));
+            seenTitles.insert(title);
+            QCOMPARE(visible.value(QString::number(i)), QStringLiteral("1"));
+        }
+    }
+}
+
+void TestShippedFiles::fieldTitlesFollowColumnTitles()
+{
+    QFETCH(QString, code);
+    const IniContents english = readIni(shippedFile(QStringLiteral("Cryoledger_en.ini")));
+    const IniContents ini = readIni(shippedFile(QStringLiteral("Cryoledger_%1.ini").arg(code)));
+    QVERIFY2(english.problems.isEmpty(), problemsOf(english));
+    QVERIFY2(ini.problems.isEmpty(), problemsOf(ini));
+
+    for (const ModuleLayout &layout : moduleLayouts()) {
+        const QHash<QString, QString> labels = ini.section(layout.textSection);
+        const QHash<QString, QString> order = ini.section(layout.prefix + QStringLiteral("GridOrder_user"));
+        const QHash<QString, QString> titles = ini.section(layout.prefix + QStringLiteral("GridOrder_user_title"));
+
+        const QSet<QString> englishKeys = keySet(english.section(layout.textSection));
+        QVERIFY2((englishKeys - keySet(labels)).isEmpty(), qPrintable(layout.textSection));
+
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            bool isNumber = false;
+            const int key = it.key().toInt(&isNumber);
+            const QString where = layout.textSection + QLatin1Char(' ') + it.key() + QStringLiteral(": ") + it.value();
+            QVERIFY2(isNumber, qPrintable(where));
+            if (!layout.labels.contains(key)) {
+                QVERIFY2(it.value().isEmpty(), qPrintable(QStringLiteral("unused key with a text, ") + where));
+                continue;
+            }
+            QVERIFY2(it.value().endsWith(QLatin1Char(':')), qPrintable(where));
+            const QString field = layout.labels.value(key);
+            const QString position = order.key(field);
+            QVERIFY2(!position.isEmpty(), qPrintable(field + QStringLiteral(" is no grid column")));
+            QVERIFY2(it.value().chopped(1) == titles.value(position),
+                     qPrintable(where + QStringLiteral(" but the column is titled ") + titles.value(position)));
+        }
+        for (auto it = layout.labels.cbegin(); it != layout.labels.cend(); ++it)
+            QVERIFY2(labels.contains(QString::number(it.key())),
+                     qPrintable(layout.textSection + QStringLiteral(" lacks key %1").arg(it.key())));
+    }
+}
+
+void TestShippedFiles::selectionFiles()
+{
+    const IniContents language = readIni(shippedFile(QStringLiteral("Language.ini")));
+    const IniContents theme = readIni(shippedFile(QStringLiteral("Theme.ini")));
+    QVERIFY2(language.problems.isEmpty(), problemsOf(language));
+    QVERIFY2(theme.problems.isEmpty(), problemsOf(theme));
+    QCOMPARE(language.value(QStringLiteral("Language"), QStringLiteral("Type")), QStringLiteral("1"));
+    QCOMPARE(theme.value(QStringLiteral("Theme"), QStringLiteral("Style")), QStringLiteral("Windows"));
+}
+
+QTEST_GUILESS_MAIN(TestShippedFiles)
+#include "tst_shippedfiles.moc"

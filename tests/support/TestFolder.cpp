@@ -1,0 +1,51 @@
+#include "TestFolder.h"
+
+#include "data/FbConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+// One database made from the schema per test process, copied for each folder.
+QString templateDatabase()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.path() + QStringLiteral("/template.fdb");
+        FbConnection::createDatabase(path, TestFolder::schema());
+    }
+    return path;
+}
+}
+
+TestFolder::TestFolder(Contents contents)
+{
+    const QDir shipped(QStringLiteral(CRYO_SHIPPED_DIR));
+    for (const QString &name : shipped.entryList({QStringLiteral("*.ini")}, QDir::Files))
+        QFile::copy(shipped.filePath(name), path() + name);
+    for (const QString &name : QDir(path()).entryList(QDir::Files))
+        QFile(path() + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (contents == WithDatabase)
+        makeDatabase(databasePath());
+}
+
+QString TestFolder::path() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
+
+QString TestFolder::schema()
+{
+    QFile f(QStringLiteral(CRYO_SCHEMA_FILE));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void TestFolder::makeDatabase(const QString &target)
+{
+    QFile::remove(target);
+    QFile::copy(templateDatabase(), target);
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}

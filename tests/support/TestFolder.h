@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh program folder for one test: the shipped settings and language
+// files, and an empty database made from the project's schema.
+class TestFolder
+{
+public:
+    enum Contents { WithDatabase, WithoutDatabase };
+    explicit TestFolder(Contents contents = WithDatabase);
+
+    bool isValid() const { return m_dir.isValid(); }
+    // Ends with "/".
+    QString path() const;
+    QString file(const QString &name) const { return path() + name; }
+    QString databasePath() const { return file(QStringLiteral("db.fdb")); }
+
+    // A new empty database made from the schema at the given path.
+    static void makeDatabase(const QString &target);
+    static QString schema();
+
+private:
+    QTemporaryDir m_dir;
+};
