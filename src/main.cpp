@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include "app/widgets/Program.h"
+#include "app/widgets/TFm.h"
+#include "app/widgets/WidgetUserInterface.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cryoledger"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Cryoledger Laboratory Manager"));
+
+    // Everything the program keeps lives beside the executable.
+    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    WidgetUserInterface ui;
+    Program program(programFolder, ui);
+    if (!program.start())
+        return 0;
+    program.window().show();
+    program.FormShow();
+    const int rc = QApplication::exec();
+    program.FormDestroy();
+    return rc;
+}

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #endif
 
@@ -78,7 +78,7 @@ bool IniFile::Signature::operator==(const Signature &o) const
 IniFile::Signature IniFile::currentSignature() const
 {
     Signature sig;
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     // Nanosecond times plus the file's identity: a file replaced by rename is
     // noticed even when its size and time look the same.
     struct stat st;

@@ -544,8 +544,12 @@ void TestMainWindowShell::selectionMarkWhenUnfocused()
     themed.setColor(QPalette::Base, QColor(250, 250, 240));
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(themed);
+    // Without a running event loop Qt does not announce the change itself.
+    QEvent change(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(view, &change);
     const QPalette after = view->palette();
     QApplication::setPalette(saved);
+    QApplication::sendEvent(view, &change);
     if (keepsMark)
         QCOMPARE(after.color(QPalette::Inactive, QPalette::Highlight), QColor(10, 120, 30));
     else
@@ -633,9 +637,11 @@ void TestMainWindowShell::doubleClickOpensPopupNotEditor()
     fillGrid(grid);
     const QPoint cell = grid->visualRect(grid->model()->index(1, 1)).center();
 
+    // QTest's double click sends only the second click's event.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTRY_VERIFY(page->popup()->isVisible());
-    QCOMPARE(grid->state(), QAbstractItemView::NoState);
+    QVERIFY(!grid->viewport()->findChild<QLineEdit *>());   // no cell editor
     page->popup()->hide();
 
     // The right click goes through the context-menu request.

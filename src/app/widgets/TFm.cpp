@@ -191,6 +191,8 @@ QWidget *TFm::buildHeader()
 {
     auto *header = new QWidget;
     header->setFixedHeight(headerHeight);
+    // The button row is laid out by position; keep all of it reachable.
+    header->setMinimumWidth(960);
 
     // Created first so that everything else of the header lies above it.
     auto *panel = new QWidget(header);

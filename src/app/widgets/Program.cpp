@@ -1,0 +1,406 @@
+#include "app/widgets/Program.h"
+
+#include "app/AppContext.h"
+#include "app/UserInterface.h"
+#include "app/widgets/SplashForm.h"
+#include "app/widgets/TFm.h"
+#include "browse/ColumnLayout.h"
+#include "browse/DatasetModel.h"
+#include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/ModulePage.h"
+#include "data/DbError.h"
+#include "data/FbConnection.h"
+#include "users/widgets/LoginForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QUrl>
+
+namespace {
+
+const char *const kSchemaFile = "schema.sql";
+
+QVector<DatasetModel::Column> referenceColumns(Chain c)
+{
+    switch (c) {
+    case Chain::Species:
+        return {{"NAME", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"}};
+    case Chain::Storage:
+        return {{"TEXT", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}};
+    case Chain::Antibiotic:
+        return {{"TEXT", "Name"}, {"ABR", "Abbreviation"}, {"CONC", "Concentration"}, {"COMMENT1", "Comment 1"},
+                {"COMMENT2", "Comment 2"}};
+    case Chain::User:
+        return {{"NAME", "User name"}, {"sRights", "Rights"}};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+Program::Program(const QString &programFolder, UserInterface &ui)
+    : m_ui(ui), m_app(std::make_unique<AppContext>(programFolder))
+{
+}
+
+Program::~Program()
+{
+    m_window.reset();   // the window goes before the data module
+}
+
+void Program::showError(const QString &text)
+{
+    m_ui.showError(text);
+}
+
+bool Program::start(const LoginRunner &runLogin)
+{
+    DataModuleCreate();
+
+    m_window = std::make_unique<TFm>();
+    m_app->settings.CreateInifile();
+    // The path in use is always the stored one.
+    try {
+        m_app->settings.WriteStrToIni(SettingKeys::DatabasePath, m_app->databaseInUse());
+    } catch (const CryoError &e) {
+        showError(e.message());
+    }
+    bindGrids();
+    wireCommands();
+
+    TLoginForm login(*m_app, m_ui);
+    connect(&login, &TLoginForm::aboutToFill, this, &Program::RenameModules);
+    if (!login.prepare()) {
+        m_ui.showError(QStringLiteral(
+            "The language files of Cryoledger are missing from the program folder %1 (for English "
+            "\"Babel_en.ini\"). Without them the program cannot show its texts. Please copy them back or "
+            "reinstall Cryoledger, then start it again.").arg(m_app->GetAppData()));
+        return false;
+    }
+    const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
+    return signedIn && login.loginCompleted();
+}
+
+void Program::DataModuleCreate()
+{
+    try {
+        m_app->DataModuleCreate();
+        return;
+    } catch (const CryoError &e) {
+        const QString path = m_app->databaseInUse();
+        if (m_app->isDefaultDatabase(path) && !QFileInfo::exists(path)) {
+            if (offerNewDatabase(path))
+                return;
+        } else {
+            showError(e.message());
+        }
+    }
+}
+
+bool Program::offerNewDatabase(const QString &path)
+{
+    if (!m_ui.askYesNo(QStringLiteral("The database file %1 does not exist.\n\nDo you want to create a new, "
+                                      "empty database there?").arg(path)))
+        return false;
+    try {
+        QFile schema(m_app->GetAppData() + QLatin1String(kSchemaFile));
+        if (!schema.open(QIODevice::ReadOnly))
+            throw CryoError(QStringLiteral("The schema script %1 is missing, so no database can be made.")
+                                .arg(schema.fileName()));
+        FbConnection::createDatabase(path, QString::fromUtf8(schema.readAll()));
+        m_app->DataModuleCreate();
+        return true;
+    } catch (const CryoError &e) {
+        showError(e.message());
+        return false;
+    }
+}
+
+void Program::bindGrids()
+{
+    TDMod &dmod = m_app->DMod;
+    m_grids.clear();
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QTableView *grid = m_window->modulePage(m.number)->grid();
+        auto *model = new DatasetModel(dmod.dataset(m.chain), {}, grid);
+        grid->setModel(model);
+        QTableView *custom = m_window->customPage(m.number)->grid();
+        auto *customModel = new DatasetModel(dmod.dataset(m.customChain), {}, custom);
+        customModel->setShowsHighlight(false);
+        custom->setModel(customModel);
+    }
+    auto referenceGrid = [&](const char *name, Chain c) {
+        QTableView *grid = m_window->named<QTableView>(name);
+        grid->setModel(new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
+        return grid;
+    };
+    QTableView *antibiotics = referenceGrid("AntibioticGrid", Chain::Antibiotic);
+    QTableView *locations = referenceGrid("LocationGrid", Chain::Storage);
+    QTableView *species = referenceGrid("SpeciesGrid", Chain::Species);
+    referenceGrid("UserGrid", Chain::User);
+
+    auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
+    auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
+    m_grids = {{moduleGrid(0), "Straingrid"},      {moduleGrid(2), "PlasmidGrid"},
+               {moduleGrid(1), "OligoGrid"},       {antibiotics, "AntibioticGrid"},
+               {moduleGrid(3), "AntibodyGrid"},    {locations, "LocationGrid"},
+               {species, "SpeciesGrid"},           {moduleGrid(4), "InventoryGrid"},
+               {customGrid(0), "CustomStrainGrid"}, {customGrid(1), "CustomOligoGrid"},
+               {customGrid(2), "CustomPlasmidGrid"}, {customGrid(3), "CustomAntibodyGrid"},
+               {customGrid(4), "CustomInventoryGrid"}};
+}
+
+DatasetModel *Program::model(QTableView *grid) const
+{
+    return qobject_cast<DatasetModel *>(grid->model());
+}
+
+void Program::FormShow()
+{
+    if (m_filled)
+        return;
+    m_app->version = AppContext::Version;
+    // The quiet update check at start-up comes with the update subsystem.
+    m_app->settingsReset = false;
+    TSplashForm splash;
+    splash.showAndPaint();
+    RenameModules();
+    m_app->log.CreateLogfile();
+    const QString selected = m_app->settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected, QStringLiteral("1"));
+    m_window->named<QAction>("English1")->setChecked(selected == QLatin1String("1"));
+    m_window->named<QAction>("Swedish1")->setChecked(selected == QLatin1String("2"));
+    m_window->showPage(m_window->named<QWidget>("Strainpage"));
+    for (const char *intro : {"ImportPageIntro", "ImportPageIntroPlasmid", "ImportPageIntroAntibody",
+                              "ImportPageIntroOligo", "ImportPageIntroInventory"}) {
+        QWidget *page = m_window->named<QWidget>(intro);
+        if (auto *wizard = qobject_cast<QStackedWidget *>(page->parentWidget()))
+            wizard->setCurrentWidget(page);
+    }
+    m_window->settingsPageControl()->setCurrentWidget(m_window->named<QWidget>("Startpage"));
+    AssignHints();
+    LoadData();
+    LoadIniFile();
+    restoreColumnLayout();
+    PopulateSpeciesCB();
+    m_app->settings.CreateInifile();
+    for (const GridEntry &g : m_grids)
+        LoadGridWidth(g.grid, QString::fromLatin1(g.widthSection));
+    auto *searchTarget = m_window->named<QComboBox>("SearchCombobox");
+    if (searchTarget->count() > 0)
+        searchTarget->setCurrentIndex(0);
+    selectRememberedSpecies();
+    m_filled = true;
+    if (m_app->GetUserRights() < 0) {
+        splash.close();
+        m_ui.showMessage(m_app->L(QStringLiteral("user_rights_not_defined")));
+        return;
+    }
+    splash.close();
+    MakeButtonUnderlined();
+}
+
+void Program::RenameModules()
+{
+    auto *searchTarget = m_window->named<QComboBox>("SearchCombobox");
+    searchTarget->clear();
+    for (int key = 1; key <= 6; ++key) {
+        const char *fallback = key == 6 ? "Custom list" : ModuleCatalog::module(key - 1).captionDefault;
+        searchTarget->addItem(m_app->settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"),
+                                                                    QString::number(key),
+                                                                    QString::fromLatin1(fallback)));
+    }
+    searchTarget->setCurrentIndex(0);
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        const QString name = m_app->settings.ReadCustomTitleFromIni(
+            QStringLiteral("ModuleCaption"), QString::fromLatin1(m.captionKey), QString::fromLatin1(m.captionDefault));
+        m_window->moduleButton(m.number)->setText(name);
+    }
+}
+
+void Program::AssignHints()
+{
+    const bool shown = m_app->settings.ReadBoolFromIni(SettingKeys::GridHelp);
+    m_window->named<QLabel>("DragColumnLabel")->setVisible(shown);
+    m_window->named<QLabel>("HideLabel")->setVisible(shown);
+}
+
+void Program::LoadData()
+{
+    try {
+        m_app->DMod.LoadData();
+    } catch (const CryoError &e) {
+        showError(e.message());
+    }
+}
+
+void Program::LoadIniFile()
+{
+    const int width = m_app->settings.ReadIntIni(SettingKeys::AppWidth, SettingKeys::AppWidthDefault);
+    const int height = m_app->settings.ReadIntIni(SettingKeys::AppHeight, SettingKeys::AppHeightDefault);
+    m_window->resize(width, height);
+}
+
+void Program::restoreColumnLayout()
+{
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        const QVector<DatasetModel::Column> columns = ColumnLayout::load(m_app->settings, m);
+        const QVector<bool> visible = ColumnLayout::loadVisibility(m_app->settings, m, columns.size());
+        QVector<bool> left(columns.size(), false);
+        for (int i = 0; i < columns.size(); ++i) {
+            // Record numbers read best from the left; so does the first column.
+            left[i] = (i == 0 && m.number != 4)
+                || columns[i].field.compare(QLatin1String("INVENTORYNO"), Qt::CaseInsensitive) == 0;
+        }
+        for (QTableView *grid : {m_window->modulePage(m.number)->grid(), m_window->customPage(m.number)->grid()}) {
+            DatasetModel *mdl = model(grid);
+            mdl->setColumns(columns);
+            mdl->setLeftAligned(left);
+            for (int i = 0; i < columns.size(); ++i)
+                grid->setColumnHidden(i, !visible[i]);
+        }
+    }
+}
+
+void Program::saveColumnLayout()
+{
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QTableView *grid = m_window->modulePage(m.number)->grid();
+        const QHeaderView *header = grid->horizontalHeader();
+        QVector<bool> visible;
+        for (int pos = 0; pos < header->count(); ++pos)
+            visible << !header->isSectionHidden(header->logicalIndex(pos));
+        ColumnLayout::saveVisibility(m_app->settings, m, visible);
+    }
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QTableView *grid = m_window->modulePage(m.number)->grid();
+        const QHeaderView *header = grid->horizontalHeader();
+        QVector<DatasetModel::Column> ordered;
+        for (int pos = 0; pos < header->count(); ++pos)
+            ordered << model(grid)->columns().value(header->logicalIndex(pos));
+        ColumnLayout::saveOrder(m_app->settings, m, ordered);
+    }
+}
+
+void Program::PopulateSpeciesCB()
+{
+    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
+    if (!filter)
+        return;
+    filter->clear();
+    filter->addItem(m_app->L(QStringLiteral("All")) + QLatin1Char(' ') + m_app->L(QStringLiteral("Species")), 0);
+    const Dataset &species = m_app->DMod.dataset(Chain::Species);
+    for (int r = 0; r < species.rowCount(); ++r)
+        filter->addItem(species.text(r, QStringLiteral("NAME")), species.intValue(r, QStringLiteral("ID")));
+}
+
+void Program::selectRememberedSpecies()
+{
+    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
+    if (!filter)
+        return;
+    const int key = m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault);
+    const int index = filter->findData(key);
+    filter->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void Program::LoadGridWidth(QTableView *grid, const QString &section)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    for (int pos = 0; pos < header->count(); ++pos) {
+        const int width = m_app->settings.ReadIntIni(section, QString::number(pos), SettingKeys::GridWidthDefault);
+        header->resizeSection(header->logicalIndex(pos), width);
+    }
+}
+
+void Program::SaveGridWidth(QTableView *grid, const QString &section)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int pos = 0; pos < header->count(); ++pos) {
+        const int logical = header->logicalIndex(pos);
+        // A hidden column reports no width; keep the one it will show with.
+        const int width = header->isSectionHidden(logical) ? header->defaultSectionSize() : header->sectionSize(logical);
+        m_app->settings.WriteIntToIni(section, QString::number(pos), width);
+    }
+}
+
+void Program::MakeButtonUnderlined()
+{
+    QPushButton *button = m_window->moduleButton(4);
+    QFont font = button->font();
+    font.setUnderline(button->text() == QLatin1String("Customize"));
+    button->setFont(font);
+}
+
+void Program::SaveIniFile()
+{
+    AppSettings &s = m_app->settings;
+    s.WriteIntToIni(SettingKeys::AppWidth, m_window->width());
+    s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
+    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
+    s.WriteIntToIni(SettingKeys::SpeciesId, filter && filter->currentIndex() >= 0 ? filter->currentData().toInt() : 0);
+    saveColumnLayout();
+    for (const GridEntry &g : m_grids)
+        SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
+    s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->named<QLabel>("DragColumnLabel")->isHidden());
+    m_app->LogUser(QStringLiteral("Closed Cryoledger"), QStringLiteral("Ok"));
+}
+
+void Program::FormDestroy()
+{
+    if (m_saved || !m_filled || m_app->settingsReset)
+        return;
+    m_saved = true;
+    try {
+        SaveIniFile();
+    } catch (const CryoError &e) {
+        showError(e.message());
+    }
+}
+
+bool Program::refuseUnlessAdmin()
+{
+    if (m_app->IsAdmin())
+        return false;
+    m_ui.showMessage(m_app->L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
+    return true;
+}
+
+void Program::Open1Click()
+{
+    if (refuseUnlessAdmin())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_app->log.path()));
+}
+
+void Program::Clearlog1Click()
+{
+    if (refuseUnlessAdmin())
+        return;
+    try {
+        m_app->log.CreateLogfile();
+        m_app->log.ClearLog(m_ui, QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
+    } catch (const CryoError &e) {
+        showError(e.message());
+    }
+}
+
+void Program::wireCommands()
+{
+    TFm *w = m_window.get();
+    connect(w->named<QAction>("Exit1"), &QAction::triggered, w, &QWidget::close);
+    connect(w->named<QAction>("Open1"), &QAction::triggered, this, &Program::Open1Click);
+    connect(w->named<QAction>("Clearlog1"), &QAction::triggered, this, &Program::Clearlog1Click);
+    connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
+        if (module == 4)
+            m_window->showModulePage(4);
+    });
+}

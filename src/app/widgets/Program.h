@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class AppContext;
+class DatasetModel;
+class QTableView;
+class TFm;
+class TLoginForm;
+class UserInterface;
+
+// Brings the program up and down: opens the database, creates the main window,
+// signs the user in, fills the window, and saves the settings at the end.
+// The main window stays a shell; the work it routes lives here and in the
+// subsystems this object owns.
+class Program : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How the login dialog is run; tests answer it by script.
+    using LoginRunner = std::function<bool(TLoginForm &)>;
+
+    Program(const QString &programFolder, UserInterface &ui);
+    ~Program() override;
+
+    AppContext &app() { return *m_app; }
+    TFm &window() { return *m_window; }
+    UserInterface &ui() { return m_ui; }
+
+    // Creation and sign-in; false when the program should end at once.
+    bool start(const LoginRunner &runLogin = {});
+    // Fills the main window once it is visible.
+    void FormShow();
+    bool filled() const { return m_filled; }
+    // Saves the settings at the end unless nothing may be written.
+    void FormDestroy();
+    void SaveIniFile();
+
+    // The thirteen grids with their width sections, in a fixed order.
+    struct GridEntry
+    {
+        QTableView *grid;
+        const char *widthSection;
+    };
+    const QVector<GridEntry> &grids() const { return m_grids; }
+    DatasetModel *model(QTableView *grid) const;
+
+
+private:
+    void DataModuleCreate();
+    bool offerNewDatabase(const QString &path);
+    void bindGrids();
+    void RenameModules();
+    void AssignHints();
+    void LoadData();
+    void LoadIniFile();
+    void restoreColumnLayout();
+    void saveColumnLayout();
+    void PopulateSpeciesCB();
+    void selectRememberedSpecies();
+    void LoadGridWidth(QTableView *grid, const QString &section);
+    void SaveGridWidth(QTableView *grid, const QString &section);
+    void MakeButtonUnderlined();
+    void wireCommands();
+    void showError(const QString &text);
+    void Open1Click();
+    void Clearlog1Click();
+    bool refuseUnlessAdmin();
+
+    UserInterface &m_ui;
+    std::unique_ptr<AppContext> m_app;
+    std::unique_ptr<TFm> m_window;
+    QVector<GridEntry> m_grids;
+    bool m_filled = false;
+    bool m_saved = false;
+};

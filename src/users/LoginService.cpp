@@ -1,0 +1,59 @@
+#include "users/LoginService.h"
+
+#include "app/AppContext.h"
+#include "users/PasswordHash.h"
+
+QStringList LoginService::PopulateUserCB()
+{
+    ServerQuery &query = m_app.DMod.query(Chain::User);
+    Dataset &users = m_app.DMod.dataset(Chain::User);
+    query.open();
+    users.refresh();
+    QStringList names;
+    for (int r = 0; r < users.rowCount(); ++r)
+        names << users.text(r, QStringLiteral("NAME"));
+    if (names.isEmpty())
+        names << QString();
+    return names;
+}
+
+bool LoginService::hasAccounts()
+{
+    Dataset &users = m_app.DMod.dataset(Chain::User);
+    m_app.DMod.query(Chain::User).open();
+    users.refresh();
+    return users.rowCount() > 0;
+}
+
+LoginService::Result LoginService::signIn(const QString &name, const QString &password)
+{
+    Dataset &users = m_app.DMod.dataset(Chain::User);
+    m_app.DMod.query(Chain::User).open();
+    users.refresh();   // accounts made elsewhere since start-up are found
+    const int row = users.findRow(QStringLiteral("NAME"), name);
+    if (row < 0)
+        return Result::NoSuchAccount;
+    const QString accountName = users.text(row, QStringLiteral("NAME"));
+    m_app.settings.WriteStrToIni(SettingKeys::UserName, accountName);
+    if (!PasswordHash::verify(password, users.text(row, QStringLiteral("PWD"))))
+        return Result::WrongPassword;
+    m_app.SetUserRights(int(users.intValue(row, QStringLiteral("RIGHTS"))));   // null counts as 0
+    m_app.SetLoggedInUser(accountName);
+    m_app.log.CreateLogfile();
+    m_app.LogUser(QStringLiteral("Login"), QStringLiteral("Ok"));
+    return Result::SignedIn;
+}
+
+void LoginService::createFirstAdministrator(const QString &name, const QString &password)
+{
+    SqlQuery &q = m_app.DMod.utilQuery(Chain::User);
+    m_app.ids.insertWithNewId(QStringLiteral("USERACCOUNT"), [&](int id) {
+        q.setSql(QStringLiteral("INSERT INTO USERACCOUNT (id, name, rights, pwd) VALUES (:id, :name, :rights, :pwd)"));
+        q.bindValue(QStringLiteral("id"), id);
+        q.bindValue(QStringLiteral("name"), name);
+        q.bindValue(QStringLiteral("rights"), 0);
+        q.bindValue(QStringLiteral("pwd"), PasswordHash::forStorage(password));
+        q.exec();
+    });
+    m_app.DMod.reload(Chain::User);
+}

@@ -1,0 +1,338 @@
+#include "ScriptedUi.h"
+#include "TestFolder.h"
+
+#include "app/AppContext.h"
+#include "app/IniFile.h"
+#include "app/widgets/Program.h"
+#include "app/widgets/TFm.h"
+#include "browse/widgets/ModulePage.h"
+#include "data/SqlQuery.h"
+#include "users/PasswordHash.h"
+#include "users/widgets/LoginForm.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <QtTest>
+
+// Start-up, sign-in and shutdown of a whole program in a temporary program folder.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    ScriptedUi m_ui;
+
+    void sql(const QString &statement, const QVariantMap &params = {})
+    {
+        FbConnection conn;
+        conn.open({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
+        SqlQuery q(conn);
+        q.setSql(statement);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.exec();
+    }
+    void addAccount(int id, const QString &name, const QVariant &rights, const QString &password)
+    {
+        sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (:id, :n, :r, :p)"),
+            {{"id", id}, {"n", name}, {"r", rights}, {"p", PasswordHash::forStorage(password)}});
+    }
+    static Program::LoginRunner signInAs(const QString &name, const QString &password, QStringList *seenPath = nullptr,
+                                         const QString &settingsFile = QString())
+    {
+        return [=](TLoginForm &form) {
+            if (seenPath)
+                *seenPath << IniFile(settingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"));
+            form.UsernameCB->setCurrentText(name);
+            form.UserPasswordEdit->setText(password);
+            form.SaveButtonClick();
+            return form.loginCompleted();
+        };
+    }
+    QString setting(const char *section, const char *key)
+    {
+        return IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+            .readString(QString::fromLatin1(section), QString::fromLatin1(key));
+    }
+    QStringList logLines()
+    {
+        IniFile log(m_folder->file(QStringLiteral("cluster.dll")));
+        QStringList out;
+        for (const QString &key : log.keys(QStringLiteral("Log")))
+            out << log.readString(QStringLiteral("Log"), key);
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_ui = ScriptedUi();
+    }
+    void cleanup() { m_folder.reset(); }
+
+    void signInFillsTheWindowAndCloseSavesSettings()
+    {
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        sql(QStringLiteral("insert into species (id, name) values (3, 'Yeast')"));
+        for (int i = 1; i <= 3; ++i)
+            sql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :n, :id, 3)"),
+                {{"id", i}, {"n", QStringLiteral("strain %1").arg(i)}});
+        QStringList pathSeenAtLogin;
+        {
+            Program program(m_folder->path(), m_ui);
+            QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"), &pathSeenAtLogin,
+                                           m_folder->file(QStringLiteral("Cryoledger_en.ini")))));
+            QCOMPARE(pathSeenAtLogin, QStringList{m_folder->databasePath()});
+            program.window().show();
+            program.FormShow();
+            QVERIFY2(m_ui.errors.isEmpty(), qPrintable(m_ui.errors.join('\n')));
+            TFm &w = program.window();
+            QCOMPARE(w.pageControl()->currentWidget()->objectName(), QStringLiteral("Strainpage"));
+            QCOMPARE(w.size(), QSize(1200, 700));
+            QCOMPARE(w.modulePage(0)->grid()->model()->rowCount(), 3);
+            QCOMPARE(w.modulePage(0)->grid()->model()->index(0, 1).data().toString(), QStringLiteral("strain 1"));
+            QCOMPARE(program.app().loggedInUser(), QStringLiteral("Admin"));
+            QCOMPARE(program.app().version, 53);
+
+            w.resize(1000, 600);
+            w.modulePage(0)->speciesFilter()->setCurrentIndex(1);
+            w.modulePage(0)->grid()->horizontalHeader()->resizeSection(1, 133);
+            w.modulePage(0)->grid()->horizontalHeader()->moveSection(2, 0);   // Genotype first
+            w.named<QLabel>("HideLabel")->hide();
+            w.named<QLabel>("DragColumnLabel")->hide();
+            program.FormDestroy();
+        }
+        QCOMPARE(setting("App_size", "Width"), QStringLiteral("1000"));
+        QCOMPARE(setting("App_size", "Height"), QStringLiteral("600"));
+        QCOMPARE(setting("Species", "id"), QStringLiteral("3"));
+        QCOMPARE(setting("Straingrid", "2"), QStringLiteral("133"));   // Name moved to position 2
+        QCOMPARE(setting("StrainGridOrder_user", "0"), QStringLiteral("GENOTYPE"));
+        QCOMPARE(setting("HelpLabel", "GridHelp"), QStringLiteral("0"));
+        QCOMPARE(setting("User", "Name"), QStringLiteral("Admin"));
+        const QStringList log = logLines();
+        QVERIFY(log.size() >= 1);
+        QCOMPARE(log.last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
+
+        // The next start restores what was saved.
+        Program again(m_folder->path(), m_ui);
+        QVERIFY(again.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+        again.window().show();
+        again.FormShow();
+        QCOMPARE(again.window().size(), QSize(1000, 600));
+        QCOMPARE(again.window().modulePage(0)->speciesFilter()->currentData().toInt(), 3);
+        QCOMPARE(again.window().modulePage(0)->grid()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Genotype"));
+        QCOMPARE(again.window().modulePage(0)->grid()->horizontalHeader()->sectionSize(2), 133);
+        QVERIFY(again.window().named<QLabel>("HideLabel")->isHidden());
+    }
+
+    void cancelledLoginSavesNothing()
+    {
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        {
+            Program program(m_folder->path(), m_ui);
+            QVERIFY(!program.start([](TLoginForm &form) {
+                form.Cancelbutton->click();
+                return false;
+            }));
+            program.FormDestroy();
+        }
+        QCOMPARE(setting("Database", "Path"), m_folder->databasePath());   // written before the login
+        QCOMPARE(setting("App_size", "Width"), QString());
+        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("cluster.dll"))));
+    }
+
+    void signInRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList invalid{QStringLiteral("Invalid password")};
+        QTest::newRow("right password") << "Admin" << "pw" << true << QStringList();
+        QTest::newRow("wrong password") << "Admin" << "PW" << false << invalid;
+        QTest::newRow("name letter case differs: ignored") << "admin" << "pw" << false << QStringList();
+        QTest::newRow("empty password account, empty box") << "Guest" << "" << true << QStringList();
+        QTest::newRow("empty password account, typed text") << "Guest" << "x" << false << invalid;
+        QTest::newRow("older clear password") << "Old" << "Secret" << true << QStringList();
+        QTest::newRow("older clear password, wrong case") << "Old" << "secret" << false << invalid;
+    }
+    void signInRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, messages);
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        addAccount(2, QStringLiteral("Guest"), 3, QString());
+        sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (3, 'Old', 2, 'Secret')"));
+        Program program(m_folder->path(), m_ui);
+        QCOMPARE(program.start(signInAs(name, password)), signedIn);
+        for (QString &m : messages)
+            m = program.app().L(QStringLiteral("invalid_password"));
+        QCOMPARE(m_ui.messages, messages);
+        QCOMPARE(logLines().size(), signedIn ? 1 : 0);
+    }
+
+    void emptyDatabaseCreatesTheFirstAdministrator()
+    {
+        Program program(m_folder->path(), m_ui);
+        QVERIFY(program.start([](TLoginForm &form) {
+            if (!form.isCreatingFirstAccount())
+                return false;
+            form.UsernameCB->setCurrentText(QStringLiteral("boss"));
+            form.UserPasswordEdit->setText(QStringLiteral("one"));
+            form.RepeatPasswordEdit->setText(QStringLiteral("two"));
+            form.SaveButtonClick();   // differing passwords are refused
+            if (form.loginCompleted())
+                return false;
+            form.RepeatPasswordEdit->setText(QStringLiteral("one"));
+            form.SaveButtonClick();
+            return form.loginCompleted();
+        }));
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(program.app().GetUserRights(), 0);
+        program.window().show();
+        program.FormShow();
+        QVERIFY(program.app().IsAdmin());
+        const Dataset &users = program.app().DMod.dataset(Chain::User);
+        QCOMPARE(users.rowCount(), 1);
+        QVERIFY(PasswordHash::isHashed(users.text(0, QStringLiteral("PWD"))));
+    }
+
+    void missingDefaultDatabaseIsOfferedAndMade_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void missingDefaultDatabaseIsOfferedAndMade()
+    {
+        QFETCH(bool, answer);
+        TestFolder bare(TestFolder::WithoutDatabase);
+        QFile::copy(QStringLiteral(CRYO_SCHEMA_FILE), bare.file(QStringLiteral("schema.sql")));
+        m_ui.yesNoAnswers.enqueue(answer);
+        Program program(bare.path(), m_ui);
+        bool offeredFirstAccount = false;
+        program.start([&](TLoginForm &form) {
+            offeredFirstAccount = form.isCreatingFirstAccount();
+            return false;
+        });
+        QCOMPARE(m_ui.questions.size(), 1);
+        QCOMPARE(QFile::exists(bare.databasePath()), answer);
+        QCOMPARE(program.app().DMod.SQLConnection.isOpen(), answer);
+        QCOMPARE(offeredFirstAccount, answer);
+    }
+
+    void unreachableDatabaseShowsTheDriverText()
+    {
+        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("Database"), QStringLiteral("Path"), m_folder->file(QStringLiteral("nope.fdb")));
+        Program program(m_folder->path(), m_ui);
+        program.start([](TLoginForm &) { return false; });
+        QVERIFY(m_ui.questions.isEmpty());   // only the default database is offered for creation
+        QVERIFY(!m_ui.errors.isEmpty());
+        QVERIFY2(m_ui.errors.first().contains(QStringLiteral("nope.fdb")), qPrintable(m_ui.errors.first()));
+    }
+
+    void missingLanguageFilesEndTheProgram()
+    {
+        QFile::remove(m_folder->file(QStringLiteral("Babel_en.ini")));
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        Program program(m_folder->path(), m_ui);
+        bool asked = false;
+        QVERIFY(!program.start([&](TLoginForm &) {
+            asked = true;
+            return true;
+        }));
+        QVERIFY(!asked);
+        QCOMPARE(m_ui.errors.size(), 1);
+        QVERIFY(m_ui.errors.first().contains(QStringLiteral("Babel_en.ini")));
+    }
+
+    void rightsOutsideTheLevelsStopFillingAndGrantNothing()
+    {
+        addAccount(1, QStringLiteral("Odd"), -1, QStringLiteral("pw"));
+        Program program(m_folder->path(), m_ui);
+        QVERIFY(program.start(signInAs(QStringLiteral("Odd"), QStringLiteral("pw"))));
+        program.window().show();
+        program.FormShow();
+        QCOMPARE(m_ui.messages, QStringList{program.app().L(QStringLiteral("user_rights_not_defined"))});
+        QVERIFY(!program.app().CanWrite());
+        QVERIFY(!program.app().CanDelete());
+        QVERIFY(!program.app().IsAdmin());
+    }
+
+    void logMenuNeedsAnAdministrator_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("administrator") << 0 << true;
+        QTest::newRow("level 1") << 1 << false;
+        QTest::newRow("read only") << 3 << false;
+    }
+    void logMenuNeedsAnAdministrator()
+    {
+        QFETCH(int, rights);
+        QFETCH(bool, allowed);
+        addAccount(1, QStringLiteral("U"), rights, QStringLiteral("pw"));
+        Program program(m_folder->path(), m_ui);
+        QVERIFY(program.start(signInAs(QStringLiteral("U"), QStringLiteral("pw"))));
+        program.window().show();
+        program.FormShow();
+        m_ui.yesNoAnswers.enqueue(true);
+        program.window().named<QAction>("Clearlog1")->trigger();
+        QCOMPARE(logLines().isEmpty(), allowed);
+        QCOMPARE(m_ui.messages.contains(program.app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action"))),
+                 !allowed);
+    }
+
+    void resetFlagKeepsEveryFileAsItIs()
+    {
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        Program program(m_folder->path(), m_ui);
+        QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+        program.window().show();
+        program.FormShow();
+        const QByteArray before = [&] {
+            QFile f(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        program.app().settingsReset = true;
+        program.FormDestroy();
+        QFile f(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(logLines().size(), 1);   // the sign-in only
+    }
+
+    void settingsFollowTheLanguageSwitch()
+    {
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        Program program(m_folder->path(), m_ui);
+        QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+        program.window().show();
+        program.FormShow();
+        IniFile(m_folder->file(QStringLiteral("Language.ini"))).writeString(QStringLiteral("Language"),
+                                                                             QStringLiteral("Type"), QStringLiteral("5"));
+        // The language menu reads its settings at once, which selects the new file.
+        program.app().settings.ReadStrFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("1"));
+        program.window().resize(1000, 650);
+        program.FormDestroy();
+        IniFile german(m_folder->file(QStringLiteral("Cryoledger_de.ini")));
+        QCOMPARE(german.readString(QStringLiteral("App_size"), QStringLiteral("Width")), QStringLiteral("1000"));
+        QCOMPARE(setting("App_size", "Width"), QString());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
