@@ -1,3 +1,4 @@
+#include "app/widgets/AppStyle.h"
 #include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
 #include "app/widgets/WidgetUserInterface.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cryoledger"));
     QApplication::setApplicationDisplayName(QStringLiteral("Cryoledger Laboratory Manager"));
+    QApplication::setStyle(new AppStyle);
 
     // Everything the program keeps lives beside the executable.
     const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');

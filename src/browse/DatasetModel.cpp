@@ -91,8 +91,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QVariant();   // the row indicator carries no numbers
+    if (section < 0 || section >= m_columns.size())
+        return QVariant();
     if (role == Qt::DisplayRole)
         return m_columns[section].title;
     if (role == FieldNameRole)

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QUrl>
@@ -402,5 +403,9 @@ void Program::wireCommands()
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
         if (module == 4)
             m_window->showModulePage(4);
+        // The search target follows the page without running its own change handler.
+        auto *target = m_window->named<QComboBox>("SearchCombobox");
+        const QSignalBlocker quiet(target);
+        target->setCurrentIndex(module);
     });
 }

@@ -8,6 +8,38 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Object names of one custom-list page's strip; the designed names follow no
+// pattern across the modules.
+struct StripNames
+{
+    const char *prefix;
+    const char *printButton;
+    const char *printMenu;
+    const char *removeButton;
+    const char *clearButton;
+};
+
+const StripNames stripNames[] = {
+    {"Strain", "Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"},
+    {"Oligo", "Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"},
+    {"Plasmid", "Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"},
+    {"Antibody", "Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"},
+    {"Inventory", "Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"},
+};
+
+const StripNames &namesFor(const QString &prefix)
+{
+    for (const StripNames &names : stripNames) {
+        if (prefix == QLatin1String(names.prefix))
+            return names;
+    }
+    qFatal("CustomListPage: unknown module prefix %s", qPrintable(prefix));
+}
+
+} // namespace
+
 CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, QWidget *parent)
     : QWidget(parent), m_prefix(prefix)
 {
@@ -38,8 +70,9 @@ CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, Q
     const int shift = prefix == QLatin1String("Inventory") ? -1 : 0;
     const int top = (stripHeight - buttonHeight) / 2;
     const QFont font = ModulePage::tahomaFont(12);
-    auto place = [&](QAbstractButton *button, const char *suffix, const char *caption, int left) {
-        button->setObjectName(QStringLiteral("Custom") + prefix + QLatin1String(suffix));
+    const StripNames &names = namesFor(prefix);
+    auto place = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
+        button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(caption));
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
@@ -48,13 +81,13 @@ CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, Q
 
     auto *print = new QToolButton(strip);
     m_printMenu = new QMenu(this);
-    m_printMenu->setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("PrintMenu"));
+    m_printMenu->setObjectName(QString::fromLatin1(names.printMenu));
     print->setMenu(m_printMenu);
     print->setPopupMode(QToolButton::MenuButtonPopup);
     print->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    place(print, "PrintButton", "Print", 5);
-    place(new QPushButton(strip), "RemoveButton", "Remove", 110);
-    place(new QPushButton(strip), "ClearButton", "Clear list", 215);
+    place(print, names.printButton, "Print", 5);
+    place(new QPushButton(strip), names.removeButton, "Remove", 110);
+    place(new QPushButton(strip), names.clearButton, "Clear list", 215);
 
     // A right click offers the list's print menu; a double click does nothing.
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

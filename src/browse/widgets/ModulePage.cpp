@@ -65,22 +65,56 @@ private:
     bool m_buttonFace;
 };
 
-struct BarButton
+// Object names of one module page's commands. The designed names follow no
+// pattern across the modules, so they are listed whole.
+struct PageNames
 {
-    const char *suffix;   // object name is prefix + suffix, or "Delete" + prefix + "Button"
-    const char *caption;
-    int left;
-    int width;
+    const char *prefix;
+    // bottom bar, left to right
+    const char *newButton;
+    const char *duplicateButton;
+    const char *printButton;
+    const char *addCustomButton;
+    const char *editButton;
+    const char *deleteButton;
+    const char *printMenu;
+    // context menu, top to bottom
+    const char *highlightOn;
+    const char *highlightOff;
+    const char *addNew;
+    const char *duplicate;
+    const char *editData;
+    const char *copySequence;   // nullptr: the module has no sequence
+    const char *addCustom;
+    const char *openFile;
 };
 
-const BarButton barButtons[] = {
-    {"NewButton", "Add new", 5, 100},
-    {"DuplicateButton", "Duplicate", 110, 108},
-    {"PrintButton", "Print", 223, 108},
-    {"AddCustomButton", "(+) Custom list", 336, 135},
-    {"EditButton", "Edit", 476, 105},
-    {"DeleteButton", "Delete", 586, 105},
+const PageNames pageNames[] = {
+    {"Strain", "StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton",
+     "StrainEditButton", "DeleteStrainButton", "StrainPrintPopup", "On1", "Off1", "Addnew1", "Duplicate1",
+     "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"},
+    {"Oligo", "Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
+     "OligoPrintPopup", "MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1",
+     "AddtoCustomlist1", "Openfile2"},
+    {"Plasmid", "Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44",
+     "DeletePlasmidButton", "PlasmidPrintPopup", "MenuItem20", "MenuItem21", "Addnew5", "Duplicate5",
+     "Editdata4", nullptr, "AddtoCustomlist3", "Openfile4"},
+    {"Antibody", "Button14", "Button16", "Button40", "AddCustomAntibodyButton", "Button41",
+     "DeleteAntibodyButton", "AntibodyPrintPopup", "MenuItem17", "MenuItem18", "Addnew4", "Duplicate4",
+     "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"},
+    {"Inventory", "Button13", "Button42", "Button45", "AddCustomInventoryButton", "Button23",
+     "DeleteInventoryButton", "InventoryPrintPopup", "MenuItem294", "MenuItem295", "MenuItem297",
+     "MenuItem298", "MenuItem299", nullptr, "MenuItem301", "Openfile3"},
 };
+
+const PageNames &namesFor(const QString &prefix)
+{
+    for (const PageNames &names : pageNames) {
+        if (prefix == QLatin1String(names.prefix))
+            return names;
+    }
+    qFatal("ModulePage: unknown module prefix %s", qPrintable(prefix));
+}
 
 const int barHeight = 43;
 const int barButtonHeight = 37;
@@ -179,15 +213,25 @@ QAbstractButton *ModulePage::button(const QString &objectName) const
 
 void ModulePage::buildButtonBar(QWidget *bar)
 {
+    const PageNames &names = namesFor(m_prefix);
+    struct BarButton { const char *name; const char *caption; int left; int width; bool split; };
+    const BarButton buttons[] = {
+        {names.newButton, "Add new", 5, 100, false},
+        {names.duplicateButton, "Duplicate", 110, 108, false},
+        {names.printButton, "Print", 223, 108, true},
+        {names.addCustomButton, "(+) Custom list", 336, 135, false},
+        {names.editButton, "Edit", 476, 105, false},
+        {names.deleteButton, "Delete", 586, 105, false},
+    };
+
     const QFont font = tahomaFont(12);
     const int top = (barHeight - barButtonHeight) / 2;
-    for (const BarButton &spec : barButtons) {
-        const QString suffix = QLatin1String(spec.suffix);
+    for (const BarButton &entry : buttons) {
         QAbstractButton *button = nullptr;
-        if (suffix == QLatin1String("PrintButton")) {
+        if (entry.split) {
             auto *print = new QToolButton(bar);
             m_printMenu = new QMenu(this);
-            m_printMenu->setObjectName(m_prefix + QStringLiteral("PrintMenu"));
+            m_printMenu->setObjectName(QString::fromLatin1(names.printMenu));
             print->setMenu(m_printMenu);
             print->setPopupMode(QToolButton::MenuButtonPopup);
             print->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -195,44 +239,42 @@ void ModulePage::buildButtonBar(QWidget *bar)
         } else {
             button = new QPushButton(bar);
         }
-        button->setObjectName(suffix == QLatin1String("DeleteButton")
-                                  ? QStringLiteral("Delete") + m_prefix + QStringLiteral("Button")
-                                  : m_prefix + suffix);
-        button->setText(QString::fromUtf8(spec.caption));
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setText(QString::fromUtf8(entry.caption));
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
-        button->setGeometry(spec.left, top, spec.width, barButtonHeight);
+        button->setGeometry(entry.left, top, entry.width, barButtonHeight);
     }
 }
 
 void ModulePage::buildPopup()
 {
+    const PageNames &names = namesFor(m_prefix);
     m_popup = new QMenu(this);
     m_popup->setObjectName(m_prefix + QStringLiteral("Popup"));
 
-    auto addItem = [this](QMenu *menu, const QString &name, const QString &text) {
+    auto addItem = [](QMenu *menu, const char *name, const QString &text) {
         QAction *action = menu->addAction(text);
-        action->setObjectName(name);
+        action->setObjectName(QString::fromLatin1(name));
         return action;
     };
 
     QMenu *highlight = m_popup->addMenu(QStringLiteral("Highlight"));
     highlight->setObjectName(m_prefix + QStringLiteral("HighlightMenu"));
-    addItem(highlight, m_prefix + QStringLiteral("HighlightOn"), QStringLiteral("On"));
-    addItem(highlight, m_prefix + QStringLiteral("HighlightOff"), QStringLiteral("Off"));
+    addItem(highlight, names.highlightOn, QStringLiteral("On"));
+    addItem(highlight, names.highlightOff, QStringLiteral("Off"));
     m_popup->addSeparator();
-    addItem(m_popup, m_prefix + QStringLiteral("PopupNew"), QStringLiteral("Add new"));
-    addItem(m_popup, m_prefix + QStringLiteral("PopupDuplicate"), QStringLiteral("Duplicate"));
-    addItem(m_popup, m_prefix + QStringLiteral("PopupEdit"), QStringLiteral("Edit data"));
+    addItem(m_popup, names.addNew, QStringLiteral("Add new"));
+    addItem(m_popup, names.duplicate, QStringLiteral("Duplicate"));
+    addItem(m_popup, names.editData, QStringLiteral("Edit data"));
     m_popup->addSeparator();
-    if (m_prefix == QLatin1String("Oligo")) {
-        addItem(m_popup, m_prefix + QStringLiteral("PopupCopySequence"),
-                QStringLiteral("Copy sequence to clipboard"));
+    if (names.copySequence) {
+        addItem(m_popup, names.copySequence, QStringLiteral("Copy sequence to clipboard"));
         m_popup->addSeparator();
     }
-    addItem(m_popup, m_prefix + QStringLiteral("PopupAddCustom"), QStringLiteral("Add  to Custom list"));
+    addItem(m_popup, names.addCustom, QStringLiteral("Add  to Custom list"));
     m_popup->addSeparator();
-    addItem(m_popup, m_prefix + QStringLiteral("PopupOpenFile"), QStringLiteral("Open file.."));
+    addItem(m_popup, names.openFile, QStringLiteral("Open file.."));
 }
 
 void ModulePage::showPopupAtPointer()

@@ -1,0 +1,110 @@
+#include "TestFolder.h"
+
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "browse/ColumnLayout.h"
+#include "browse/DatasetModel.h"
+#include "data/SqlQuery.h"
+#include "data/TDMod.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+// A grid's model over a real dataset, and the column layout kept in the settings file.
+class TestDatasetModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TDMod> m_dmod;
+
+    void exec(const QString &sql)
+    {
+        SqlQuery q(m_dmod->SQLConnection);
+        q.setSql(sql);
+        q.exec();
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_dmod = std::make_unique<TDMod>();
+        m_dmod->openConnection({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
+    }
+    void cleanup()
+    {
+        m_dmod.reset();
+        m_folder.reset();
+    }
+
+    void modelFollowsItsDataset()
+    {
+        exec(QStringLiteral("insert into locations (id, text) values (1, 'Freezer A')"));
+        exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color, location) values (1, 'pA', 10, 1, 1)"));
+        exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color) values (2, 'pB', 11, 0)"));
+        exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color) values (3, 'pC', 12, null)"));
+        m_dmod->LoadData();
+        DatasetModel model(m_dmod->dataset(Chain::Plasmid),
+                           {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"locationname", "Location"}, {"NOPE", "?"}});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("Freezer A"));
+        QCOMPARE(model.index(0, 3).data(), QVariant());   // an unknown field shows empty
+        QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+        model.setLeftAligned({true});
+        QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
+        QCOMPARE(model.index(0, 1).data(DatasetModel::HighlightRole).toBool(), true);
+        QCOMPARE(model.index(1, 1).data(DatasetModel::HighlightRole).toBool(), false);
+        QCOMPARE(model.index(2, 1).data(DatasetModel::HighlightRole).toBool(), false);
+        model.setShowsHighlight(false);
+        QCOMPARE(model.index(0, 1).data(DatasetModel::HighlightRole).toBool(), false);
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        exec(QStringLiteral("delete from plasmid where id = 2"));
+        m_dmod->reload(Chain::Plasmid);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("pC"));
+    }
+
+    void columnLayoutRoundTrips()
+    {
+        AppSettings settings(m_folder->path());
+        const ModuleDesc &plasmids = ModuleCatalog::module(2);
+        QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, plasmids);
+        QCOMPARE(columns.size(), 13);
+        QCOMPARE(columns.first().field, QStringLiteral("PLASMIDNO"));
+        std::swap(columns[0], columns[1]);
+        columns[0].title = QStringLiteral("Plasmid name");
+        QVector<bool> visible(13, true);
+        visible[3] = false;
+        ColumnLayout::saveVisibility(settings, plasmids, visible);
+        ColumnLayout::saveOrder(settings, plasmids, columns);
+
+        AppSettings again(m_folder->path());
+        const QVector<DatasetModel::Column> loaded = ColumnLayout::load(again, plasmids);
+        QCOMPARE(loaded.first().field, QStringLiteral("NAME"));
+        QCOMPARE(loaded.first().title, QStringLiteral("Plasmid name"));
+        QCOMPARE(loaded[1].field, QStringLiteral("PLASMIDNO"));
+        QCOMPARE(ColumnLayout::loadVisibility(again, plasmids, 13), visible);
+    }
+
+    void emptyStoredPositionsKeepTheDesignedColumns()
+    {
+        IniFile file(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+        file.eraseSection(QStringLiteral("OligoGridOrder_user"));
+        file.writeString(QStringLiteral("oligogridorder_USER"), QStringLiteral("2"), QStringLiteral("KEYWORD"));
+        file.writeString(QStringLiteral("OligoGridOrder_user_title"), QStringLiteral("2"), QStringLiteral("Tags"));
+        AppSettings settings(m_folder->path());
+        const QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, ModuleCatalog::module(1));
+        QCOMPARE(columns[0].field, QStringLiteral("OLIGONO"));
+        QCOMPARE(columns[0].title, QStringLiteral("Number"));
+        QCOMPARE(columns[2].field, QStringLiteral("KEYWORD"));
+        QCOMPARE(columns[2].title, QStringLiteral("Tags"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatasetModel)
+#include "tst_datasetmodel.moc"
