@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,7 +25,42 @@
 
 namespace {
 
-const char *const prefixes[] = {"Strain", "Oligo", "Plasmid", "Antibody", "Inventory"};
+// The designed object names of each module's page commands, in module order.
+struct ModuleNames
+{
+    const char *bar[6];   // "Add new", "Duplicate", "Print", "(+) Custom list", "Edit", "Delete"
+    const char *printMenu;
+    const char *popup[8];   // On, Off, Add new, Duplicate, Edit data, copy sequence or nullptr, custom, open file
+    const char *customPrint;
+    const char *customPrintMenu;
+    const char *customRemove;
+    const char *customClear;
+};
+
+const ModuleNames moduleNames[TFm::ModuleCount] = {
+    {{"StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton", "StrainEditButton",
+      "DeleteStrainButton"},
+     "StrainPrintPopup",
+     {"On1", "Off1", "Addnew1", "Duplicate1", "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"},
+     "Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"},
+    {{"Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton"},
+     "OligoPrintPopup",
+     {"MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1", "AddtoCustomlist1", "Openfile2"},
+     "Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"},
+    {{"Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44", "DeletePlasmidButton"},
+     "PlasmidPrintPopup",
+     {"MenuItem20", "MenuItem21", "Addnew5", "Duplicate5", "Editdata4", nullptr, "AddtoCustomlist3", "Openfile4"},
+     "Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"},
+    {{"Button14", "Button16", "Button40", "AddCustomAntibodyButton", "Button41", "DeleteAntibodyButton"},
+     "AntibodyPrintPopup",
+     {"MenuItem17", "MenuItem18", "Addnew4", "Duplicate4", "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"},
+     "Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"},
+    {{"Button13", "Button42", "Button45", "AddCustomInventoryButton", "Button23", "DeleteInventoryButton"},
+     "InventoryPrintPopup",
+     {"MenuItem294", "MenuItem295", "MenuItem297", "MenuItem298", "MenuItem299", nullptr, "MenuItem301",
+      "Openfile3"},
+     "Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"},
+};
 
 // True when every page control on the way up shows the page's branch.
 bool isShowing(QWidget *page)
@@ -69,6 +105,8 @@ private slots:
 
     void namedObjects_data();
     void namedObjects();
+    void moduleCommandNames_data();
+    void moduleCommandNames();
     void namesAreUnique();
     void menuShortcuts_data();
     void menuShortcuts();
@@ -81,6 +119,8 @@ private slots:
     void inventoryButtonLeavesPageToReceiver();
     void settingsButtonRewindsStrainImport();
     void hideLabelHidesBothHints();
+    void columnsPageControls_data();
+    void columnsPageControls();
 
     void speciesFilterOnStrainPageOnly();
     void recordGrids_data();
@@ -136,45 +176,34 @@ void TestMainWindowShell::namedObjects_data()
                      "ImportPageIntro", "ImportPageIntroPlasmid", "ImportPageIntroAntibody",
                      "ImportPageIntroOligo", "ImportPageIntroInventory"});
     rows("QLabel", {"LogoImage", "DragColumnLabel", "HideLabel", "Label38", "Label46", "Label53",
-                    "UserAccountsLink", "ShowHideColumnsLink", "ImportDataLink"});
+                    "UserAccountsLink", "ShowHideColumnsLink", "ImportDataLink", "SettingStrainLabel",
+                    "SettingOligoLabel", "SettingAntibodyLabel", "SettingPlasmidLabel", "SettingInventoryLabel"});
     rows("QComboBox", {"SearchCombobox", "SearchColumnCB", "SpeciesCB"});
     rows("QLineEdit", {"SearchEdit"});
     rows("QPushButton", {"StrainMenuButton", "OligoMenuButton", "PlasmidsMenuButton", "AntibodyMenuButton",
                          "InventoryMenuButton", "SettingsMenuButton", "home_button", "usermanagement_button",
                          "renamecolumns_button", "species_button", "importdata_button", "freezers_button",
-                         "antibiotics_button", "NewSpeciesButton", "EditSpeciesButton", "DeleteSpeciesButton",
-                         "NewLocationButton", "EditLocationButton", "DeleteLocationButton",
-                         "NewAntibioticButton", "EditAntibioticButton", "DeleteAntibioticButton",
-                         "AddNewUserButton", "EditUserButton", "DeleteUserButton"});
-    rows("QToolButton", {"CustomButton"});
-    rows("QMenu", {"CustomListMenu", "Videotutorials1", "SpeciesPopup"});
+                         "antibiotics_button", "AddNewSpeciesButton", "EditSpeciesButton", "DeleteSpeciesButton",
+                         "AddNewLocationButton", "EditLocationButton", "DeleteLocationButton",
+                         "AddNewAntibioticButton", "EditAntibioticButton", "DeleteAntibioticButton",
+                         "AddNewUserButton", "EditUserButton", "DeleteUserButton", "SelectAll1Button",
+                         "SelectAll2Button", "SelectAll3Button", "SelectAll4Button", "SelectAll5Button", "Button1"});
+    rows("QToolButton", {"CustomButton", "Button22"});
+    rows("QMenu", {"CustomPopup", "Videotutorials1", "SpeciesPopup", "SpeciesPrintPopup", "StrainPopup",
+                   "OligoPopup", "PlasmidPopup", "AntibodyPopup", "InventoryPopup"});
+    rows("QListWidget", {"StrainsChecklistbox", "OligosChecklistbox", "AntibodyCheckListbox", "PlasmidsChecklistbox",
+                         "InventoryChecklistbox", "ItemIndexListBox"});
     rows("QStackedWidget", {"PageControl", "SettingsPageControl", "PageControlStrainImport",
                             "PageControlPlasmidImport", "PageControlAntibodyImport", "PageControlOligoImport",
                             "MainInvPage"});
     rows("QTableView", {"StrainGrid", "OligoGrid", "PlasmidGrid", "AntibodyGrid", "InventoryGrid",
                         "CustomStrainGrid", "CustomOligoGrid", "CustomPlasmidGrid", "CustomAntibodyGrid",
                         "CustomInventoryGrid", "SpeciesGrid", "LocationGrid", "AntibioticGrid", "UserGrid"});
-    rows("QAction", {"CustomStrainAction", "CustomOligoAction", "CustomPlasmidAction", "CustomAntibodyAction",
-                     "CustomInventoryAction", "ImportStrains1", "ImportOligos1", "ImportPlasmids1",
-                     "ImportAntibodies1", "ImportInventories1", "Makeacopy1", "Load1", "Setpathmanually1",
-                     "Changecolumnorfieldtitles1", "Renamemodules1", "Carbon1", "Windows1", "Open1",
-                     "Clearlog1", "About1", "Checkforupdates1", "Visitusoninternet1"});
-
-    for (const char *prefix : prefixes) {
-        const QString p = QString::fromLatin1(prefix);
-        for (const QString &name : {p + "NewButton", p + "DuplicateButton", p + "AddCustomButton",
-                                    p + "EditButton", "Delete" + p + "Button", "Custom" + p + "RemoveButton",
-                                    "Custom" + p + "ClearButton"})
-            QTest::newRow(qPrintable(name)) << name << QStringLiteral("QPushButton");
-        for (const QString &name : {p + "PrintButton", "Custom" + p + "PrintButton"})
-            QTest::newRow(qPrintable(name)) << name << QStringLiteral("QToolButton");
-        for (const QString &name : {p + "Popup", p + "PrintMenu", "Custom" + p + "PrintMenu"})
-            QTest::newRow(qPrintable(name)) << name << QStringLiteral("QMenu");
-        for (const QString &name : {p + "HighlightOn", p + "HighlightOff", p + "PopupNew", p + "PopupDuplicate",
-                                    p + "PopupEdit", p + "PopupAddCustom", p + "PopupOpenFile"})
-            QTest::newRow(qPrintable(name)) << name << QStringLiteral("QAction");
-    }
-    QTest::newRow("OligoPopupCopySequence") << QStringLiteral("OligoPopupCopySequence") << QStringLiteral("QAction");
+    rows("QAction", {"Strains1", "OligosMenu1", "Plasmidsmenu1", "Antibodies1", "Inventories1", "ImportStrains1",
+                     "ImportOligos1", "ImportPlasmids1", "ImportAntibodies1", "ImportInventories1", "Makeacopy1",
+                     "Load1", "Setpathmanually1", "Changecolumnorfieldtitles1", "Renamemodules1", "Carbon1",
+                     "LightAqua1", "Open1", "Clearlog1", "Aboutus1", "UpdateCryoledger1", "CryoledgerHomepage1",
+                     "On2", "Off2", "Addnew2", "Duplicate2", "Editdata1"});
 }
 
 void TestMainWindowShell::namedObjects()
@@ -185,6 +214,59 @@ void TestMainWindowShell::namedObjects()
     QObject *object = m_fm->findChild<QObject *>(name);
     QVERIFY2(object, qPrintable(name));
     QVERIFY2(object->inherits(className.toLatin1()), object->metaObject()->className());
+}
+
+// The numbered names are easy to mix up between the modules: each must sit on
+// its own module's page, on the control with the right caption.
+void TestMainWindowShell::moduleCommandNames_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("where");   // "bar", "popup" or "custom"
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    const char *const barCaptions[6] = {"Add new", "Duplicate", "Print", "(+) Custom list", "Edit", "Delete"};
+    const char *const popupCaptions[8] = {"On", "Off", "Add new", "Duplicate", "Edit data",
+                                          "Copy sequence to clipboard", "Add  to Custom list", "Open file.."};
+    auto row = [](int module, const char *where, const char *name, const char *caption) {
+        QTest::addRow("%s", name) << module << QString::fromLatin1(where) << QString::fromLatin1(name)
+                                  << QString::fromLatin1(caption);
+    };
+    for (int m = 0; m < TFm::ModuleCount; ++m) {
+        const ModuleNames &names = moduleNames[m];
+        for (int i = 0; i < 6; ++i)
+            row(m, "bar", names.bar[i], barCaptions[i]);
+        for (int i = 0; i < 8; ++i) {
+            if (names.popup[i])
+                row(m, "popup", names.popup[i], popupCaptions[i]);
+        }
+        row(m, "custom", names.customPrint, "Print");
+        row(m, "custom", names.customRemove, "Remove");
+        row(m, "custom", names.customClear, "Clear list");
+    }
+}
+
+void TestMainWindowShell::moduleCommandNames()
+{
+    QFETCH(int, module);
+    QFETCH(QString, where);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    QString text;
+    if (where == QLatin1String("popup")) {
+        // Also reached through the window, as the commands reach it.
+        auto *action = m_fm->named<QAction>(qPrintable(name));
+        QCOMPARE(m_fm->modulePage(module)->popup()->findChild<QAction *>(name), action);
+        text = action->text();
+    } else {
+        QAbstractButton *button = where == QLatin1String("bar") ? m_fm->modulePage(module)->button(name)
+                                                                 : m_fm->customPage(module)->button(name);
+        QVERIFY(button);
+        QCOMPARE(m_fm->named<QAbstractButton>(qPrintable(name)), button);
+        text = button->text();
+    }
+    QCOMPARE(text, caption);
 }
 
 // Two objects of one name would make the commands wire the wrong one.
@@ -210,12 +292,12 @@ void TestMainWindowShell::menuShortcuts_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
 
-    QTest::newRow("Strain") << "CreateStrain1" << "Strain" << QKeySequence(QStringLiteral("Ctrl+S"));
-    QTest::newRow("Oligo") << "CreateOligo1" << "Oligo" << QKeySequence(QStringLiteral("Ctrl+O"));
-    QTest::newRow("Antibody") << "CreateAntibody1" << "Antibody" << QKeySequence(QStringLiteral("Ctrl+A"));
-    QTest::newRow("Plasmid") << "CreatePlasmid1" << "Plasmid" << QKeySequence(QStringLiteral("Ctrl+P"));
-    QTest::newRow("Species") << "CreateSpecies1" << "Species" << QKeySequence(QStringLiteral("Ctrl+E"));
-    QTest::newRow("Inventory") << "CreateInventory1" << "Inventory" << QKeySequence(QStringLiteral("Ctrl+I"));
+    QTest::newRow("Strain") << "Strain1" << "Strain" << QKeySequence(QStringLiteral("Ctrl+S"));
+    QTest::newRow("Oligo") << "Oligo1" << "Oligo" << QKeySequence(QStringLiteral("Ctrl+O"));
+    QTest::newRow("Antibody") << "Antiobdy1" << "Antibody" << QKeySequence(QStringLiteral("Ctrl+A"));
+    QTest::newRow("Plasmid") << "Plasmid1" << "Plasmid" << QKeySequence(QStringLiteral("Ctrl+P"));
+    QTest::newRow("Species") << "Species4" << "Species" << QKeySequence(QStringLiteral("Ctrl+E"));
+    QTest::newRow("Inventory") << "Inventory1" << "Inventory" << QKeySequence(QStringLiteral("Ctrl+I"));
     QTest::newRow("Exit") << "Exit1" << "Exit" << QKeySequence(QStringLiteral("Ctrl+Q"));
     QTest::newRow("Open strains") << "Strains12" << "Strains" << QKeySequence();
     QTest::newRow("Open plasmids") << "Plasmids3" << "Plasmids" << QKeySequence();
@@ -226,6 +308,12 @@ void TestMainWindowShell::menuShortcuts_data()
     QTest::newRow("French") << "Franais1" << QStringLiteral("Français") << QKeySequence();
     QTest::newRow("Spanish") << "Espaol1" << QStringLiteral("Español") << QKeySequence();
     QTest::newRow("Network database") << "Setpathmanually1" << "Load network database.." << QKeySequence();
+    QTest::newRow("Windows theme") << "LightAqua1" << "Windows" << QKeySequence();
+    QTest::newRow("About") << "Aboutus1" << "About" << QKeySequence();
+    QTest::newRow("Check for updates") << "UpdateCryoledger1" << "Check for updates" << QKeySequence();
+    QTest::newRow("Web site") << "CryoledgerHomepage1" << "Visit us on Internet" << QKeySequence();
+    QTest::newRow("Custom strains") << "Strains1" << "Strains" << QKeySequence();
+    QTest::newRow("Custom inventories") << "Inventories1" << "Inventories" << QKeySequence();
 }
 
 void TestMainWindowShell::menuShortcuts()
@@ -249,8 +337,8 @@ void TestMainWindowShell::shortcutsWorkWhileWindowActive()
     QVERIFY(QTest::qWaitForWindowActive(m_fm.get()));
     m_fm->named<QTableView>("StrainGrid")->setFocus();
 
-    QSignalSpy createStrain(m_fm->named<QAction>("CreateStrain1"), &QAction::triggered);
-    QSignalSpy createSpecies(m_fm->named<QAction>("CreateSpecies1"), &QAction::triggered);
+    QSignalSpy createStrain(m_fm->named<QAction>("Strain1"), &QAction::triggered);
+    QSignalSpy createSpecies(m_fm->named<QAction>("Species4"), &QAction::triggered);
     QTest::keyClick(m_fm.get(), Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(m_fm.get(), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(createStrain.count(), 1);
@@ -317,11 +405,11 @@ void TestMainWindowShell::pageSwitching_data()
     QTest::newRow("Species link") << "Label53" << "SpeciesPage" << -1 << -1;
     QTest::newRow("User accounts link") << "UserAccountsLink" << "USeraccounts" << -1 << -1;
     QTest::newRow("Import data link") << "ImportDataLink" << "ImportMainPage" << -1 << -1;
-    QTest::newRow("Custom strains") << "CustomStrainAction" << "CustomStrainsPage" << -1 << 0;
-    QTest::newRow("Custom oligos") << "CustomOligoAction" << "CustomOligoPage" << -1 << 1;
-    QTest::newRow("Custom plasmids") << "CustomPlasmidAction" << "CustomPlasmidPage" << -1 << 2;
-    QTest::newRow("Custom antibodies") << "CustomAntibodyAction" << "CustomAntibodyPage" << -1 << 3;
-    QTest::newRow("Custom inventories") << "CustomInventoryAction" << "CustomInventoryPage" << -1 << 4;
+    QTest::newRow("Custom strains") << "Strains1" << "CustomStrainsPage" << -1 << 0;
+    QTest::newRow("Custom oligos") << "OligosMenu1" << "CustomOligoPage" << -1 << 1;
+    QTest::newRow("Custom plasmids") << "Plasmidsmenu1" << "CustomPlasmidPage" << -1 << 2;
+    QTest::newRow("Custom antibodies") << "Antibodies1" << "CustomAntibodyPage" << -1 << 3;
+    QTest::newRow("Custom inventories") << "Inventories1" << "CustomInventoryPage" << -1 << 4;
 }
 
 void TestMainWindowShell::pageSwitching()
@@ -415,6 +503,55 @@ void TestMainWindowShell::hideLabelHidesBothHints()
     QVERIFY(hint->isHidden());
     QVERIFY(hide->isHidden());
     QCOMPARE(hidden.count(), 1);
+}
+
+// Each module's label, column list and "Select all" button stand in one column
+// of the page, so the names must match up with the positions.
+void TestMainWindowShell::columnsPageControls_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("selectAll");
+    QTest::addColumn<int>("left");
+
+    QTest::newRow("strains") << "SettingStrainLabel" << "StrainsChecklistbox" << "SelectAll1Button" << 3;
+    QTest::newRow("oligos") << "SettingOligoLabel" << "OligosChecklistbox" << "SelectAll2Button" << 185;
+    QTest::newRow("antibodies") << "SettingAntibodyLabel" << "AntibodyCheckListbox" << "SelectAll3Button" << 366;
+    QTest::newRow("plasmids") << "SettingPlasmidLabel" << "PlasmidsChecklistbox" << "SelectAll4Button" << 550;
+    QTest::newRow("inventories") << "SettingInventoryLabel" << "InventoryChecklistbox" << "SelectAll5Button"
+                                 << 734;
+}
+
+void TestMainWindowShell::columnsPageControls()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, list);
+    QFETCH(QString, selectAll);
+    QFETCH(int, left);
+
+    QWidget *page = m_fm->named<QWidget>("StrainColumns");
+    auto *title = m_fm->named<QLabel>(qPrintable(label));
+    auto *columns = m_fm->named<QListWidget>(qPrintable(list));
+    auto *button = m_fm->named<QPushButton>(qPrintable(selectAll));
+    for (QWidget *widget : {static_cast<QWidget *>(title), static_cast<QWidget *>(columns),
+                            static_cast<QWidget *>(button)})
+        QCOMPARE(widget->parentWidget(), page);
+    QCOMPARE(title->pos(), QPoint(left, 20));
+    QCOMPARE(columns->geometry(), QRect(left, 40, 166, 288));
+    QCOMPARE(button->pos(), QPoint(left, 334));
+    QCOMPARE(button->text(), QStringLiteral("Select all"));
+    QVERIFY(m_fm->named<QListWidget>("ItemIndexListBox")->isHidden());
+    QCOMPARE(m_fm->named<QPushButton>("Button1")->text(), QStringLiteral("Reset field titles"));
+
+    // A click on the module label is the rename command's, and leaves the page as it is.
+    m_fm->showPage(page);
+    m_fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fm.get()));
+    QSignalSpy links(m_fm.get(), &TFm::linkClicked);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.first().first().toString(), label);
+    QVERIFY(isShowing(page));
 }
 
 // --- module pages -----------------------------------------------------------
@@ -559,18 +696,23 @@ void TestMainWindowShell::selectionMarkWhenUnfocused()
 
 void TestMainWindowShell::printButtonsAreSplitButtons()
 {
-    for (const char *prefix : prefixes) {
-        for (const QString &name : {QString::fromLatin1(prefix) + "PrintButton",
-                                    "Custom" + QString::fromLatin1(prefix) + "PrintButton"}) {
-            auto *button = m_fm->findChild<QToolButton *>(name);
-            QVERIFY2(button, qPrintable(name));
-            QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
-            QVERIFY2(button->menu(), qPrintable(name));
-            QCOMPARE(button->text(), QStringLiteral("Print"));
-        }
+    struct PrintButton { const char *button; const char *menu; QWidget *page; };
+    QVector<PrintButton> buttons = {{"Button22", "SpeciesPrintPopup", m_fm->named<QWidget>("SpeciesPage")}};
+    for (int m = 0; m < TFm::ModuleCount; ++m) {
+        buttons.append({moduleNames[m].bar[2], moduleNames[m].printMenu, m_fm->modulePage(m)});
+        buttons.append({moduleNames[m].customPrint, moduleNames[m].customPrintMenu, m_fm->customPage(m)});
     }
-    QCOMPARE(m_fm->named<QToolButton>("CustomButton")->menu(), m_fm->named<QMenu>("CustomListMenu"));
-    QCOMPARE(m_fm->named<QMenu>("CustomListMenu")->actions().size(), 5);
+    for (const PrintButton &print : buttons) {
+        auto *button = m_fm->named<QToolButton>(print.button);
+        QVERIFY2(print.page->isAncestorOf(button), print.button);
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QCOMPARE(button->menu(), m_fm->named<QMenu>(print.menu));
+        QCOMPARE(button->text(), QStringLiteral("Print"));
+    }
+    QCOMPARE(m_fm->modulePage(1)->printMenu(), m_fm->named<QMenu>("OligoPrintPopup"));
+    QCOMPARE(m_fm->customPage(1)->printMenu(), m_fm->named<QMenu>("CustomOligoPrintPopup"));
+    QCOMPARE(m_fm->named<QToolButton>("CustomButton")->menu(), m_fm->named<QMenu>("CustomPopup"));
+    QCOMPARE(m_fm->named<QMenu>("CustomPopup")->actions().size(), 5);
 }
 
 void TestMainWindowShell::moduleButtonBar()
@@ -578,11 +720,11 @@ void TestMainWindowShell::moduleButtonBar()
     ModulePage *page = m_fm->modulePage(2);
     struct Expected { QString name; QString caption; int left; };
     const Expected expected[] = {
-        {"PlasmidNewButton", "Add new", 5},
-        {"PlasmidDuplicateButton", "Duplicate", 110},
-        {"PlasmidPrintButton", "Print", 223},
-        {"PlasmidAddCustomButton", "(+) Custom list", 336},
-        {"PlasmidEditButton", "Edit", 476},
+        {"Button20", "Add new", 5},
+        {"Button21", "Duplicate", 110},
+        {"Button43", "Print", 223},
+        {"AddCustomPlasmidButton", "(+) Custom list", 336},
+        {"Button44", "Edit", 476},
         {"DeletePlasmidButton", "Delete", 586},
     };
     for (const Expected &e : expected) {
@@ -594,7 +736,7 @@ void TestMainWindowShell::moduleButtonBar()
     }
     QVERIFY(!page->button(QStringLiteral("StrainNewButton")));
     CustomListPage *custom = m_fm->customPage(0);
-    QCOMPARE(custom->button(QStringLiteral("CustomStrainClearButton"))->text(), QStringLiteral("Clear list"));
+    QCOMPARE(custom->button(QStringLiteral("Button39"))->text(), QStringLiteral("Clear list"));
     QCOMPARE(custom->button(QStringLiteral("CustomStrainRemoveButton"))->size(), QSize(99, 37));
 }
 
@@ -624,7 +766,7 @@ void TestMainWindowShell::popupItems()
     QMenu *highlight = popup->actions().first()->menu();
     QVERIFY(highlight);
     QCOMPARE(actionTexts(highlight), QStringList({"On", "Off"}));
-    QCOMPARE(page->findChild<QAction *>(page->prefix() + "PopupCopySequence") != nullptr, module == 1);
+    QCOMPARE(page->findChild<QAction *>(QStringLiteral("Copy1")) != nullptr, module == 1);
 }
 
 void TestMainWindowShell::doubleClickOpensPopupNotEditor()

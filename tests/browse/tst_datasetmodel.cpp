@@ -1,4 +1,4 @@
-#include "TestFolder.h"
+#include "DbFixture.h"
 
 #include "app/AppSettings.h"
 #include "app/IniFile.h"
@@ -16,28 +16,14 @@ class TestDatasetModel : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TDMod> m_dmod;
+    DbFixture m_db;
 
-    void exec(const QString &sql)
-    {
-        SqlQuery q(m_dmod->SQLConnection);
-        q.setSql(sql);
-        q.exec();
-    }
+    void exec(const QString &sql) { m_db.exec(sql); }
+    TDMod &dmod() { return m_db.dmod(); }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<TestFolder>();
-        m_dmod = std::make_unique<TDMod>();
-        m_dmod->openConnection({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
-    }
-    void cleanup()
-    {
-        m_dmod.reset();
-        m_folder.reset();
-    }
+    void init() { m_db.open(); }
+    void cleanup() { m_db.close(); }
 
     void modelFollowsItsDataset()
     {
@@ -45,8 +31,8 @@ private slots:
         exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color, location) values (1, 'pA', 10, 1, 1)"));
         exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color) values (2, 'pB', 11, 0)"));
         exec(QStringLiteral("insert into plasmid (id, name, plasmidno, color) values (3, 'pC', 12, null)"));
-        m_dmod->LoadData();
-        DatasetModel model(m_dmod->dataset(Chain::Plasmid),
+        dmod().LoadData();
+        DatasetModel model(dmod().dataset(Chain::Plasmid),
                            {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"locationname", "Location"}, {"NOPE", "?"}});
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 3);
@@ -63,7 +49,7 @@ private slots:
 
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         exec(QStringLiteral("delete from plasmid where id = 2"));
-        m_dmod->reload(Chain::Plasmid);
+        dmod().reload(Chain::Plasmid);
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("pC"));
@@ -71,7 +57,7 @@ private slots:
 
     void columnLayoutRoundTrips()
     {
-        AppSettings settings(m_folder->path());
+        AppSettings settings(m_db.folder().path());
         const ModuleDesc &plasmids = ModuleCatalog::module(2);
         QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, plasmids);
         QCOMPARE(columns.size(), 13);
@@ -83,7 +69,7 @@ private slots:
         ColumnLayout::saveVisibility(settings, plasmids, visible);
         ColumnLayout::saveOrder(settings, plasmids, columns);
 
-        AppSettings again(m_folder->path());
+        AppSettings again(m_db.folder().path());
         const QVector<DatasetModel::Column> loaded = ColumnLayout::load(again, plasmids);
         QCOMPARE(loaded.first().field, QStringLiteral("NAME"));
         QCOMPARE(loaded.first().title, QStringLiteral("Plasmid name"));
@@ -93,11 +79,11 @@ private slots:
 
     void emptyStoredPositionsKeepTheDesignedColumns()
     {
-        IniFile file(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+        IniFile file(m_db.folder().file(QStringLiteral("Cryoledger_en.ini")));
         file.eraseSection(QStringLiteral("OligoGridOrder_user"));
         file.writeString(QStringLiteral("oligogridorder_USER"), QStringLiteral("2"), QStringLiteral("KEYWORD"));
         file.writeString(QStringLiteral("OligoGridOrder_user_title"), QStringLiteral("2"), QStringLiteral("Tags"));
-        AppSettings settings(m_folder->path());
+        AppSettings settings(m_db.folder().path());
         const QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, ModuleCatalog::module(1));
         QCOMPARE(columns[0].field, QStringLiteral("OLIGONO"));
         QCOMPARE(columns[0].title, QStringLiteral("Number"));

@@ -1,4 +1,4 @@
-#include "TestFolder.h"
+#include "DbFixture.h"
 
 #include "data/IdAllocator.h"
 #include "data/SqlQuery.h"
@@ -12,36 +12,15 @@ class TestDatabase : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TDMod> m_dmod;
+    DbFixture m_db;
 
-    void exec(const QString &sql, const QVariantMap &params = {})
-    {
-        SqlQuery q(m_dmod->SQLConnection);
-        q.setSql(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(it.key(), it.value());
-        q.exec();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        SqlQuery q(m_dmod->SQLConnection);
-        q.setSql(sql);
-        return q.scalar();
-    }
+    void exec(const QString &sql, const QVariantMap &params = {}) { m_db.exec(sql, params); }
+    QVariant scalar(const QString &sql) { return m_db.scalar(sql); }
+    TDMod &dmod() { return m_db.dmod(); }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<TestFolder>();
-        m_dmod = std::make_unique<TDMod>();
-        m_dmod->openConnection({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
-    }
-    void cleanup()
-    {
-        m_dmod.reset();
-        m_folder.reset();
-    }
+    void init() { m_db.open(); }
+    void cleanup() { m_db.close(); }
 
     void schemaHasExactlyTheTablesAndColumns_data()
     {
@@ -76,7 +55,7 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, columns);
-        SqlQuery q(m_dmod->SQLConnection);
+        SqlQuery q(dmod().SQLConnection);
         q.setSql(QStringLiteral(
             "select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$character_length, rf.rdb$null_flag "
             "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
@@ -97,7 +76,7 @@ private slots:
 
     void schemaHasOnlyTheNineTablesAndUtf8()
     {
-        SqlQuery q(m_dmod->SQLConnection);
+        SqlQuery q(dmod().SQLConnection);
         q.setSql(QStringLiteral("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
         QCOMPARE(q.scalar().toInt(), 9);
         q.setSql(QStringLiteral("select trim(rdb$character_set_name) from rdb$database"));
@@ -146,7 +125,7 @@ private slots:
         QFETCH(QString, text);
         exec(QStringLiteral("insert into strains (id, name, speciesid) values (:id, :name, :sp)"),
              {{"id", 1}, {"name", text}, {"sp", QVariant()}});
-        SqlQuery q(m_dmod->SQLConnection);
+        SqlQuery q(dmod().SQLConnection);
         q.setSql(QStringLiteral("select name, speciesid from strains where id = :id"));
         q.bindValue(QStringLiteral("id"), 1);
         const RowSet rows = q.select();
@@ -211,7 +190,7 @@ private slots:
 
     void idAllocation()
     {
-        IdAllocator ids(m_dmod->UtilQuery);
+        IdAllocator ids(dmod().UtilQuery);
         QCOMPARE(ids.GetNextFreeID(QStringLiteral("STRAINS")), 1);
         for (int id : {1, 2, 7})
             exec(QStringLiteral("insert into strains (id, speciesid, strainno) values (:id, 1, :no)"),
@@ -232,7 +211,7 @@ private slots:
 
     void adminAccountsCountOnlyLevelZero()
     {
-        IdAllocator ids(m_dmod->UtilQuery);
+        IdAllocator ids(dmod().UtilQuery);
         QCOMPARE(ids.GetAdminAccounts(), 0);
         exec(QStringLiteral("insert into useraccount (id, name, rights) values (1, 'a', 0)"));
         exec(QStringLiteral("insert into useraccount (id, name, rights) values (2, 'b', null)"));
@@ -242,7 +221,7 @@ private slots:
 
     void duplicateIdDrawsAFreshOneOnce()
     {
-        IdAllocator ids(m_dmod->UtilQuery);
+        IdAllocator ids(dmod().UtilQuery);
         int attempts = 0;
         const int id = ids.insertWithNewId(QStringLiteral("SPECIES"), [&](int id) {
             ++attempts;
@@ -268,18 +247,18 @@ private slots:
         exec(QStringLiteral("insert into useraccount (id, name, rights) values (1, 'x', 4)"));
         exec(QStringLiteral("insert into useraccount (id, name, rights) values (2, 'y', -1)"));
         exec(QStringLiteral("insert into useraccount (id, name, rights) values (3, 'z', 2)"));
-        m_dmod->LoadData();
+        dmod().LoadData();
 
-        const Dataset &strains = m_dmod->dataset(Chain::Strain);
+        const Dataset &strains = dmod().dataset(Chain::Strain);
         QCOMPARE(strains.rowCount(), 2);
         QCOMPARE(strains.text(0, QStringLiteral("speciesname")), QStringLiteral("E. coli"));
         QCOMPARE(strains.text(0, QStringLiteral("locationname")), thirty);
         QCOMPARE(strains.text(1, QStringLiteral("speciesname")), QString());   // species 99 does not exist
         QCOMPARE(strains.text(1, QStringLiteral("locationname")), QString());
-        QCOMPARE(m_dmod->dataset(Chain::Antibody).text(0, QStringLiteral("locationname")), thirty.left(20));
-        QCOMPARE(m_dmod->dataset(Chain::Plasmid).text(0, QStringLiteral("locationname")), thirty);
+        QCOMPARE(dmod().dataset(Chain::Antibody).text(0, QStringLiteral("locationname")), thirty.left(20));
+        QCOMPARE(dmod().dataset(Chain::Plasmid).text(0, QStringLiteral("locationname")), thirty);
 
-        const Dataset &users = m_dmod->dataset(Chain::User);
+        const Dataset &users = dmod().dataset(Chain::User);
         QCOMPARE(users.text(0, QStringLiteral("sRights")), QString());
         QCOMPARE(users.text(1, QStringLiteral("sRights")), QString());
         QCOMPARE(users.text(2, QStringLiteral("sRights")), QStringLiteral("Read, Write"));
@@ -290,29 +269,29 @@ private slots:
 
     void emptyDatabaseOpensEveryList()
     {
-        m_dmod->LoadData();
+        dmod().LoadData();
         for (const ChainDesc &c : ModuleCatalog::chains()) {
-            QVERIFY2(m_dmod->dataset(c.chain).isActive(), c.datasetName);
-            QCOMPARE(m_dmod->dataset(c.chain).rowCount(), 0);
+            QVERIFY2(dmod().dataset(c.chain).isActive(), c.datasetName);
+            QCOMPARE(dmod().dataset(c.chain).rowCount(), 0);
         }
     }
 
     void failedReloadKeepsTheRowsShown()
     {
         exec(QStringLiteral("insert into oligo (id, name) values (1, 'o1')"));
-        m_dmod->LoadData();
-        ServerQuery &q = m_dmod->query(Chain::Oligo);
+        dmod().LoadData();
+        ServerQuery &q = dmod().query(Chain::Oligo);
         q.setSql(QStringLiteral("select * from oligo order by no_such_column"));
-        QVERIFY_THROWS_EXCEPTION(DbError, m_dmod->reload(Chain::Oligo));
-        QCOMPARE(m_dmod->dataset(Chain::Oligo).rowCount(), 1);
-        QCOMPARE(m_dmod->dataset(Chain::Oligo).text(0, QStringLiteral("NAME")), QStringLiteral("o1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, dmod().reload(Chain::Oligo));
+        QCOMPARE(dmod().dataset(Chain::Oligo).rowCount(), 1);
+        QCOMPARE(dmod().dataset(Chain::Oligo).text(0, QStringLiteral("NAME")), QStringLiteral("o1"));
     }
 
     void wrongDatabasePathReportsTheDriverText()
     {
         TDMod other;
         try {
-            other.openConnection({m_folder->file(QStringLiteral("missing.fdb")), QStringLiteral("SYSDBA"), QString()});
+            other.openConnection({m_db.folder().file(QStringLiteral("missing.fdb")), QStringLiteral("SYSDBA"), QString()});
             QFAIL("a missing database opened");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("missing.fdb")), qPrintable(e.message()));

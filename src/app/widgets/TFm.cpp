@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -38,15 +39,15 @@ struct ModuleWidgets
 
 const ModuleWidgets modules[TFm::ModuleCount] = {
     {"Strain", "StrainMenuButton", "Strains", "Strainpage", "StrainGrid", "CustomStrainsPage",
-     "CustomStrainGrid", "Strains12", "CustomStrainAction", "Strains"},
+     "CustomStrainGrid", "Strains12", "Strains1", "Strains"},
     {"Oligo", "OligoMenuButton", "Oligos", "Oligopage", "OligoGrid", "CustomOligoPage",
-     "CustomOligoGrid", "Oligos13", "CustomOligoAction", "Oligos"},
+     "CustomOligoGrid", "Oligos13", "OligosMenu1", "Oligos"},
     {"Plasmid", "PlasmidsMenuButton", "Plasmids", "Plasmidpage", "PlasmidGrid", "CustomPlasmidPage",
-     "CustomPlasmidGrid", "Plasmids3", "CustomPlasmidAction", "Plasmids"},
+     "CustomPlasmidGrid", "Plasmids3", "Plasmidsmenu1", "Plasmids"},
     {"Antibody", "AntibodyMenuButton", "Proteins", "Antibodypage", "AntibodyGrid", "CustomAntibodyPage",
-     "CustomAntibodyGrid", "Antibodies13", "CustomAntibodyAction", "Antibodies"},
+     "CustomAntibodyGrid", "Antibodies13", "Antibodies1", "Antibodies"},
     {"Inventory", "InventoryMenuButton", "Inventories", "InventoryPage", "InventoryGrid",
-     "CustomInventoryPage", "CustomInventoryGrid", "Inventories2", "CustomInventoryAction", "Inventories"},
+     "CustomInventoryPage", "CustomInventoryGrid", "Inventories2", "Inventories1", "Inventories"},
 };
 
 // Designed geometry of the top area (client area 1300 wide).
@@ -264,7 +265,7 @@ QWidget *TFm::buildHeader()
     customButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     customButton->setPopupMode(QToolButton::MenuButtonPopup);
     auto *customMenu = new QMenu(this);
-    customMenu->setObjectName(QStringLiteral("CustomListMenu"));
+    customMenu->setObjectName(QStringLiteral("CustomPopup"));
     for (const ModuleWidgets &module : modules)
         addNamedAction(customMenu, module.customAction, QString::fromLatin1(module.customCaption));
     customButton->setMenu(customMenu);
@@ -345,9 +346,9 @@ QWidget *TFm::buildSettingPage()
     };
     const QFont font = ModulePage::tahomaFont(13);
     int left = 0;
-    for (const StripButton &spec : stripButtons) {
-        auto *button = new QPushButton(QString::fromUtf8(spec.caption), strip);
-        button->setObjectName(QString::fromLatin1(spec.name));
+    for (const StripButton &entry : stripButtons) {
+        auto *button = new QPushButton(QString::fromUtf8(entry.caption), strip);
+        button->setObjectName(QString::fromLatin1(entry.name));
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(left, 7, 138, 28);
@@ -361,12 +362,12 @@ QWidget *TFm::buildSettingPage()
 
     m_settingsPageControl->addWidget(buildStartPage());
 
-    static const char *const storageButtons[3] = {"NewLocationButton", "EditLocationButton",
+    static const char *const storageButtons[3] = {"AddNewLocationButton", "EditLocationButton",
                                                   "DeleteLocationButton"};
     m_settingsPageControl->addWidget(buildReferenceListPage(
         "Storage", QStringLiteral("Locations"), "LocationGrid", storageButtons, "Add new"));
 
-    static const char *const antibioticButtons[3] = {"NewAntibioticButton", "EditAntibioticButton",
+    static const char *const antibioticButtons[3] = {"AddNewAntibioticButton", "EditAntibioticButton",
                                                      "DeleteAntibioticButton"};
     m_settingsPageControl->addWidget(buildReferenceListPage(
         "Antibiotics", QStringLiteral("Antibiotics"), "AntibioticGrid", antibioticButtons, "Add new"));
@@ -375,12 +376,12 @@ QWidget *TFm::buildSettingPage()
     m_settingsPageControl->addWidget(buildReferenceListPage(
         "USeraccounts", QStringLiteral("User accounts"), "UserGrid", userButtons, "Add new.."));
 
-    m_settingsPageControl->addWidget(makePage("StrainColumns"));
+    m_settingsPageControl->addWidget(buildColumnsPage());
 
-    static const char *const speciesButtons[3] = {"NewSpeciesButton", "EditSpeciesButton",
+    static const char *const speciesButtons[3] = {"AddNewSpeciesButton", "EditSpeciesButton",
                                                   "DeleteSpeciesButton"};
     QWidget *species = buildReferenceListPage("SpeciesPage", QStringLiteral("Species"), "SpeciesGrid",
-                                              speciesButtons, "Add new");
+                                              speciesButtons, "Add new", "Button22", "SpeciesPrintPopup");
     buildSpeciesPopup(species->findChild<QTableView *>(QStringLiteral("SpeciesGrid")));
     m_settingsPageControl->addWidget(species);
 
@@ -428,8 +429,73 @@ QWidget *TFm::buildStartPage()
     return page;
 }
 
+QWidget *TFm::buildColumnsPage()
+{
+    QWidget *page = makePage("StrainColumns");
+    paintWhite(page);
+
+    // One column of controls per module, in this order across the page.
+    struct ModuleColumn
+    {
+        const char *label;
+        const char *caption;
+        const char *list;
+        const char *selectAll;
+        int left;
+    };
+    const ModuleColumn columns[] = {
+        {"SettingStrainLabel", "Strains", "StrainsChecklistbox", "SelectAll1Button", 3},
+        {"SettingOligoLabel", "Oligos", "OligosChecklistbox", "SelectAll2Button", 185},
+        {"SettingAntibodyLabel", "Antibodies", "AntibodyCheckListbox", "SelectAll3Button", 366},
+        {"SettingPlasmidLabel", "Plasmids", "PlasmidsChecklistbox", "SelectAll4Button", 550},
+        {"SettingInventoryLabel", "Inventories", "InventoryChecklistbox", "SelectAll5Button", 734},
+    };
+    const int columnWidth = 166;
+    const QFont buttonFont = ModulePage::tahomaFont(12);
+    for (const ModuleColumn &column : columns) {
+        // A click renames the module; the commands take it from linkClicked().
+        QLabel *label = makeLink(page, column.label, QString::fromLatin1(column.caption));
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->move(column.left, 20);
+
+        auto *list = new QListWidget(page);
+        list->setObjectName(QString::fromLatin1(column.list));
+        list->setFont(ModulePage::tahomaFont(12));
+        list->viewport()->setCursor(Qt::PointingHandCursor);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);   // a double click renames through a prompt
+        list->setGeometry(column.left, 40, columnWidth, 288);
+
+        auto *selectAll = new QPushButton(QStringLiteral("Select all"), page);
+        selectAll->setObjectName(QString::fromLatin1(column.selectAll));
+        selectAll->setFont(buttonFont);
+        selectAll->setCursor(Qt::PointingHandCursor);
+        selectAll->setGeometry(column.left, 334, columnWidth, 25);
+    }
+
+    auto *help = new QLabel(QStringLiteral("Double click to rename column title or module name."), page);
+    help->setObjectName(QStringLiteral("ColumnsHelpLabel"));
+    help->setFont(ModulePage::tahomaFont(13));
+    help->move(3, 373);
+
+    auto *reset = new QPushButton(QStringLiteral("Reset field titles"), page);
+    reset->setObjectName(QStringLiteral("Button1"));
+    reset->setFont(buttonFont);
+    reset->setCursor(Qt::PointingHandCursor);
+    reset->setGeometry(3, 403, columnWidth, 25);
+
+    // Maps an entry of the search column list to a grid position; never shown.
+    auto *itemIndex = new QListWidget(page);
+    itemIndex->setObjectName(QStringLiteral("ItemIndexListBox"));
+    itemIndex->hide();
+    return page;
+}
+
 QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
-                                     const char *const buttonNames[3], const char *addCaption)
+                                     const char *const buttonNames[3], const char *addCaption,
+                                     const char *printButtonName, const char *printMenuName)
 {
     QWidget *page = makePage(pageName);
     auto *layout = new QVBoxLayout(page);
@@ -452,6 +518,20 @@ QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &headin
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(5 + 105 * i, 3, 99, 37);
     }
+    if (printButtonName) {
+        // A split button, as on the module pages.
+        auto *print = new QToolButton(bar);
+        print->setObjectName(QString::fromLatin1(printButtonName));
+        auto *printMenu = new QMenu(this);
+        printMenu->setObjectName(QString::fromLatin1(printMenuName));
+        print->setMenu(printMenu);
+        print->setPopupMode(QToolButton::MenuButtonPopup);
+        print->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        print->setText(QStringLiteral("Print"));
+        print->setFont(font);
+        print->setCursor(Qt::PointingHandCursor);
+        print->setGeometry(5 + 105 * 3, 3, 99, 37);
+    }
     layout->addWidget(bar);
     return page;
 }
@@ -473,12 +553,12 @@ void TFm::buildSpeciesPopup(QTableView *grid)
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("SpeciesPopup"));
     QMenu *highlight = addNamedMenu(popup, "SpeciesHighlightMenu", QStringLiteral("Highlight"));
-    addNamedAction(highlight, "SpeciesHighlightOn", QStringLiteral("On"));
-    addNamedAction(highlight, "SpeciesHighlightOff", QStringLiteral("Off"));
+    addNamedAction(highlight, "On2", QStringLiteral("On"));
+    addNamedAction(highlight, "Off2", QStringLiteral("Off"));
     popup->addSeparator();
-    addNamedAction(popup, "SpeciesPopupNew", QStringLiteral("Add new"));
-    addNamedAction(popup, "SpeciesPopupDuplicate", QStringLiteral("Duplicate"));
-    addNamedAction(popup, "SpeciesPopupEdit", QStringLiteral("Edit data"));
+    addNamedAction(popup, "Addnew2", QStringLiteral("Add new"));
+    addNamedAction(popup, "Duplicate2", QStringLiteral("Duplicate"));
+    addNamedAction(popup, "Editdata1", QStringLiteral("Edit data"));
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, popup,
@@ -492,12 +572,13 @@ void TFm::buildMenus()
 
     QMenu *file = addNamedMenu(bar, "FileMenu", QStringLiteral("File"));
     QMenu *createNew = addNamedMenu(file, "CreateNewMenu", QStringLiteral("Create new"));
-    addNamedAction(createNew, "CreateStrain1", QStringLiteral("Strain"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    addNamedAction(createNew, "CreateOligo1", QStringLiteral("Oligo"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    addNamedAction(createNew, "CreateAntibody1", QStringLiteral("Antibody"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    addNamedAction(createNew, "CreatePlasmid1", QStringLiteral("Plasmid"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    addNamedAction(createNew, "CreateSpecies1", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    addNamedAction(createNew, "CreateInventory1", QStringLiteral("Inventory"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    addNamedAction(createNew, "Strain1", QStringLiteral("Strain"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    addNamedAction(createNew, "Oligo1", QStringLiteral("Oligo"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    // The designed name carries the typo.
+    addNamedAction(createNew, "Antiobdy1", QStringLiteral("Antibody"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    addNamedAction(createNew, "Plasmid1", QStringLiteral("Plasmid"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    addNamedAction(createNew, "Species4", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    addNamedAction(createNew, "Inventory1", QStringLiteral("Inventory"), QKeySequence(Qt::CTRL | Qt::Key_I));
     file->addSeparator();
     addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -525,7 +606,8 @@ void TFm::buildMenus()
         action->setCheckable(true);
     QMenu *theme = addNamedMenu(tools, "ThemeMenu", QStringLiteral("Theme"));
     addNamedAction(theme, "Carbon1", QStringLiteral("Carbon"));
-    addNamedAction(theme, "Windows1", QStringLiteral("Windows"));
+    // "Windows" applies the light style, hence the name.
+    addNamedAction(theme, "LightAqua1", QStringLiteral("Windows"));
     QMenu *log = addNamedMenu(tools, "LogMenu", QStringLiteral("Log"));
     addNamedAction(log, "Open1", QStringLiteral("Open"));
     addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
@@ -559,9 +641,9 @@ void TFm::buildMenus()
     addNamedAction(tutorials, "Importstrains1", QStringLiteral("Import data"));
 
     QMenu *help = addNamedMenu(bar, "HelpMenu", QStringLiteral("Help"));
-    addNamedAction(help, "About1", QStringLiteral("About"));
-    addNamedAction(help, "Checkforupdates1", QStringLiteral("Check for updates"));
-    addNamedAction(help, "Visitusoninternet1", QStringLiteral("Visit us on Internet"));
+    addNamedAction(help, "Aboutus1", QStringLiteral("About"));
+    addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
+    addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
 }
 
 // --- page switching -------------------------------------------------------

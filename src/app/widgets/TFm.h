@@ -70,8 +70,11 @@ private:
     void buildPages();
     QWidget *buildSettingPage();
     QWidget *buildStartPage();
+    QWidget *buildColumnsPage();
+    // printButtonName: the page also gets a split "Print" button with a menu of printMenuName.
     QWidget *buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
-                                    const char *const buttonNames[3], const char *addCaption);
+                                    const char *const buttonNames[3], const char *addCaption,
+                                    const char *printButtonName = nullptr, const char *printMenuName = nullptr);
     QWidget *buildImportPage(const char *pageName, const char *wizardName, const char *introName);
     void buildSpeciesPopup(QTableView *grid);
     void layoutHeader();

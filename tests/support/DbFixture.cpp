@@ -1,0 +1,34 @@
+#include "DbFixture.h"
+
+#include "data/SqlQuery.h"
+
+void DbFixture::open()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_dmod = std::make_unique<TDMod>();
+    m_dmod->openConnection({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
+}
+
+void DbFixture::close()
+{
+    m_dmod.reset();
+    m_folder.reset();
+}
+
+void DbFixture::exec(const QString &sql, const QVariantMap &params)
+{
+    SqlQuery q(m_dmod->SQLConnection);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    q.exec();
+}
+
+QVariant DbFixture::scalar(const QString &sql, const QVariantMap &params)
+{
+    SqlQuery q(m_dmod->SQLConnection);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    return q.scalar();
+}
