@@ -77,9 +77,66 @@ QVector<ChainDesc> makeChains()
     };
 }
 
+QVector<QPair<QString, QString>> captions(const char *pairs)
+{
+    QVector<QPair<QString, QString>> out;
+    for (const QString &pair : QString::fromLatin1(pairs).split(QLatin1String("; "))) {
+        const int colon = pair.lastIndexOf(QLatin1Char(':'));
+        out.append({pair.left(colon), pair.mid(colon + 1)});
+    }
+    return out;
+}
+
+void addSearchColumns(QVector<ModuleDesc> &modules)
+{
+    ModuleDesc &strains = modules[0];
+    strains.searchColumns = split("NAME, SELMARKER, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
+                                  "GENOTYPE, ORGIN, PROJECT, STRAINNO, ALLPLASMIDS, TIMEADDED, STRAINPOSITION");
+    strains.captionColumns = captions("Name:NAME; Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                      "Reference:REFERENCE; Keyword:KEYWORD; Genotype:GENOTYPE; Phenotype:PHENOTYPE; "
+                                      "Orgin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
+                                      "Strain position:STRAINPOSITION; Timestamp:TIMEADDED");
+    ModuleDesc &oligos = modules[1];
+    oligos.searchColumns = split("NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
+                                 "TIMEADDED, KEYWORD");
+    oligos.captionColumns = captions("Name:NAME; Sequence:SEQUENCE; Restriction site(s):RE; Comment 1:COMMENT1; "
+                                     "Comment 2:COMMENT2; Reference:REFERENCE; Project:PROJECT; Number:OLIGONO; "
+                                     "Length bp:LENGTHBP; Keyword:KEYWORD; Timestamp:TIMEADDED");
+    ModuleDesc &plasmids = modules[2];
+    plasmids.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
+                                   "ORGIN, TIMEADDED, KEYWORD, PLASMIDNO");
+    plasmids.captionColumns = captions("Name:NAME; Polylinker:POLYLINKER; Length bp:LENGHTBP; Reference:REFERENCE; "
+                                       "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Orgin:ORGIN; "
+                                       "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
+    ModuleDesc &antibodies = modules[3];
+    antibodies.searchColumns = split("ABNAME, EXCITE, EMIT, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
+                                     "COMMENT1, COMMENT2, PROJECT, KEYWORD, TIMEADDED, REFERENCE, ABNUMBER");
+    antibodies.captionColumns = captions("Name:ABNAME; Excitation:EXCITE; Emission:EMIT; Size:ABSIZE; Isotype:ISOTYPE; "
+                                         "Concentration:CONCENTRATION; Clone number:CLONENUMBER; "
+                                         "Specificity:SPECIFICITY; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                         "Project:PROJECT; Reference:REFERENCE; Keyword:KEYWORD; Number:ABNUMBER; "
+                                         "Timestamp:TIMEADDED");
+    ModuleDesc &inventories = modules[4];
+    inventories.searchColumns = split("NAME, INVPOSITION, COST, REF, COMPANY, INVENTORYNO, OWNER, DOP, KEYWORD, "
+                                      "COMMENT1, COMMENT2");
+    inventories.captionColumns = captions("Name:NAME; Position:INVPOSITION; Cost:COST; Reference:REF; Company:COMPANY; "
+                                          "Inventory number:INVENTORYNO; Owner:OWNER; Date of purchase:DOP; "
+                                          "Keyword:KEYWORD; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                          "Timestamp:TIMEADDED");
+    for (ModuleDesc &m : modules) {
+        m.customSearchColumns = m.searchColumns;
+        m.customTitleClickSearchColumns = m.searchColumns;
+    }
+    // The oligo custom list is searched without its keywords; the inventory
+    // custom list looks at the time stamp too when a title click re-sorts it.
+    oligos.customSearchColumns.removeAll(QStringLiteral("KEYWORD"));
+    oligos.customTitleClickSearchColumns.removeAll(QStringLiteral("KEYWORD"));
+    inventories.customTitleClickSearchColumns << QStringLiteral("TIMEADDED");
+}
+
 QVector<ModuleDesc> makeModules()
 {
-    return {
+    QVector<ModuleDesc> modules = {
         {0, "Strain", "STRAINS", "STRAINNO", "NAME", "CUSTOMSTRAIN", "LOCATION", Chain::Strain, Chain::CustomStrain,
          "StrainUtilQuery", "1", "Strains", "StrainText", "StrainGridOrder_user", "StrainGridOrder_user_title",
          "Strain_col", "StrainGrid", "CustomStrainGrid", "Straingrid", "CustomStrainGrid",
@@ -126,6 +183,8 @@ QVector<ModuleDesc> makeModules()
           {"COST", "Unit cost"}, {"LocationName", "Location"}},
          "Inventories", "Inventory", "Inventory"},
     };
+    addSearchColumns(modules);
+    return modules;
 }
 
 } // namespace

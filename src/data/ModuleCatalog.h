@@ -67,6 +67,14 @@ struct ModuleDesc
     const char *logAdded;
     const char *logEdited;
     const char *logDeleted;
+    // Columns an all-columns search looks in, in the order they are tested.
+    QStringList searchColumns = {};
+    // The same for the module's custom list.
+    QStringList customSearchColumns = {};
+    // The custom list's all-columns set when a title click re-sorts a search.
+    QStringList customTitleClickSearchColumns = {};
+    // Search column captions and the column each stands for in title-click queries.
+    QVector<QPair<QString, QString>> captionColumns = {};
 };
 
 namespace ModuleCatalog {
