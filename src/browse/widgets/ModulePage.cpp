@@ -93,7 +93,7 @@ const PageNames pageNames[] = {
     {"Strain", "StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton",
      "StrainEditButton", "DeleteStrainButton", "StrainPrintPopup", "On1", "Off1", "Addnew1", "Duplicate1",
      "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"},
-    {"Oligo", "Button19", "Button17", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
+    {"Oligo", "Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
      "OligoPrintPopup", "MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1",
      "AddtoCustomlist1", "Openfile2"},
     {"Plasmid", "Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44",
