@@ -6,6 +6,7 @@
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
+#include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "data/DbError.h"
@@ -28,23 +29,6 @@
 namespace {
 
 const char *const kSchemaFile = "schema.sql";
-
-QVector<DatasetModel::Column> referenceColumns(Chain c)
-{
-    switch (c) {
-    case Chain::Species:
-        return {{"NAME", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"}};
-    case Chain::Storage:
-        return {{"TEXT", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}};
-    case Chain::Antibiotic:
-        return {{"TEXT", "Name"}, {"ABR", "Abbreviation"}, {"CONC", "Concentration"}, {"COMMENT1", "Comment 1"},
-                {"COMMENT2", "Comment 2"}};
-    case Chain::User:
-        return {{"NAME", "User name"}, {"sRights", "Rights"}};
-    default:
-        return {};
-    }
-}
 
 } // namespace
 
@@ -128,33 +112,14 @@ bool Program::offerNewDatabase(const QString &path)
 
 void Program::bindGrids()
 {
-    TDMod &dmod = m_app->DMod;
-    m_grids.clear();
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QTableView *grid = m_window->modulePage(m.number)->grid();
-        auto *model = new DatasetModel(dmod.dataset(m.chain), {}, grid);
-        grid->setModel(model);
-        QTableView *custom = m_window->customPage(m.number)->grid();
-        auto *customModel = new DatasetModel(dmod.dataset(m.customChain), {}, custom);
-        customModel->setShowsHighlight(false);
-        custom->setModel(customModel);
-    }
-    auto referenceGrid = [&](const char *name, Chain c) {
-        QTableView *grid = m_window->named<QTableView>(name);
-        grid->setModel(new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
-        return grid;
-    };
-    QTableView *antibiotics = referenceGrid("AntibioticGrid", Chain::Antibiotic);
-    QTableView *locations = referenceGrid("LocationGrid", Chain::Storage);
-    QTableView *species = referenceGrid("SpeciesGrid", Chain::Species);
-    referenceGrid("UserGrid", Chain::User);
-
+    m_browse = new BrowseController(*m_app, *m_window, m_ui, this);
     auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
     auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
+    auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
     m_grids = {{moduleGrid(0), "Straingrid"},      {moduleGrid(2), "PlasmidGrid"},
-               {moduleGrid(1), "OligoGrid"},       {antibiotics, "AntibioticGrid"},
-               {moduleGrid(3), "AntibodyGrid"},    {locations, "LocationGrid"},
-               {species, "SpeciesGrid"},           {moduleGrid(4), "InventoryGrid"},
+               {moduleGrid(1), "OligoGrid"},       {named("AntibioticGrid"), "AntibioticGrid"},
+               {moduleGrid(3), "AntibodyGrid"},    {named("LocationGrid"), "LocationGrid"},
+               {named("SpeciesGrid"), "SpeciesGrid"}, {moduleGrid(4), "InventoryGrid"},
                {customGrid(0), "CustomStrainGrid"}, {customGrid(1), "CustomOligoGrid"},
                {customGrid(2), "CustomPlasmidGrid"}, {customGrid(3), "CustomAntibodyGrid"},
                {customGrid(4), "CustomInventoryGrid"}};

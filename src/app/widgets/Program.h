@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppContext;
+class BrowseController;
 class DatasetModel;
 class QTableView;
 class TFm;
@@ -49,6 +50,7 @@ public:
     };
     const QVector<GridEntry> &grids() const { return m_grids; }
     DatasetModel *model(QTableView *grid) const;
+    BrowseController &browse() { return *m_browse; }
 
 
 private:
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<AppContext> m_app;
     std::unique_ptr<TFm> m_window;
     QVector<GridEntry> m_grids;
+    BrowseController *m_browse = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -100,3 +100,13 @@ QAbstractButton *CustomListPage::button(const QString &objectName) const
 {
     return findChild<QAbstractButton *>(objectName);
 }
+
+QAbstractButton *CustomListPage::removeButton() const
+{
+    return button(QString::fromLatin1(namesFor(m_prefix).removeButton));
+}
+
+QAbstractButton *CustomListPage::clearButton() const
+{
+    return button(QString::fromLatin1(namesFor(m_prefix).clearButton));
+}

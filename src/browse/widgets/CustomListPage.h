@@ -24,6 +24,8 @@ public:
     QMenu *printMenu() const { return m_printMenu; }
     // A button of the bottom strip by object name, nullptr when there is none.
     QAbstractButton *button(const QString &objectName) const;
+    QAbstractButton *removeButton() const;
+    QAbstractButton *clearButton() const;
 
 private:
     QString m_prefix;

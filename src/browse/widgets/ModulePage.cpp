@@ -281,3 +281,35 @@ void ModulePage::showPopupAtPointer()
 {
     m_popup->popup(QCursor::pos());
 }
+
+QAbstractButton *ModulePage::commandButton(Command command) const
+{
+    const PageNames &names = namesFor(m_prefix);
+    const char *name = nullptr;
+    switch (command) {
+    case Command::New: name = names.newButton; break;
+    case Command::Duplicate: name = names.duplicateButton; break;
+    case Command::Print: name = names.printButton; break;
+    case Command::AddCustom: name = names.addCustomButton; break;
+    case Command::Edit: name = names.editButton; break;
+    case Command::Delete: name = names.deleteButton; break;
+    }
+    return button(QString::fromLatin1(name));
+}
+
+QAction *ModulePage::popupAction(PopupItem item) const
+{
+    const PageNames &names = namesFor(m_prefix);
+    const char *name = nullptr;
+    switch (item) {
+    case PopupItem::HighlightOn: name = names.highlightOn; break;
+    case PopupItem::HighlightOff: name = names.highlightOff; break;
+    case PopupItem::New: name = names.addNew; break;
+    case PopupItem::Duplicate: name = names.duplicate; break;
+    case PopupItem::Edit: name = names.editData; break;
+    case PopupItem::CopySequence: name = names.copySequence; break;
+    case PopupItem::AddCustom: name = names.addCustom; break;
+    case PopupItem::OpenFile: name = names.openFile; break;
+    }
+    return name ? m_popup->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}

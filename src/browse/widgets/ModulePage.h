@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QAction;
 class QComboBox;
 class QMenu;
 class QTableView;
@@ -39,6 +40,13 @@ public:
     QMenu *printMenu() const { return m_printMenu; }
     // A button of the bottom bar by object name, nullptr when there is none.
     QAbstractButton *button(const QString &objectName) const;
+
+    // The bottom bar's commands and the context menu's items by role.
+    enum class Command { New, Duplicate, Print, AddCustom, Edit, Delete };
+    enum class PopupItem { HighlightOn, HighlightOff, New, Duplicate, Edit, CopySequence, AddCustom, OpenFile };
+    QAbstractButton *commandButton(Command command) const;
+    // nullptr for an item the module has not (the sequence copy outside oligos).
+    QAction *popupAction(PopupItem item) const;
 
 private:
     void buildPopup();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// A statement and the values bound to its named parameters. A name may occur
+// several times in the text and is listed once here.
+struct SqlStatement
+{
+    QString sql;
+    QVector<QPair<QString, QVariant>> params;
+};
+
+// The search and title-click statements of the five modules and their custom
+// lists. The search text and the species key only ever travel as parameters;
+// column names are taken from the module's own lists and anything else is
+// refused with CryoError.
+namespace SearchComposer {
+
+// module: 0 strains .. 4 inventories. speciesKey 0 means all species and only
+// counts for the strains.
+SqlStatement allColumnsModule(int module, int speciesKey, const QString &text);
+SqlStatement oneColumnModule(int module, int speciesKey, const QString &text, const QString &column);
+SqlStatement allColumnsCustom(int module, const QString &text);
+SqlStatement oneColumnCustom(int module, const QString &text, const QString &column);
+
+// The query behind a click on a column title, always ordered by sortColumn
+// (a table column; see sortColumnFor). With columnChosen false the text is
+// looked for in all columns; with columnChosen true in filterColumn, and an
+// empty filterColumn means the chosen entry stands for no column we can
+// filter on, so the text filter is dropped.
+SqlStatement titleClick(int module, bool customList, int speciesKey, const QString &text, bool columnChosen,
+                        const QString &filterColumn, const QString &sortColumn);
+
+// The column a search column caption stands for in title-click queries;
+// empty when the caption is not one of the module's known captions.
+QString filterColumnForCaption(int module, const QString &caption);
+// A grid field as a column the database can order by: lookup fields give
+// their key column, anything else comes back upper-cased.
+QString sortColumnFor(int module, const QString &gridField);
+// True for the columns a one-column search may test.
+bool isSearchableColumn(int module, const QString &column);
+
+}

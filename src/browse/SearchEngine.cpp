@@ -1,0 +1,183 @@
+#include "browse/SearchEngine.h"
+
+#include "app/AppContext.h"
+#include "browse/SearchComposer.h"
+#include "data/ModuleCatalog.h"
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+bool isModule(int module)
+{
+    return module >= 0 && module < ModuleCatalog::moduleCount;
+}
+
+// Puts a statement on a server query and loads its dataset. A failure puts
+// the previous statement back, so that the record commands, which reopen the
+// query as it stands, keep working on the last good search.
+void applyStatement(ServerQuery &query, const SqlStatement &statement, const std::function<void()> &load)
+{
+    const QString oldSql = query.sql();
+    const auto oldBindings = query.bindings();
+    const bool wasActive = query.isActive();
+    try {
+        query.setSql(statement.sql);
+        for (const auto &p : statement.params)
+            query.bindValue(p.first, p.second);
+        query.open();
+        load();
+    } catch (...) {
+        query.setSql(oldSql);
+        for (const auto &p : oldBindings)
+            query.bindValue(p.first, p.second);
+        if (wasActive) {
+            try {
+                query.open();
+            } catch (...) {
+                // It was open before; the first error is the one that counts.
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+SearchEngine::SearchEngine(AppContext &app)
+    : m_app(app)
+{
+}
+
+QVector<SearchEngine::ColumnEntry> SearchEngine::FillSearchColumns(int section,
+                                                                   const QVector<QPair<QString, bool>> &columnList)
+{
+    QVector<ColumnEntry> entries;
+    // Section 4 is what the custom-list target asks for: "all columns" only.
+    const bool known = (section >= 0 && section <= 3) || section == 5;
+    if (!known)
+        return entries;
+    for (int i = 0; i < columnList.size(); ++i)
+        if (columnList[i].second)
+            entries.append({columnList[i].first, i});
+    return entries;
+}
+
+QString SearchEngine::columnAt(int module, int position)
+{
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    QString column = m_app.settings.ReadStrFromIni(QString::fromLatin1(m.orderSection), QString::number(position));
+    // An unstored position shows its designed column in the grid, so it stands for that here too.
+    if (column.isEmpty() && position >= 0 && position < m.defaultColumns.size())
+        column = QString::fromLatin1(m.defaultColumns[position].field);
+    if (column.isEmpty())
+        throw CryoError(QStringLiteral("No column at position %1 of %2.").arg(position).arg(QLatin1String(m.table)));
+    return column;
+}
+
+void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
+                             const QString &targetText, const QString &columnText)
+{
+    try {
+        const bool custom = m_target == CustomListTarget;
+        // The custom-list target searches the list whose page is showing, if any.
+        const int module = custom ? m_customPageModule : m_target;
+        const bool runs = isModule(module);
+
+        QString column;
+        if (columnEntry != 0 && runs) {
+            // A typed column text selects no entry and has no position.
+            if (columnEntry < 1 || columnEntry > entries.size())
+                return;
+            column = columnAt(module, entries[columnEntry - 1].position);
+        }
+
+        const QString what = text.isEmpty() ? QStringLiteral("All items") : text;
+        m_app.LogUser(QStringLiteral("Searched:"),
+                      what + QStringLiteral(" in ") + targetText + QStringLiteral(" (") + columnText
+                          + QLatin1Char(')'));
+        if (!runs)
+            return;
+
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        SqlStatement statement;
+        if (custom) {
+            statement = columnEntry == 0 ? SearchComposer::allColumnsCustom(module, text)
+                                         : SearchComposer::oneColumnCustom(module, text, column);
+        } else {
+            statement = columnEntry == 0 ? SearchComposer::allColumnsModule(module, m_speciesKey, text)
+                                         : SearchComposer::oneColumnModule(module, m_speciesKey, text, column);
+        }
+        const Chain chain = custom ? m.customChain : m.chain;
+        Dataset &dataset = m_app.DMod.dataset(chain);
+        applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
+    } catch (const std::exception &) {
+        // A failed search shows nothing; the grid keeps the rows it had.
+    }
+}
+
+void SearchEngine::speciesChanged(int speciesKey, bool strainPageShowing)
+{
+    m_speciesKey = speciesKey;
+    // The text in the search box is deliberately not applied: a species
+    // change shows all of the module again.
+    const int module = strainPageShowing ? 0 : m_target;
+    if (!isModule(module))
+        return;
+    const Chain chain = ModuleCatalog::module(module).chain;
+    Dataset &dataset = m_app.DMod.dataset(chain);
+    applyStatement(m_app.DMod.query(chain), SearchComposer::allColumnsModule(module, speciesKey, QString()),
+                   [&dataset] { dataset.refresh(); });
+}
+
+void SearchEngine::titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
+                              int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries)
+{
+    const auto run = [&] {
+        const QString sortColumn = SearchComposer::sortColumnFor(module, gridField);
+        const bool columnChosen = columnEntry != 0;
+        QString filterColumn;
+        if (columnChosen && !searchText.isEmpty()) {
+            filterColumn = SearchComposer::filterColumnForCaption(module, columnCaption);
+            // A caption outside the known table (a renamed title, another
+            // language, "Other marker") falls back to the column the search
+            // itself resolved through the grid position, provided it is one a
+            // search may test; failing that the sort keeps only the species or
+            // list filter, as the search would have found nothing to filter on.
+            if (filterColumn.isEmpty() && columnEntry >= 1 && columnEntry <= entries.size()) {
+                try {
+                    const QString resolved = columnAt(module, entries[columnEntry - 1].position);
+                    if (SearchComposer::isSearchableColumn(module, resolved))
+                        filterColumn = resolved;
+                } catch (const CryoError &) {
+                    // No stored column: no text filter.
+                }
+            }
+        }
+        const SqlStatement statement = SearchComposer::titleClick(module, customList, m_speciesKey, searchText,
+                                                                  columnChosen, filterColumn, sortColumn);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        const Chain chain = customList ? m.customChain : m.chain;
+        Dataset &dataset = m_app.DMod.dataset(chain);
+        if (customList) {
+            applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
+        } else {
+            // Closing and reopening makes the first row of the new order the current one.
+            applyStatement(m_app.DMod.query(chain), statement, [&dataset] {
+                dataset.close();
+                dataset.open();
+            });
+        }
+    };
+
+    if (!customList) {
+        run();
+        return;
+    }
+    try {
+        run();
+    } catch (const std::exception &) {
+        // A custom-list grid keeps its rows and shows nothing.
+    }
+}

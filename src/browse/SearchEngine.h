@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class AppContext;
+
+// The search box's state (target, custom-list page, species) and the searches
+// and title-click sorts it runs on the data module's lists.
+class SearchEngine
+{
+public:
+    // An entry after "all columns" in the search column list: its title and
+    // the position of its column in the module grid.
+    struct ColumnEntry
+    {
+        QString caption;
+        int position;
+    };
+
+    static constexpr int CustomListTarget = 5;
+
+    explicit SearchEngine(AppContext &app);
+
+    // 0..4 the modules, 5 the custom list.
+    int target() const { return m_target; }
+    void setTarget(int target) { m_target = target; }
+    // The module whose custom-list page is showing, -1 when none is.
+    int customPageModule() const { return m_customPageModule; }
+    void setCustomPageModule(int module) { m_customPageModule = module; }
+    // 0 all species, otherwise a species ID (-1 when none is selected).
+    int speciesKey() const { return m_speciesKey; }
+    void setSpeciesKey(int key) { m_speciesKey = key; }
+
+    // The entries after "all columns" for a column-list section (0 strains,
+    // 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; any other section has
+    // none): the ticked columns of the module's list as (title, ticked), each
+    // with its index in that list as grid position.
+    static QVector<ColumnEntry> FillSearchColumns(int section, const QVector<QPair<QString, bool>> &columnList);
+
+    // Enter in the search box. columnEntry 0 is "all columns", k >= 1 is
+    // entries[k - 1]; targetText and columnText are the two boxes' texts for
+    // the log. Failures are swallowed and the lists keep their rows.
+    void runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
+                   const QString &targetText, const QString &columnText);
+
+    // A new species filter: the all-columns search of the current target with
+    // no text. When the strain page is showing the strains are searched,
+    // whatever the target. Database errors propagate.
+    void speciesChanged(int speciesKey, bool strainPageShowing = false);
+
+    // Re-sorts a module grid or a custom-list grid by a clicked column title,
+    // keeping the current search. A module grid's failure propagates (the
+    // caller shows the database's text); a custom-list grid's is ignored.
+    void titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
+                    int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries);
+
+private:
+    // The column stored for a grid position; throws when the position has none.
+    QString columnAt(int module, int position);
+
+    AppContext &m_app;
+    int m_target = 0;
+    int m_customPageModule = -1;
+    int m_speciesKey = 0;
+};

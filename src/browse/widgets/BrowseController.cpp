@@ -1,0 +1,144 @@
+#include "browse/widgets/BrowseController.h"
+
+#include "app/AppContext.h"
+#include "app/UserInterface.h"
+#include "app/widgets/TFm.h"
+#include "browse/DatasetModel.h"
+#include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/GridBinding.h"
+#include "browse/widgets/HighlightDelegate.h"
+#include "browse/widgets/ModulePage.h"
+#include "records/Highlighter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace {
+
+QVector<DatasetModel::Column> referenceColumns(Chain c)
+{
+    switch (c) {
+    case Chain::Species:
+        return {{"NAME", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"}};
+    case Chain::Storage:
+        return {{"TEXT", "Name"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}};
+    case Chain::Antibiotic:
+        return {{"TEXT", "Name"}, {"ABR", "Abbreviation"}, {"CONC", "Concentration"}, {"COMMENT1", "Comment 1"},
+                {"COMMENT2", "Comment 2"}};
+    case Chain::User:
+        return {{"NAME", "User name"}, {"sRights", "Rights"}};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+BrowseController::BrowseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent)
+    : QObject(parent), m_app(app), m_window(window), m_ui(ui)
+{
+    bindGrids();
+    wireHighlight();
+}
+
+void BrowseController::guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const CryoError &e) {
+        showError(e.message());
+    }
+}
+
+void BrowseController::showError(const QString &text)
+{
+    m_ui.showError(text);
+}
+
+void BrowseController::bindGrids()
+{
+    TDMod &dmod = m_app.DMod;
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QTableView *grid = m_window.modulePage(m.number)->grid();
+        m_moduleGrids[m.number] = new GridBinding(grid, new DatasetModel(dmod.dataset(m.chain), {}, grid));
+        grid->setItemDelegate(new HighlightDelegate(grid));
+        grid->installEventFilter(this);
+
+        QTableView *custom = m_window.customPage(m.number)->grid();
+        auto *customModel = new DatasetModel(dmod.dataset(m.customChain), {}, custom);
+        customModel->setShowsHighlight(false);   // custom lists do not mark highlighted records
+        m_customGrids[m.number] = new GridBinding(custom, customModel);
+        custom->installEventFilter(this);
+        m_all << m_moduleGrids[m.number] << m_customGrids[m.number];
+    }
+    auto reference = [&](const char *name, Chain c) {
+        QTableView *grid = m_window.named<QTableView>(name);
+        auto *binding = new GridBinding(grid, new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
+        // These lists are worked on one row at a time.
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_all << binding;
+        return binding;
+    };
+    reference("AntibioticGrid", Chain::Antibiotic);
+    reference("LocationGrid", Chain::Storage);
+    m_speciesGrid = reference("SpeciesGrid", Chain::Species);
+    m_speciesGrid->grid()->setItemDelegate(new HighlightDelegate(m_speciesGrid->grid()));
+    reference("UserGrid", Chain::User);
+}
+
+GridBinding *BrowseController::binding(QTableView *grid) const
+{
+    for (GridBinding *b : m_all)
+        if (b->grid() == grid)
+            return b;
+    return nullptr;
+}
+
+void BrowseController::wireHighlight()
+{
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        ModulePage *page = m_window.modulePage(m);
+        connect(page->popupAction(ModulePage::PopupItem::HighlightOn), &QAction::triggered, this,
+                [this, m] { AlertModuleMulti(m, 1); });
+        connect(page->popupAction(ModulePage::PopupItem::HighlightOff), &QAction::triggered, this,
+                [this, m] { AlertModuleMulti(m, 0); });
+    }
+    connect(m_window.named<QAction>("On2"), &QAction::triggered, this, [this] { AlertSpecies(1); });
+    connect(m_window.named<QAction>("Off2"), &QAction::triggered, this, [this] { AlertSpecies(0); });
+}
+
+void BrowseController::AlertModuleMulti(int module, int value)
+{
+    GridBinding *grid = m_moduleGrids[module];
+    guarded([&] { Highlighter(m_app).AlertModuleMulti(module, grid->selectedIds(), grid->currentId(), value); });
+}
+
+void BrowseController::AlertSpecies(int value)
+{
+    if (m_speciesGrid->dataset().currentRow() < 0)
+        return;
+    guarded([&] { Highlighter(m_app).AlertSpecies(m_speciesGrid->currentId(), value); });
+}
+
+bool BrowseController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        if (watched == m_window.modulePage(m)->grid()) {
+            // The main keyboard's plus/equals key; the keypad's plus does nothing.
+            const bool plus = (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal)
+                && !(key->modifiers() & Qt::KeypadModifier);
+            if (plus)
+                m_window.modulePage(m)->commandButton(ModulePage::Command::AddCustom)->click();
+            else if (key->key() == Qt::Key_Delete)
+                m_window.modulePage(m)->commandButton(ModulePage::Command::Delete)->click();
+        } else if (watched == m_window.customPage(m)->grid() && key->key() == Qt::Key_Delete) {
+            m_window.customPage(m)->removeButton()->click();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QVector>
+#include <functional>
+
+class AppContext;
+class GridBinding;
+class QTableView;
+class TFm;
+class UserInterface;
+
+// The module pages at work: grids bound to their datasets, highlighting from
+// the context menus, the grid keys, and the run of a command with its errors
+// shown in the standard error box.
+class BrowseController : public QObject
+{
+    Q_OBJECT
+
+public:
+    BrowseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent = nullptr);
+
+    GridBinding *moduleGrid(int module) const { return m_moduleGrids[module]; }
+    GridBinding *customGrid(int module) const { return m_customGrids[module]; }
+    GridBinding *speciesGrid() const { return m_speciesGrid; }
+    GridBinding *binding(QTableView *grid) const;
+
+    // Highlight commands: the selected rows of a module grid, or the current species.
+    void AlertModuleMulti(int module, int value);
+    void AlertSpecies(int value);
+
+    // Runs a command, showing any error it raises in the standard error box.
+    void guarded(const std::function<void()> &command);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void bindGrids();
+    void wireHighlight();
+    void showError(const QString &text);
+
+    AppContext &m_app;
+    TFm &m_window;
+    UserInterface &m_ui;
+    GridBinding *m_moduleGrids[5] = {};
+    GridBinding *m_customGrids[5] = {};
+    GridBinding *m_speciesGrid = nullptr;
+    QVector<GridBinding *> m_all;
+};

@@ -1,0 +1,61 @@
+#include "browse/widgets/GridBinding.h"
+
+#include "browse/DatasetModel.h"
+#include "data/Dataset.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
+    : QObject(grid), m_grid(grid), m_model(model)
+{
+    grid->setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, &GridBinding::showCurrent);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    dataset().setCurrentRow(current.row());
+            });
+}
+
+Dataset &GridBinding::dataset() const
+{
+    return m_model->dataset();
+}
+
+QVector<int> GridBinding::selectedIds() const
+{
+    QVector<int> rows;
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QVector<int> ids;
+    for (int row : rows)
+        ids << int(dataset().intValue(row, QStringLiteral("ID")));
+    return ids;
+}
+
+int GridBinding::selectedCount() const
+{
+    return m_grid->selectionModel()->selectedRows().size();
+}
+
+int GridBinding::currentId() const
+{
+    const int row = dataset().currentRow();
+    return row < 0 ? 0 : int(dataset().intValue(row, QStringLiteral("ID")));
+}
+
+void GridBinding::showCurrent()
+{
+    const int row = dataset().currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int column = 0;
+    while (column < m_model->columnCount() && m_grid->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = m_model->index(row, std::min(column, m_model->columnCount() - 1));
+    m_grid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+}

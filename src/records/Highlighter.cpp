@@ -1,0 +1,50 @@
+#include "records/Highlighter.h"
+
+#include "app/AppContext.h"
+
+void Highlighter::write(Chain chain, const QString &table, int id, int value)
+{
+    SqlQuery &q = m_app.DMod.utilQuery(chain);
+    q.setSql(QStringLiteral("UPDATE %1 SET COLOR = :color WHERE ID = :id").arg(table));
+    q.bindValue(QStringLiteral("color"), value);
+    q.bindValue(QStringLiteral("id"), id);
+    q.exec();
+}
+
+void Highlighter::reload(Chain chain, int currentId)
+{
+    m_app.DMod.reload(chain);
+    m_app.DMod.dataset(chain).locate(QStringLiteral("ID"), currentId);
+}
+
+void Highlighter::AlertModule(int module, int id, int value)
+{
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    write(m.chain, QString::fromLatin1(m.table), id, value);
+    reload(m.chain, id);
+}
+
+void Highlighter::AlertSpecies(int id, int value)
+{
+    write(Chain::Species, QStringLiteral("SPECIES"), id, value);
+    reload(Chain::Species, id);
+}
+
+void Highlighter::AlertModuleMulti(int module, const QVector<int> &selectedIds, int currentId, int value)
+{
+    if (selectedIds.isEmpty())
+        return;
+    if (selectedIds.size() == 1) {
+        AlertModule(module, currentId, value);
+        return;
+    }
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    try {
+        for (int id : selectedIds)
+            write(m.chain, QString::fromLatin1(m.table), id, value);
+    } catch (...) {
+        reload(m.chain, currentId);
+        throw;
+    }
+    reload(m.chain, currentId);
+}

@@ -1,0 +1,47 @@
+#include "records/widgets/Pickers.h"
+
+#include "app/AppContext.h"
+#include "records/widgets/PakComp.h"
+
+namespace {
+
+void fill(AppContext &app, Chain chain, const QString &firstText, const QString &textField, TCodedComboBox *cb)
+{
+    TCodedItems *items = cb->CodedItems();
+    items->Clear();
+
+    app.DMod.query(chain).open();
+    Dataset &rows = app.DMod.dataset(chain);
+    rows.open();
+
+    items->Add(0, firstText);
+    // By row number: the list's current row belongs to its grid and stays put.
+    for (int r = 0; r < rows.rowCount(); ++r)
+        items->Add(int(rows.intValue(r, QStringLiteral("ID"))), rows.text(r, textField));
+    cb->SetKeyValue(0);
+}
+
+}
+
+namespace Pickers {
+
+void PopulateSpeciesCB(AppContext &app, TCodedComboBox *cb)
+{
+    fill(app, Chain::Species, app.L(QStringLiteral("All")) + QLatin1Char(' ') + app.L(QStringLiteral("Species")),
+         QStringLiteral("NAME"), cb);
+}
+
+void PopulateLocationsCB(AppContext &app, TCodedComboBox *cb)
+{
+    fill(app, Chain::Storage, QStringLiteral("Select location"), QStringLiteral("TEXT"), cb);
+}
+
+void PopulatePlasmidsCB(AppContext &app, TCodedComboBox *cb)
+{
+    fill(app, Chain::Plasmid,
+         app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("3"),
+                                             QStringLiteral("Plasmid")),
+         QStringLiteral("NAME"), cb);
+}
+
+}

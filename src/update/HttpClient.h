@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/AppSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+// Plain blocking HTTP GET for the few files the program fetches from its web
+// server. Each call spins a local event loop, so it works before the main
+// event loop runs and blocks the caller (user input included) until done.
+class HttpClient
+{
+public:
+    struct Result
+    {
+        bool ok = false;
+        int status = 0;      // HTTP status; 0 when no status arrived (network error, timeout)
+        QByteArray body;     // get() only: the whole body of a successful request
+        QString error;       // empty when ok
+    };
+
+    // The web server's base address in the settings file.
+    static constexpr SettingKeys::Key ServerKey{"Web", "Server"};
+    static constexpr const char *ServerDefault = "http://www.cryoledger.org";
+
+    static constexpr int DefaultTimeoutMs = 30000;
+
+    // A non-2xx answer gives ok=false with its status; a network failure or
+    // timeout gives ok=false with status 0. Redirects are followed only when
+    // they keep the scheme.
+    Result get(const QUrl &url, int timeoutMs = DefaultTimeoutMs);
+
+    // Like get(), but the body goes to a temporary file next to targetFile,
+    // which replaces targetFile in one rename once the body is complete.
+    // Any failure removes the temporary file and leaves targetFile as it was.
+    Result download(const QUrl &url, const QString &targetFile, int timeoutMs = DefaultTimeoutMs);
+
+    // The configured base address (or the default) and path, joined with
+    // exactly one "/".
+    static QUrl serverUrl(AppSettings &settings, const QString &path);
+};

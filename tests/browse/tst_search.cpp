@@ -1,0 +1,671 @@
+#include "TestFolder.h"
+
+#include "app/AppContext.h"
+#include "app/Clock.h"
+#include "app/CryoError.h"
+#include "browse/SearchComposer.h"
+#include "browse/SearchEngine.h"
+#include "data/ModuleCatalog.h"
+#include "data/SqlQuery.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// One second further on each time, so no two log entries share a key.
+class TickingClock : public Clock
+{
+public:
+    QDateTime now() const override
+    {
+        m_now = m_now.addSecs(1);
+        return m_now;
+    }
+
+private:
+    mutable QDateTime m_now{QDate(2024, 5, 2), QTime(9, 0, 0)};
+};
+
+enum Kind { AllModule, OneModule, AllCustom, OneCustom, TitleClick };
+
+// The all-columns group as the statements are expected to test it; "#" marks
+// an integer column that has to be compared as text.
+QString anyOf(const QString &columns)
+{
+    QStringList tests;
+    for (QString c : columns.split(QLatin1Char(' '))) {
+        if (c.startsWith(QLatin1Char('#')))
+            c = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(c.mid(1));
+        tests << QStringLiteral("UPPER(%1) LIKE UPPER(:pattern)").arg(c);
+    }
+    return QLatin1Char('(') + tests.join(QLatin1String(" or ")) + QLatin1Char(')');
+}
+
+QString like(const QString &column)
+{
+    return QStringLiteral("UPPER(%1) LIKE UPPER(:pattern)").arg(column);
+}
+
+const QString kStrainCols = QStringLiteral("NAME SELMARKER COMMENT1 COMMENT2 OTHERMARKER REFERENCE KEYWORD PHENOTYPE "
+                                           "GENOTYPE ORGIN PROJECT #STRAINNO ALLPLASMIDS TIMEADDED STRAINPOSITION");
+const QString kOligoCols = QStringLiteral("NAME SEQUENCE RE COMMENT1 COMMENT2 REFERENCE PROJECT #OLIGONO LENGTHBP "
+                                          "TIMEADDED KEYWORD");
+const QString kCustomOligoCols = QStringLiteral("NAME SEQUENCE RE COMMENT1 COMMENT2 REFERENCE PROJECT #OLIGONO "
+                                                "LENGTHBP TIMEADDED");
+const QString kPlasmidCols = QStringLiteral("NAME POLYLINKER LENGHTBP REFERENCE SELMARKER OTHERMARKER COMMENT1 "
+                                            "COMMENT2 ORGIN TIMEADDED KEYWORD #PLASMIDNO");
+const QString kAntibodyCols = QStringLiteral("ABNAME EXCITE EMIT ABSIZE ISOTYPE CONCENTRATION CLONENUMBER "
+                                             "SPECIFICITY COMMENT1 COMMENT2 PROJECT KEYWORD TIMEADDED REFERENCE "
+                                             "#ABNUMBER");
+const QString kInventoryCols = QStringLiteral("NAME INVPOSITION COST REF COMPANY #INVENTORYNO OWNER DOP KEYWORD "
+                                              "COMMENT1 COMMENT2");
+
+QString paramsText(const QVector<QPair<QString, QVariant>> &params)
+{
+    QStringList out;
+    for (const auto &p : params)
+        out << p.first + QLatin1Char('=') + p.second.toString();
+    return out.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+// Search and title-click statements, and the searches run on a real database.
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TickingClock> m_clock;
+    std::unique_ptr<AppContext> m_app;
+
+    TDMod &dmod() { return m_app->DMod; }
+    void exec(const QString &sql, const QVariantMap &params = {})
+    {
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.exec();
+    }
+    void strain(int id, int no, int species, int location, const QString &name, const QString &genotype = QString(),
+                const QString &keyword = QString(), int custom = 0, const QString &otherMarker = QString())
+    {
+        exec(QStringLiteral("insert into strains (id, strainno, speciesid, location, name, genotype, keyword, "
+                            "customstrain, othermarker) values (:id, :no, :sp, :loc, :n, :g, :k, :c, :o)"),
+             {{"id", id}, {"no", no}, {"sp", species}, {"loc", location}, {"n", name}, {"g", genotype},
+              {"k", keyword}, {"c", custom}, {"o", otherMarker}});
+    }
+    // Every designed column ticked: entry k stands for grid position k - 1.
+    static QVector<SearchEngine::ColumnEntry> allEntries(int module)
+    {
+        QVector<QPair<QString, bool>> list;
+        for (const GridColumn &c : ModuleCatalog::module(module).defaultColumns)
+            list.append({QString::fromLatin1(c.title), true});
+        return SearchEngine::FillSearchColumns(module == 4 ? 5 : module, list);
+    }
+    static int entryOf(int module, const QString &field)
+    {
+        const auto &columns = ModuleCatalog::module(module).defaultColumns;
+        for (int i = 0; i < columns.size(); ++i)
+            if (field == QLatin1String(columns[i].field))
+                return i + 1;
+        return -1;
+    }
+    QList<int> numbers(Chain chain, const char *column)
+    {
+        const Dataset &d = dmod().dataset(chain);
+        QList<int> out;
+        for (int r = 0; r < d.rowCount(); ++r)
+            out << int(d.intValue(r, QLatin1String(column)));
+        return out;
+    }
+    QStringList logData()
+    {
+        QStringList out;
+        for (const auto &entry : m_app->log.entries())
+            out << entry.second;
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_clock = std::make_unique<TickingClock>();
+        m_app = std::make_unique<AppContext>(m_folder->path(), *m_clock);
+        m_app->settings.CreateInifile();
+        m_app->DataModuleCreate();
+        m_app->SetLoggedInUser(QStringLiteral("anna"));
+
+        exec(QStringLiteral("insert into species (id, name) values (1, 'Zebrafish')"));
+        exec(QStringLiteral("insert into species (id, name) values (2, 'Arabidopsis')"));
+        exec(QStringLiteral("insert into locations (id, text) values (1, 'Freezer Z')"));
+        exec(QStringLiteral("insert into locations (id, text) values (2, 'Freezer A')"));
+        exec(QStringLiteral("insert into locations (id, text) values (3, 'Box M')"));
+        strain(1, 112, 1, 2, QStringLiteral("alpha"), QStringLiteral("leu2 ABC"));
+        strain(2, 312, 2, 1, QStringLiteral("O'Brien strain"));
+        strain(3, 5, 2, 3, QStringLiteral("\u00c4rger"));                                    // Ärger
+        strain(4, 7, 1, 3, QStringLiteral("beta"), QString(), QString(), 1, QStringLiteral("kanR"));
+        strain(5, 120, 1, 1, QStringLiteral("gamma"), QStringLiteral("xAbCx"), QString(), 1);
+        strain(6, 9, 2, 2, QStringLiteral("delta"), QString(), QStringLiteral("B\u00e4r"));  // Bär
+        exec(QStringLiteral("insert into oligo (id, oligono, name, keyword, customoligo) values "
+                            "(1, 1, 'o1', 'needle', 1)"));
+        exec(QStringLiteral("insert into oligo (id, oligono, name, customoligo) values (2, 2, 'needle two', 1)"));
+        exec(QStringLiteral("insert into oligo (id, oligono, name, customoligo) values (3, 3, 'other', 0)"));
+        exec(QStringLiteral("insert into antibody (id, abnumber, abname, locationid) values (1, 1, 'a', 3)"));
+        exec(QStringLiteral("insert into antibody (id, abnumber, abname, locationid) values (2, 2, 'b', 1)"));
+        exec(QStringLiteral("insert into antibody (id, abnumber, abname, locationid) values (3, 3, 'c', 2)"));
+        dmod().LoadData();
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_clock.reset();
+        m_folder.reset();
+    }
+
+    void composition_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("customList");
+        QTest::addColumn<int>("species");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("columnChosen");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("params");
+
+        const QString noColumn;
+        // All columns of a module.
+        QTest::newRow("strains all, empty, all species")
+            << int(AllModule) << 0 << false << 0 << "" << false << noColumn << noColumn
+            << "select * from STRAINS order by STRAINNO" << "";
+        QTest::newRow("strains all, empty, a species: natural order")
+            << int(AllModule) << 0 << false << 3 << "" << false << noColumn << noColumn
+            << "select * from STRAINS where SPECIESID = :species" << "species=3";
+        QTest::newRow("strains all, empty, no species selected")
+            << int(AllModule) << 0 << false << -1 << "" << false << noColumn << noColumn
+            << "select * from STRAINS where SPECIESID = :species" << "species=-1";
+        QTest::newRow("strains all, text")
+            << int(AllModule) << 0 << false << 0 << "abc" << false << noColumn << noColumn
+            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by STRAINNO" << "pattern=%abc%";
+        QTest::newRow("strains all, text and species")
+            << int(AllModule) << 0 << false << 3 << "O'Brien" << false << noColumn << noColumn
+            << "select * from STRAINS where SPECIESID = :species and " + anyOf(kStrainCols) + " order by STRAINNO"
+            << "species=3;pattern=%O'Brien%";
+        QTest::newRow("oligos all, text, species ignored")
+            << int(AllModule) << 1 << false << 3 << "x_y%" << false << noColumn << noColumn
+            << "select * from OLIGO where " + anyOf(kOligoCols) + " order by ID" << "pattern=%x_y%%";
+        QTest::newRow("oligos all, empty")
+            << int(AllModule) << 1 << false << 0 << "" << false << noColumn << noColumn
+            << "select * from OLIGO order by ID" << "";
+        QTest::newRow("plasmids all, text")
+            << int(AllModule) << 2 << false << 0 << "pUC" << false << noColumn << noColumn
+            << "select * from PLASMID where " + anyOf(kPlasmidCols) + " order by ID" << "pattern=%pUC%";
+        QTest::newRow("antibodies all, text")
+            << int(AllModule) << 3 << false << 0 << "gfp" << false << noColumn << noColumn
+            << "select * from ANTIBODY where " + anyOf(kAntibodyCols) + " order by ID" << "pattern=%gfp%";
+        QTest::newRow("inventories all, text")
+            << int(AllModule) << 4 << false << 0 << "tip" << false << noColumn << noColumn
+            << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by NAME" << "pattern=%tip%";
+        QTest::newRow("inventories all, empty")
+            << int(AllModule) << 4 << false << 0 << "" << false << noColumn << noColumn
+            << "select * from INVENTORY order by NAME" << "";
+
+        // One column of a module.
+        QTest::newRow("strains one, text")
+            << int(OneModule) << 0 << false << 0 << "abc" << true << "GENOTYPE" << noColumn
+            << "select * from STRAINS where " + like("GENOTYPE") + " order by GENOTYPE" << "pattern=%abc%";
+        QTest::newRow("strains one, number as text, species")
+            << int(OneModule) << 0 << false << 2 << "12" << true << "strainno" << noColumn
+            << "select * from STRAINS where SPECIESID = :species and " + like("CAST(STRAINNO AS VARCHAR(20))")
+                   + " order by STRAINNO"
+            << "species=2;pattern=%12%";
+        QTest::newRow("strains one, empty")
+            << int(OneModule) << 0 << false << 0 << "" << true << "NAME" << noColumn
+            << "select * from STRAINS order by NAME" << "";
+        QTest::newRow("strains one, empty, species: natural order")
+            << int(OneModule) << 0 << false << 2 << "" << true << "NAME" << noColumn
+            << "select * from STRAINS where SPECIESID = :species" << "species=2";
+        QTest::newRow("oligos one, empty: natural order")
+            << int(OneModule) << 1 << false << 0 << "" << true << "SEQUENCE" << noColumn
+            << "select * from OLIGO" << "";
+        QTest::newRow("oligos one, text")
+            << int(OneModule) << 1 << false << 0 << "gat" << true << "SEQUENCE" << noColumn
+            << "select * from OLIGO where " + like("SEQUENCE") + " order by SEQUENCE" << "pattern=%gat%";
+        QTest::newRow("plasmids one, empty: ordered")
+            << int(OneModule) << 2 << false << 0 << "" << true << "OTHERMARKER" << noColumn
+            << "select * from PLASMID order by OTHERMARKER" << "";
+        QTest::newRow("antibodies one, empty: natural order")
+            << int(OneModule) << 3 << false << 0 << "" << true << "ABNAME" << noColumn
+            << "select * from ANTIBODY" << "";
+        QTest::newRow("inventories one, empty: natural order")
+            << int(OneModule) << 4 << false << 0 << "" << true << "OWNER" << noColumn
+            << "select * from INVENTORY" << "";
+        QTest::newRow("inventories one, time stamp")
+            << int(OneModule) << 4 << false << 0 << "2024" << true << "TIMEADDED" << noColumn
+            << "select * from INVENTORY where " + like("TIMEADDED") + " order by TIMEADDED" << "pattern=%2024%";
+
+        // Custom lists.
+        QTest::newRow("custom strains all, text")
+            << int(AllCustom) << 0 << true << 0 << "abc" << false << noColumn << noColumn
+            << "select * from STRAINS where CUSTOMSTRAIN = 1 and " + anyOf(kStrainCols) + " order by NAME"
+            << "pattern=%abc%";
+        QTest::newRow("custom oligos all, text: no keyword")
+            << int(AllCustom) << 1 << true << 0 << "abc" << false << noColumn << noColumn
+            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by NAME"
+            << "pattern=%abc%";
+        QTest::newRow("custom antibodies all, empty")
+            << int(AllCustom) << 3 << true << 0 << "" << false << noColumn << noColumn
+            << "select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME" << "";
+        QTest::newRow("custom inventories all, text: no time stamp")
+            << int(AllCustom) << 4 << true << 0 << "tip" << false << noColumn << noColumn
+            << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols) + " order by NAME"
+            << "pattern=%tip%";
+        QTest::newRow("custom inventories one, empty: ordered")
+            << int(OneCustom) << 4 << true << 0 << "" << true << "COMPANY" << noColumn
+            << "select * from INVENTORY where CUSTOMID = 1 order by COMPANY" << "";
+        QTest::newRow("custom plasmids one, text")
+            << int(OneCustom) << 2 << true << 0 << "amp" << true << "SELMARKER" << noColumn
+            << "select * from PLASMID where CUSTOMPLASMID = 1 and " + like("SELMARKER") + " order by SELMARKER"
+            << "pattern=%amp%";
+
+        // Title clicks: always ordered by the sort column.
+        QTest::newRow("title strains, empty, species")
+            << int(TitleClick) << 0 << false << 3 << "" << true << "GENOTYPE" << "SPECIESID"
+            << "select * from STRAINS where SPECIESID = :species order by SPECIESID" << "species=3";
+        QTest::newRow("title strains, all columns")
+            << int(TitleClick) << 0 << false << 0 << "abc" << false << noColumn << "LOCATION"
+            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by LOCATION" << "pattern=%abc%";
+        QTest::newRow("title strains, one column, species")
+            << int(TitleClick) << 0 << false << 1 << "abc" << true << "GENOTYPE" << "NAME"
+            << "select * from STRAINS where SPECIESID = :species and " + like("GENOTYPE") + " order by NAME"
+            << "species=1;pattern=%abc%";
+        QTest::newRow("title strains, chosen column with no filter column")
+            << int(TitleClick) << 0 << false << 1 << "abc" << true << noColumn << "NAME"
+            << "select * from STRAINS where SPECIESID = :species order by NAME" << "species=1";
+        QTest::newRow("title oligos, species ignored")
+            << int(TitleClick) << 1 << false << 4 << "" << false << noColumn << "OLIGONO"
+            << "select * from OLIGO order by OLIGONO" << "";
+        QTest::newRow("title custom strains, species ignored")
+            << int(TitleClick) << 0 << true << 4 << "" << false << noColumn << "STRAINNO"
+            << "select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO" << "";
+        QTest::newRow("title custom oligos, all columns: no keyword")
+            << int(TitleClick) << 1 << true << 0 << "abc" << false << noColumn << "LOCATION"
+            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by LOCATION"
+            << "pattern=%abc%";
+        QTest::newRow("title custom inventories, all columns: with time stamp")
+            << int(TitleClick) << 4 << true << 0 << "tip" << false << noColumn << "LOCATIONID"
+            << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols + " TIMEADDED")
+                   + " order by LOCATIONID"
+            << "pattern=%tip%";
+        QTest::newRow("title inventories, all columns: no time stamp")
+            << int(TitleClick) << 4 << false << 0 << "tip" << false << noColumn << "ID"
+            << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by ID" << "pattern=%tip%";
+        QTest::newRow("title custom antibodies, one column")
+            << int(TitleClick) << 3 << true << 0 << "7" << true << "ABNUMBER" << "ABNAME"
+            << "select * from ANTIBODY where CUSTOMANTIBODY = 1 and " + like("CAST(ABNUMBER AS VARCHAR(20))")
+                   + " order by ABNAME"
+            << "pattern=%7%";
+    }
+
+    void composition()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, module);
+        QFETCH(bool, customList);
+        QFETCH(int, species);
+        QFETCH(QString, text);
+        QFETCH(bool, columnChosen);
+        QFETCH(QString, column);
+        QFETCH(QString, sort);
+        QFETCH(QString, sql);
+        QFETCH(QString, params);
+
+        SqlStatement s;
+        switch (Kind(kind)) {
+        case AllModule: s = SearchComposer::allColumnsModule(module, species, text); break;
+        case OneModule: s = SearchComposer::oneColumnModule(module, species, text, column); break;
+        case AllCustom: s = SearchComposer::allColumnsCustom(module, text); break;
+        case OneCustom: s = SearchComposer::oneColumnCustom(module, text, column); break;
+        case TitleClick:
+            s = SearchComposer::titleClick(module, customList, species, text, columnChosen, column, sort);
+            break;
+        }
+        QCOMPARE(s.sql, sql);
+        QCOMPARE(paramsText(s.params), params);
+        for (const auto &p : s.params)
+            if (p.first == QLatin1String("species"))
+                QCOMPARE(p.second.typeId(), QMetaType::Int);
+    }
+
+    void columnNames_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("gridField");
+        QTest::addColumn<QString>("sortColumn");
+        QTest::newRow("strain location") << 0 << "locationname" << "LOCATION";
+        QTest::newRow("strain species") << 0 << "speciesname" << "SPECIESID";
+        QTest::newRow("oligo location") << 1 << "locationname" << "LOCATION";
+        QTest::newRow("plasmid location") << 2 << "locationname" << "LOCATION";
+        QTest::newRow("antibody location") << 3 << "locationname" << "LOCATIONID";
+        QTest::newRow("inventory location") << 4 << "LocationName" << "LOCATIONID";
+        QTest::newRow("plain column") << 2 << "lenghtbp" << "LENGHTBP";
+    }
+
+    void columnNames()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, gridField);
+        QFETCH(QString, sortColumn);
+        QCOMPARE(SearchComposer::sortColumnFor(module, gridField), sortColumn);
+    }
+
+    void captions()
+    {
+        QCOMPARE(SearchComposer::filterColumnForCaption(3, QStringLiteral("Name")), QStringLiteral("ABNAME"));
+        QCOMPARE(SearchComposer::filterColumnForCaption(4, QStringLiteral("Timestamp")), QStringLiteral("TIMEADDED"));
+        // Titles the table does not know: a grid title, a renamed one, another case.
+        QCOMPARE(SearchComposer::filterColumnForCaption(0, QStringLiteral("Other marker")), QString());
+        QCOMPARE(SearchComposer::filterColumnForCaption(4, QStringLiteral("Description")), QString());
+        QCOMPARE(SearchComposer::filterColumnForCaption(0, QStringLiteral("name")), QString());
+
+        QVERIFY(SearchComposer::isSearchableColumn(2, QStringLiteral("othermarker")));
+        QVERIFY(SearchComposer::isSearchableColumn(4, QStringLiteral("TIMEADDED")));
+        QVERIFY(!SearchComposer::isSearchableColumn(0, QStringLiteral("locationname")));
+        QVERIFY(!SearchComposer::isSearchableColumn(0, QStringLiteral("SPECIESID")));
+    }
+
+    void foreignColumnsAreRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("one column, injected") << int(OneModule) << 0 << "NAME) or (1=1" << "";
+        QTest::newRow("one column, lookup") << int(OneModule) << 0 << "locationname" << "";
+        QTest::newRow("one column, unsearched") << int(OneModule) << 0 << "SPECIESID" << "";
+        QTest::newRow("one column, empty text still checked") << int(OneModule) << 1 << "PWD" << "";
+        QTest::newRow("one column, other module's") << int(OneCustom) << 3 << "NAME" << "";
+        QTest::newRow("title, foreign sort") << int(TitleClick) << 0 << "" << "NAME; drop table strains";
+        QTest::newRow("title, other module's lookup") << int(TitleClick) << 1 << ""
+                                                      << SearchComposer::sortColumnFor(1, "speciesname");
+        QTest::newRow("title, foreign filter") << int(TitleClick) << 0 << "PWD" << "NAME";
+        QTest::newRow("no such module") << int(AllModule) << 5 << "" << "";
+    }
+
+    void foreignColumnsAreRefused()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, module);
+        QFETCH(QString, column);
+        QFETCH(QString, sort);
+        const QString text = kind == OneModule && module == 1 ? QString() : QStringLiteral("x");
+        switch (Kind(kind)) {
+        case AllModule:
+            QVERIFY_THROWS_EXCEPTION(CryoError, SearchComposer::allColumnsModule(module, 0, text));
+            break;
+        case OneModule:
+            QVERIFY_THROWS_EXCEPTION(CryoError, SearchComposer::oneColumnModule(module, 0, text, column));
+            break;
+        case OneCustom:
+            QVERIFY_THROWS_EXCEPTION(CryoError, SearchComposer::oneColumnCustom(module, text, column));
+            break;
+        case TitleClick:
+            QVERIFY_THROWS_EXCEPTION(CryoError,
+                                     SearchComposer::titleClick(module, false, 0, text, true, column, sort));
+            break;
+        default:
+            QFAIL("no such case");
+        }
+    }
+
+    void fillSearchColumns()
+    {
+        const QVector<QPair<QString, bool>> list{
+            {"Number", true}, {"Name", false}, {"Genotype", true}, {"Location", true}};
+        const auto entries = SearchEngine::FillSearchColumns(0, list);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[1].caption, QStringLiteral("Genotype"));
+        QCOMPARE(entries[1].position, 2);
+        QCOMPARE(entries[2].position, 3);
+        QCOMPARE(SearchEngine::FillSearchColumns(5, list).size(), 3);
+        // The custom-list target asks for section 4: "all columns" only.
+        QVERIFY(SearchEngine::FillSearchColumns(4, list).isEmpty());
+        QVERIFY(SearchEngine::FillSearchColumns(6, list).isEmpty());
+    }
+
+    void searchRows_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("customPage");
+        QTest::addColumn<int>("species");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("column");   // grid field; empty for all columns
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<bool>("ordered");
+
+        QTest::newRow("everything") << 0 << -1 << 0 << "" << "" << QList<int>{5, 7, 9, 112, 120, 312} << true;
+        QTest::newRow("any case") << 0 << -1 << 0 << "abc" << "" << QList<int>{112, 120} << true;
+        QTest::newRow("apostrophe") << 0 << -1 << 0 << "o'b" << "" << QList<int>{312} << true;
+        QTest::newRow("percent is a wildcard") << 0 << -1 << 0 << "l%a" << "" << QList<int>{9, 112} << true;
+        QTest::newRow("underscore is a wildcard") << 0 << -1 << 0 << "e_t" << "" << QList<int>{9} << true;
+        QTest::newRow("a-umlaut small") << 0 << -1 << 0 << "\u00e4" << "" << QList<int>{5, 9} << true;
+        QTest::newRow("a-umlaut capital") << 0 << -1 << 0 << "\u00c4R" << "" << QList<int>{5, 9} << true;
+        QTest::newRow("number as text") << 0 << -1 << 0 << "12" << "" << QList<int>{112, 120, 312} << true;
+        QTest::newRow("species, empty") << 0 << -1 << 1 << "" << "" << QList<int>{7, 112, 120} << false;
+        QTest::newRow("species and text") << 0 << -1 << 1 << "12" << "" << QList<int>{112, 120} << true;
+        QTest::newRow("no species selected") << 0 << -1 << -1 << "" << "" << QList<int>{} << true;
+        QTest::newRow("one column") << 0 << -1 << 0 << "abc" << "GENOTYPE" << QList<int>{112, 120} << true;
+        QTest::newRow("one column misses others") << 0 << -1 << 0 << "12" << "NAME" << QList<int>{} << true;
+        QTest::newRow("one number column") << 0 << -1 << 0 << "12" << "STRAINNO" << QList<int>{112, 120, 312}
+                                           << true;
+        QTest::newRow("one column, empty, by column")
+            << 0 << -1 << 0 << "" << "NAME" << QList<int>{312, 112, 7, 9, 120, 5} << true;
+        QTest::newRow("oligos by keyword") << 1 << -1 << 0 << "needle" << "" << QList<int>{1, 2} << true;
+        QTest::newRow("custom strains") << 5 << 0 << 2 << "" << "" << QList<int>{7, 120} << true;
+        QTest::newRow("custom strains, text") << 5 << 0 << 0 << "abc" << "" << QList<int>{120} << true;
+        QTest::newRow("custom strains, one column") << 5 << 0 << 0 << "kan" << "OTHERMARKER" << QList<int>{7} << true;
+        QTest::newRow("custom oligos skip keyword") << 5 << 1 << 0 << "needle" << "" << QList<int>{2} << true;
+    }
+
+    void searchRows()
+    {
+        QFETCH(int, target);
+        QFETCH(int, customPage);
+        QFETCH(int, species);
+        QFETCH(QString, text);
+        QFETCH(QString, column);
+        QFETCH(QList<int>, numbers);
+        QFETCH(bool, ordered);
+
+        SearchEngine engine(*m_app);
+        engine.setTarget(target);
+        engine.setCustomPageModule(customPage);
+        engine.setSpeciesKey(species);
+        const int module = target == 5 ? customPage : target;
+        const int entry = column.isEmpty() ? 0 : entryOf(module, column);
+        QVERIFY(entry >= 0);
+        engine.runSearch(text, entry, allEntries(module), QStringLiteral("T"), QStringLiteral("C"));
+
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        QList<int> found = this->numbers(target == 5 ? m.customChain : m.chain, m.numberColumn);
+        if (!ordered)
+            std::sort(found.begin(), found.end());
+        QCOMPARE(found, numbers);
+    }
+
+    void searchIsLogged()
+    {
+        SearchEngine engine(*m_app);
+        engine.runSearch(QString(), 0, allEntries(0), QStringLiteral("Strains"), QStringLiteral("all columns"));
+        engine.setTarget(2);
+        engine.runSearch(QStringLiteral("pUC"), 0, allEntries(2), QStringLiteral("Plasmids"),
+                         QStringLiteral("all columns"));
+        engine.setTarget(0);
+        engine.runSearch(QStringLiteral("abc"), entryOf(0, "GENOTYPE"), allEntries(0), QStringLiteral("Strains"),
+                         QStringLiteral("Genotype"));
+        QCOMPARE(logData(), (QStringList{"anna  Searched:  All items in Strains (all columns)",
+                                         "anna  Searched:  pUC in Plasmids (all columns)",
+                                         "anna  Searched:  abc in Strains (Genotype)"}));
+    }
+
+    void customTargetWithoutPageOnlyLogs()
+    {
+        SearchEngine engine(*m_app);
+        engine.setTarget(5);
+        const QString before = dmod().query(Chain::CustomStrain).sql();
+        engine.runSearch(QStringLiteral("abc"), 0, {}, QStringLiteral("Custom list"), QStringLiteral("all columns"));
+        QCOMPARE(logData(), QStringList{"anna  Searched:  abc in Custom list (all columns)"});
+        for (Chain c : {Chain::Strain, Chain::CustomStrain, Chain::CustomOligo})
+            QCOMPARE(dmod().query(c).sql(), ModuleCatalog::chain(c).sql);
+        QCOMPARE(dmod().query(Chain::CustomStrain).sql(), before);
+        QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{7, 120}));
+    }
+
+    void failedSearchKeepsRows()
+    {
+        SearchEngine engine(*m_app);
+        const QVector<SearchEngine::ColumnEntry> entries = allEntries(0);
+        engine.runSearch(QStringLiteral("abc"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
+        const QString searchSql = dmod().query(Chain::Strain).sql();
+        const QList<int> rows{112, 120};
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
+
+        // Typed column text: no position, nothing logged.
+        engine.runSearch(QStringLiteral("x"), -1, entries, QStringLiteral("Strains"), QStringLiteral("Genotyp"));
+        engine.runSearch(QStringLiteral("x"), entries.size() + 1, entries, QStringLiteral("Strains"),
+                         QStringLiteral("?"));
+        QCOMPARE(logData().size(), 1);
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
+
+        // A lookup column and a column the table lacks fail after the log entry.
+        engine.runSearch(QStringLiteral("Freezer"), entryOf(0, "locationname"), entries, QStringLiteral("Strains"),
+                         QStringLiteral("Location"));
+        m_app->settings.WriteStrToIni(QStringLiteral("StrainGridOrder_user"), QStringLiteral("1"),
+                                      QStringLiteral("NOSUCHCOLUMN"));
+        engine.runSearch(QStringLiteral("a"), 2, entries, QStringLiteral("Strains"), QStringLiteral("Name"));
+        QCOMPARE(logData().size(), 3);
+        QCOMPARE(logData().last(), QStringLiteral("anna  Searched:  a in Strains (Name)"));
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
+
+        // The last good search stays on the query for the next reload.
+        QCOMPARE(dmod().query(Chain::Strain).sql(), searchSql);
+        strain(7, 1234, 1, 1, QStringLiteral("new ABC"));
+        dmod().reload(Chain::Strain);
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120, 1234}));
+    }
+
+    void speciesChangeDropsSearch()
+    {
+        SearchEngine engine(*m_app);
+        engine.runSearch(QStringLiteral("abc"), 0, allEntries(0), QStringLiteral("Strains"),
+                         QStringLiteral("all columns"));
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120}));
+
+        engine.speciesChanged(2);
+        QCOMPARE(engine.speciesKey(), 2);
+        QList<int> found = numbers(Chain::Strain, "STRAINNO");
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, (QList<int>{5, 9, 312}));
+
+        // Another target's grid is searched anew, unless the strain page is showing.
+        engine.setTarget(1);
+        engine.runSearch(QStringLiteral("needle"), 0, allEntries(1), QStringLiteral("Oligos"),
+                         QStringLiteral("all columns"));
+        engine.speciesChanged(0, true);
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{5, 7, 9, 112, 120, 312}));
+        QCOMPARE(numbers(Chain::Oligo, "OLIGONO"), (QList<int>{1, 2}));
+        engine.speciesChanged(-1);
+        QCOMPARE(numbers(Chain::Oligo, "OLIGONO"), (QList<int>{1, 2, 3}));
+    }
+
+    void titleClickSortsByKeyColumns()
+    {
+        SearchEngine engine(*m_app);
+        const auto entries = allEntries(0);
+        Dataset &strains = dmod().dataset(Chain::Strain);
+        strains.last();
+
+        // Species are grouped by key, not by name (Zebrafish is 1, Arabidopsis 2).
+        engine.titleClick(0, false, QStringLiteral("speciesname"), QString(), 0, QStringLiteral("all columns"),
+                          entries);
+        QVERIFY(dmod().query(Chain::Strain).sql().endsWith(QLatin1String("order by SPECIESID")));
+        QCOMPARE(strains.currentRow(), 0);
+        QList<int> keys;
+        for (int r = 0; r < strains.rowCount(); ++r)
+            keys << int(strains.intValue(r, QStringLiteral("SPECIESID")));
+        QCOMPARE(keys, (QList<int>{1, 1, 1, 2, 2, 2}));
+
+        // The chosen species and search stay in force.
+        engine.setSpeciesKey(1);
+        engine.titleClick(0, false, QStringLiteral("locationname"), QStringLiteral("abc"), entryOf(0, "GENOTYPE"),
+                          QStringLiteral("Genotype"), entries);
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{120, 112}));   // locations 1, 2
+        engine.setSpeciesKey(0);
+        engine.titleClick(0, false, QStringLiteral("locationname"), QString(), 0, QString(), entries);
+        QCOMPARE(numbers(Chain::Strain, "LOCATION"), (QList<int>{1, 1, 2, 2, 3, 3}));
+
+        engine.titleClick(3, false, QStringLiteral("locationname"), QString(), 0, QString(), allEntries(3));
+        QCOMPARE(numbers(Chain::Antibody, "ABNUMBER"), (QList<int>{2, 3, 1}));
+
+        // Custom list: ordered the same way, by its key column.
+        engine.titleClick(0, true, QStringLiteral("locationname"), QString(), 0, QString(), entries);
+        QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{120, 7}));
+        QVERIFY(dmod().query(Chain::CustomStrain).sql().endsWith(QLatin1String("order by LOCATION")));
+    }
+
+    void titleClickWithUnknownCaption_data()
+    {
+        QTest::addColumn<QString>("field");     // the chosen entry's column
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("renamed title: the resolved column")
+            << "GENOTYPE" << "Gene" << "abc" << QList<int>{112, 120};
+        QTest::newRow("column missing from the caption table")
+            << "OTHERMARKER" << "Other marker" << "kan" << QList<int>{7};
+        QTest::newRow("lookup column: no text filter")
+            << "locationname" << "Location" << "Freezer" << QList<int>{5, 7, 9, 112, 120, 312};
+    }
+
+    void titleClickWithUnknownCaption()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, numbers);
+        SearchEngine engine(*m_app);
+        engine.titleClick(0, false, QStringLiteral("STRAINNO"), text, entryOf(0, field), caption, allEntries(0));
+        QCOMPARE(this->numbers(Chain::Strain, "STRAINNO"), numbers);
+    }
+
+    void titleClickFailures()
+    {
+        SearchEngine engine(*m_app);
+        const auto entries = allEntries(0);
+        const QString moduleSql = dmod().query(Chain::Strain).sql();
+        const QString customSql = dmod().query(Chain::CustomStrain).sql();
+
+        // A module grid reports the failure and keeps its rows and statement.
+        QVERIFY_THROWS_EXCEPTION(CryoError, engine.titleClick(0, false, QStringLiteral("PWD"), QString(), 0,
+                                                              QString(), entries));
+        QCOMPARE(dmod().query(Chain::Strain).sql(), moduleSql);
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{5, 7, 9, 112, 120, 312}));
+
+        // A custom-list grid says nothing.
+        engine.titleClick(0, true, QStringLiteral("PWD"), QString(), 0, QString(), entries);
+        QCOMPARE(dmod().query(Chain::CustomStrain).sql(), customSql);
+        QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{7, 120}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"

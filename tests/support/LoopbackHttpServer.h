@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests of code that downloads. It
+// runs in the test's thread and serves whenever that thread's events are
+// processed, e.g. inside HttpClient's local event loop. Every answer carries
+// Content-Length and Connection: close. A path with no response gets 404.
+class LoopbackHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    LoopbackHttpServer();
+
+    quint16 port() const;
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString &path) const;
+
+    // Responses for one path are served in the order added; the last repeats.
+    void addResponse(const QString &path, int status, const QByteArray &body);
+    // A redirect answer with a Location header.
+    void addRedirect(const QString &path, int status, const QByteArray &location);
+    // Announces the whole body's length but sends only its first sentBytes,
+    // then closes: a transfer broken off half-way.
+    void addTruncatedResponse(const QString &path, int status, const QByteArray &body, int sentBytes);
+
+    // Requests received for a path (query string ignored).
+    int hits(const QString &path) const;
+
+    // Read each request, then close the connection without answering.
+    void setDropConnections(bool drop);
+
+private:
+    struct Response
+    {
+        int status = 404;
+        QByteArray body;
+        QByteArray location;
+        int sentBytes = -1;   // -1: the whole body
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    Response nextResponse(const QString &path);
+    static QByteArray reasonPhrase(int status);
+
+    QHash<QString, QList<Response>> m_responses;
+    QHash<QString, int> m_hits;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    bool m_drop = false;
+    // Last, so it and its sockets go first: a closing socket still finds m_pending.
+    QTcpServer m_server;
+};

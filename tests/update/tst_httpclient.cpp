@@ -1,0 +1,285 @@
+#include "LoopbackHttpServer.h"
+
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "update/HttpClient.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Bytes that differ from position to position, so a lost or repeated chunk shows.
+QByteArray patterned(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
+// A loopback port with nothing listening on it.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(dir.filePath(name));
+        contents.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return contents;
+}
+
+enum class Failure { DroppedConnection, ClosedPort, CutShort, NoAnswer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void get_data();
+    void get();
+    void failureWithoutStatus_data();
+    void failureWithoutStatus();
+    void download_data();
+    void download();
+    void serverUrl_data();
+    void serverUrl();
+
+private:
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    HttpClient m_http;
+};
+
+void TestHttpClient::initTestCase()
+{
+    // The loopback server must be reached directly whatever the environment says.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+void TestHttpClient::init()
+{
+    m_server = std::make_unique<LoopbackHttpServer>();
+    QVERIFY(m_server->port() != 0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestHttpClient::get_data()
+{
+    // "/file" answers status, body and (for a redirect) location; "/target" always 200 "moved".
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("location");   // "{port}" becomes the server's port
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<int>("targetHits");
+
+    const QByteArray big = patterned(1024 * 1024);
+    QTest::newRow("200 small") << 200 << QByteArray("42\n") << QByteArray() << true << 200 << QByteArray("42\n") << 0;
+    QTest::newRow("200 1 MiB whole") << 200 << big << QByteArray() << true << 200 << big << 0;
+    QTest::newRow("200 empty") << 200 << QByteArray() << QByteArray() << true << 200 << QByteArray() << 0;
+    QTest::newRow("404") << 404 << QByteArray("no such file") << QByteArray() << false << 404 << QByteArray() << 0;
+    QTest::newRow("500") << 500 << QByteArray("broken") << QByteArray() << false << 500 << QByteArray() << 0;
+    QTest::newRow("redirect, same scheme, followed")
+        << 302 << QByteArray() << QByteArray("/target") << true << 200 << QByteArray("moved") << 1;
+    QTest::newRow("redirect to https refused")
+        << 302 << QByteArray() << QByteArray("https://127.0.0.1:{port}/target") << false << 302 << QByteArray() << 0;
+}
+
+void TestHttpClient::get()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, location);
+    QFETCH(bool, ok);
+    QFETCH(int, expectedStatus);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(int, targetHits);
+
+    if (location.isEmpty())
+        m_server->addResponse("/file", status, body);
+    else
+        m_server->addRedirect("/file", status, location.replace("{port}", QByteArray::number(m_server->port())));
+    m_server->addResponse("/target", 200, "moved");
+
+    const HttpClient::Result r = m_http.get(m_server->url("/file"), 10000);
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(r.status, expectedStatus);
+    QCOMPARE(r.body.size(), expectedBody.size());
+    QVERIFY(r.body == expectedBody);
+    QCOMPARE(r.error.isEmpty(), ok);
+    QCOMPARE(m_server->hits("/file"), 1);
+    QCOMPARE(m_server->hits("/target"), targetHits);
+}
+
+void TestHttpClient::failureWithoutStatus_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("connection dropped") << Failure::DroppedConnection;
+    QTest::newRow("closed port") << Failure::ClosedPort;
+    QTest::newRow("200 cut short") << Failure::CutShort;
+    QTest::newRow("no answer, timeout") << Failure::NoAnswer;
+}
+
+void TestHttpClient::failureWithoutStatus()
+{
+    QFETCH(Failure, failure);
+
+    QUrl url = m_server->url("/file");
+    QTcpServer silent;   // accepts connections, never answers
+    switch (failure) {
+    case Failure::DroppedConnection:
+        m_server->setDropConnections(true);
+        break;
+    case Failure::ClosedPort:
+        url.setPort(closedPort());
+        break;
+    case Failure::CutShort:
+        m_server->addTruncatedResponse("/file", 200, patterned(100000), 1000);
+        break;
+    case Failure::NoAnswer:
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        url.setPort(silent.serverPort());
+        break;
+    }
+
+    const int timeoutMs = failure == Failure::NoAnswer ? 300 : 10000;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpClient::Result r = m_http.get(url, timeoutMs);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!r.error.isEmpty());
+    if (failure == Failure::NoAnswer)
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHttpClient::download_data()
+{
+    QTest::addColumn<QString>("mode");   // "ok", "truncated", "dropped"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("replaced");
+
+    const QByteArray big = patterned(1024 * 1024);
+    QTest::newRow("200 replaces") << "ok" << 200 << QByteArray("[StrainText]\n0=Name:\n") << true << true;
+    QTest::newRow("200 1 MiB replaces") << "ok" << 200 << big << true << true;
+    QTest::newRow("200 creates a missing target") << "ok" << 200 << QByteArray("new\n") << false << true;
+    QTest::newRow("404 keeps") << "ok" << 404 << QByteArray("not found page") << true << false;
+    QTest::newRow("500 keeps") << "ok" << 500 << QByteArray("error page") << true << false;
+    QTest::newRow("cut short keeps") << "truncated" << 200 << big << true << false;
+    QTest::newRow("dropped keeps") << "dropped" << 200 << big << true << false;
+    QTest::newRow("404, no target, creates nothing") << "ok" << 404 << QByteArray() << false << false;
+}
+
+void TestHttpClient::download()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, replaced);
+
+    const QString target = m_dir->filePath("Cryoledger_en.ini");
+    {
+        QFile other(m_dir->filePath("Babel_en.ini"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("[LanguageText]\nCancel=Cancel\n");
+    }
+    if (targetExists) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[StrainText]\r\n0=Old name:\r\n");
+    }
+    const QMap<QString, QByteArray> before = folderContents(m_dir->path());
+
+    if (mode == "truncated")
+        m_server->addTruncatedResponse("/file", status, body, body.size() / 2);
+    else
+        m_server->addResponse("/file", status, body);
+    m_server->setDropConnections(mode == "dropped");
+
+    const HttpClient::Result r = m_http.download(m_server->url("/file"), target, 10000);
+    QCOMPARE(r.ok, replaced);
+    QVERIFY(r.body.isEmpty());   // the body went to the file
+
+    QMap<QString, QByteArray> expected = before;
+    if (replaced)
+        expected.insert("Cryoledger_en.ini", body);
+    const QMap<QString, QByteArray> after = folderContents(m_dir->path());
+    QCOMPARE(after.keys(), expected.keys());   // no temporary file left behind
+    QVERIFY(after == expected);
+}
+
+void TestHttpClient::serverUrl_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("absent, leading slash") << false << "" << "/updates/version.txt"
+                                           << "http://www.cryoledger.org/updates/version.txt";
+    QTest::newRow("absent, no leading slash") << false << "" << "updates/version.txt"
+                                              << "http://www.cryoledger.org/updates/version.txt";
+    QTest::newRow("empty value") << true << "" << "/a.ini" << "http://www.cryoledger.org/a.ini";
+    QTest::newRow("no slashes") << true << "http://127.0.0.1:8080" << "a.ini" << "http://127.0.0.1:8080/a.ini";
+    QTest::newRow("base slash") << true << "http://127.0.0.1:8080/" << "a.ini" << "http://127.0.0.1:8080/a.ini";
+    QTest::newRow("path slash") << true << "http://127.0.0.1:8080" << "/a.ini" << "http://127.0.0.1:8080/a.ini";
+    QTest::newRow("both slashes") << true << "http://127.0.0.1:8080/" << "/a.ini" << "http://127.0.0.1:8080/a.ini";
+    QTest::newRow("base with folder, doubled slashes")
+        << true << "https://127.0.0.1/cryo//" << "//public/download/text/x.ini"
+        << "https://127.0.0.1/cryo/public/download/text/x.ini";
+}
+
+void TestHttpClient::serverUrl()
+{
+    QFETCH(bool, present);
+    QFETCH(QString, stored);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    IniFile settingsFile(m_dir->filePath("Cryoledger_en.ini"));
+    settingsFile.writeString("Database", "User", "SYSDBA");
+    if (present)
+        settingsFile.writeString(HttpClient::ServerKey.section, HttpClient::ServerKey.key, stored);
+
+    AppSettings settings(m_dir->path());
+    QCOMPARE(HttpClient::serverUrl(settings, path).toString(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"
