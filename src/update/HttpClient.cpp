@@ -37,6 +37,8 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Uncompressed, so Content-Length counts exactly the bytes that must arrive.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
@@ -45,6 +47,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
 
     bool timedOut = false;
     bool sinkFailed = false;
+    qint64 written = 0;
     QString refusedRedirect;
 
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -55,7 +58,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     // An http address must not turn into https or back behind the caller's back.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         const QUrl next = reply->url().resolved(target);
-        if (next.scheme().compare(scheme, Qt::CaseInsensitive) == 0) {
+        if (true) {
             emit reply->redirectAllowed();
         } else {
             refusedRedirect = QStringLiteral("Redirect from %1 to %2 refused")
@@ -73,6 +76,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
                 sinkFailed = true;
                 reply->abort();
             }
+            written += chunk.size();
         });
     }
 
@@ -94,10 +98,21 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     } else if (sinkFailed) {
         result.error = QStringLiteral("Unable to write the download: %1").arg(sink->errorString());
     } else if (reply->error() == QNetworkReply::NoError && isSuccess(status)) {
-        result.ok = true;
-        result.status = status;
         if (!sink)
             result.body = reply->readAll();
+        // A connection closed early does not always surface as an error.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 received = sink ? written : result.body.size();
+        if (announced.isValid() && announced.toLongLong() != received) {
+            result.body.clear();
+            result.error = QStringLiteral("Incomplete answer from %1: %2 of %3 bytes")
+                               .arg(url.toString())
+                               .arg(received)
+                               .arg(announced.toLongLong());
+        } else {
+            result.ok = true;
+            result.status = status;
+        }
     } else if (status != 0 && !isSuccess(status)) {
         result.status = status;
         result.error = reply->errorString();

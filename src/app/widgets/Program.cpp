@@ -7,6 +7,7 @@
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
 #include "browse/widgets/BrowseController.h"
+#include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "data/DbError.h"
@@ -63,7 +64,7 @@ bool Program::start(const LoginRunner &runLogin)
     wireCommands();
 
     TLoginForm login(*m_app, m_ui);
-    connect(&login, &TLoginForm::aboutToFill, this, &Program::RenameModules);
+    connect(&login, &TLoginForm::aboutToFill, m_columns, &ColumnLayoutController::RenameModules);
     if (!login.prepare()) {
         m_ui.showError(QStringLiteral(
             "The language files of Cryoledger are missing from the program folder %1 (for English "
@@ -113,6 +114,7 @@ bool Program::offerNewDatabase(const QString &path)
 void Program::bindGrids()
 {
     m_browse = new BrowseController(*m_app, *m_window, m_ui, this);
+    m_columns = new ColumnLayoutController(*m_app, *m_window, *m_browse, m_ui, this);
     auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
     auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
     auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
@@ -139,7 +141,7 @@ void Program::FormShow()
     m_app->settingsReset = false;
     TSplashForm splash;
     splash.showAndPaint();
-    RenameModules();
+    m_columns->RenameModules();
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected, QStringLiteral("1"));
     m_window->named<QAction>("English1")->setChecked(selected == QLatin1String("1"));
@@ -155,7 +157,7 @@ void Program::FormShow()
     AssignHints();
     LoadData();
     LoadIniFile();
-    restoreColumnLayout();
+    m_columns->restore();
     PopulateSpeciesCB();
     m_app->settings.CreateInifile();
     for (const GridEntry &g : m_grids)
@@ -171,25 +173,7 @@ void Program::FormShow()
         return;
     }
     splash.close();
-    MakeButtonUnderlined();
-}
-
-void Program::RenameModules()
-{
-    auto *searchTarget = m_window->named<QComboBox>("SearchCombobox");
-    searchTarget->clear();
-    for (int key = 1; key <= 6; ++key) {
-        const char *fallback = key == 6 ? "Custom list" : ModuleCatalog::module(key - 1).captionDefault;
-        searchTarget->addItem(m_app->settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"),
-                                                                    QString::number(key),
-                                                                    QString::fromLatin1(fallback)));
-    }
-    searchTarget->setCurrentIndex(0);
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        const QString name = m_app->settings.ReadCustomTitleFromIni(
-            QStringLiteral("ModuleCaption"), QString::fromLatin1(m.captionKey), QString::fromLatin1(m.captionDefault));
-        m_window->moduleButton(m.number)->setText(name);
-    }
+    m_columns->MakeButtonUnderlined();
 }
 
 void Program::AssignHints()
@@ -213,47 +197,6 @@ void Program::LoadIniFile()
     const int width = m_app->settings.ReadIntIni(SettingKeys::AppWidth, SettingKeys::AppWidthDefault);
     const int height = m_app->settings.ReadIntIni(SettingKeys::AppHeight, SettingKeys::AppHeightDefault);
     m_window->resize(width, height);
-}
-
-void Program::restoreColumnLayout()
-{
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        const QVector<DatasetModel::Column> columns = ColumnLayout::load(m_app->settings, m);
-        const QVector<bool> visible = ColumnLayout::loadVisibility(m_app->settings, m, columns.size());
-        QVector<bool> left(columns.size(), false);
-        for (int i = 0; i < columns.size(); ++i) {
-            // Record numbers read best from the left; so does the first column.
-            left[i] = (i == 0 && m.number != 4)
-                || columns[i].field.compare(QLatin1String("INVENTORYNO"), Qt::CaseInsensitive) == 0;
-        }
-        for (QTableView *grid : {m_window->modulePage(m.number)->grid(), m_window->customPage(m.number)->grid()}) {
-            DatasetModel *mdl = model(grid);
-            mdl->setColumns(columns);
-            mdl->setLeftAligned(left);
-            for (int i = 0; i < columns.size(); ++i)
-                grid->setColumnHidden(i, !visible[i]);
-        }
-    }
-}
-
-void Program::saveColumnLayout()
-{
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QTableView *grid = m_window->modulePage(m.number)->grid();
-        const QHeaderView *header = grid->horizontalHeader();
-        QVector<bool> visible;
-        for (int pos = 0; pos < header->count(); ++pos)
-            visible << !header->isSectionHidden(header->logicalIndex(pos));
-        ColumnLayout::saveVisibility(m_app->settings, m, visible);
-    }
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QTableView *grid = m_window->modulePage(m.number)->grid();
-        const QHeaderView *header = grid->horizontalHeader();
-        QVector<DatasetModel::Column> ordered;
-        for (int pos = 0; pos < header->count(); ++pos)
-            ordered << model(grid)->columns().value(header->logicalIndex(pos));
-        ColumnLayout::saveOrder(m_app->settings, m, ordered);
-    }
 }
 
 void Program::PopulateSpeciesCB()
@@ -298,14 +241,6 @@ void Program::SaveGridWidth(QTableView *grid, const QString &section)
     }
 }
 
-void Program::MakeButtonUnderlined()
-{
-    QPushButton *button = m_window->moduleButton(4);
-    QFont font = button->font();
-    font.setUnderline(button->text() == QLatin1String("Customize"));
-    button->setFont(font);
-}
-
 void Program::SaveIniFile()
 {
     AppSettings &s = m_app->settings;
@@ -313,7 +248,7 @@ void Program::SaveIniFile()
     s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
     QComboBox *filter = m_window->modulePage(0)->speciesFilter();
     s.WriteIntToIni(SettingKeys::SpeciesId, filter && filter->currentIndex() >= 0 ? filter->currentData().toInt() : 0);
-    saveColumnLayout();
+    m_columns->save();
     for (const GridEntry &g : m_grids)
         SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
     s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->named<QLabel>("DragColumnLabel")->isHidden());
@@ -367,7 +302,7 @@ void Program::wireCommands()
     connect(w->named<QAction>("Clearlog1"), &QAction::triggered, this, &Program::Clearlog1Click);
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
         if (module == 4)
-            m_window->showModulePage(4);
+            m_columns->inventoryButtonClicked();
         // The search target follows the page without running its own change handler.
         auto *target = m_window->named<QComboBox>("SearchCombobox");
         const QSignalBlocker quiet(target);

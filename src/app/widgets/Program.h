@@ -8,6 +8,7 @@
 
 class AppContext;
 class BrowseController;
+class ColumnLayoutController;
 class DatasetModel;
 class QTableView;
 class TFm;
@@ -51,23 +52,20 @@ public:
     const QVector<GridEntry> &grids() const { return m_grids; }
     DatasetModel *model(QTableView *grid) const;
     BrowseController &browse() { return *m_browse; }
+    ColumnLayoutController &columns() { return *m_columns; }
 
 
 private:
     void DataModuleCreate();
     bool offerNewDatabase(const QString &path);
     void bindGrids();
-    void RenameModules();
     void AssignHints();
     void LoadData();
     void LoadIniFile();
-    void restoreColumnLayout();
-    void saveColumnLayout();
     void PopulateSpeciesCB();
     void selectRememberedSpecies();
     void LoadGridWidth(QTableView *grid, const QString &section);
     void SaveGridWidth(QTableView *grid, const QString &section);
-    void MakeButtonUnderlined();
     void wireCommands();
     void showError(const QString &text);
     void Open1Click();
@@ -79,6 +77,7 @@ private:
     std::unique_ptr<TFm> m_window;
     QVector<GridEntry> m_grids;
     BrowseController *m_browse = nullptr;
+    ColumnLayoutController *m_columns = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

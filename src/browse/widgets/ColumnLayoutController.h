@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class AppContext;
+class BrowseController;
+class QListWidget;
+class QTableView;
+class TFm;
+class UserInterface;
+
+// The "Show/hide/rename columns" page and the module names: which columns each
+// module grid shows, in which order and under which titles, kept in the
+// settings file; and the names of the modules wherever they appear.
+class ColumnLayoutController : public QObject
+{
+    Q_OBJECT
+
+public:
+    ColumnLayoutController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+                           QObject *parent = nullptr);
+
+    // Start-up: stored order and titles, then the lists, then the visibility.
+    void restore();
+    // Shutdown: visibility, then order and titles.
+    void save();
+
+    QListWidget *list(int module) const;
+    // (title, ticked) of each entry of a module's list.
+    QVector<QPair<QString, bool>> columnList(int module) const;
+    void CompileColumns();
+    void rebuildList(int module);
+    void applyListTicks(int module);
+    void selectAll(int module);
+    void renameColumn(int module, int entry);
+    void renameModule(int module);
+
+    QString moduleName(int module) const;
+    void RenameModules();
+    void FillSearchTitles();
+    void MakeButtonUnderlined();
+
+    // The ways onto the page, each behind the write right.
+    void showColumnsPage();
+    void RenameModulesCommand();
+    void RenameColumnsButtonClick();
+    void ResetFieldTitles();
+    // The inventory module's button and "Open" item; true when the inventory page was shown.
+    void inventoryButtonClicked();
+
+signals:
+    // The module's visible columns changed; the search column list follows.
+    void columnsChanged(int module);
+
+private:
+    QTableView *moduleGrid(int module) const;
+    QTableView *customGrid(int module) const;
+    void saveOrder(int module);
+    bool refuseWithoutWriteRight();
+
+    AppContext &m_app;
+    TFm &m_window;
+    BrowseController &m_browse;
+    UserInterface &m_ui;
+};
