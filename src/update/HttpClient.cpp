@@ -58,7 +58,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     // An http address must not turn into https or back behind the caller's back.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         const QUrl next = reply->url().resolved(target);
-        if (true) {
+        if (next.scheme().compare(scheme, Qt::CaseInsensitive) == 0) {
             emit reply->redirectAllowed();
         } else {
             refusedRedirect = QStringLiteral("Redirect from %1 to %2 refused")

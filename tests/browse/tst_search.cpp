@@ -647,6 +647,17 @@ private slots:
         QCOMPARE(this->numbers(Chain::Strain, "STRAINNO"), numbers);
     }
 
+    void scratch()
+    {
+        for (int n : {100, 300, 1000, 9000, 40000}) {
+            ServerQuery &q = dmod().query(Chain::Strain);
+            const SqlStatement st = SearchComposer::allColumnsModule(0, 0, QString(n, QLatin1Char('a')));
+            q.setSql(st.sql);
+            for (const auto &p : st.params) q.bindValue(p.first, p.second);
+            try { q.open(); dmod().dataset(Chain::Strain).refresh(); qDebug() << n << "ok" << dmod().dataset(Chain::Strain).rowCount(); }
+            catch (const CryoError &e) { qDebug() << n << e.message(); }
+        }
+    }
     void titleClickFailures()
     {
         SearchEngine engine(*m_app);
