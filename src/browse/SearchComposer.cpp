@@ -91,11 +91,14 @@ bool isNumeric(const QString &column)
 
 // Both sides go through the database's UPPER so that letters beyond a to z
 // compare the way the database upper-cases them; "%" and "_" in the text stay
-// wildcards.
+// wildcards. Left to itself the database sizes the pattern after the column it
+// is compared with (20 characters for a number), so it gets a width of its
+// own: twice the longest text column, which keeps a statement testing every
+// column of a module well inside the database's message size.
 QString textTest(const QString &column)
 {
     const QString value = isNumeric(column) ? QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(column) : column;
-    return QStringLiteral("UPPER(%1) LIKE UPPER(:%2)").arg(value, kPattern);
+    return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(512)))").arg(value, kPattern);
 }
 
 class Builder

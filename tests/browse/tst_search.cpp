@@ -39,14 +39,14 @@ QString anyOf(const QString &columns)
     for (QString c : columns.split(QLatin1Char(' '))) {
         if (c.startsWith(QLatin1Char('#')))
             c = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(c.mid(1));
-        tests << QStringLiteral("UPPER(%1) LIKE UPPER(:pattern)").arg(c);
+        tests << QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:pattern AS VARCHAR(512)))").arg(c);
     }
     return QLatin1Char('(') + tests.join(QLatin1String(" or ")) + QLatin1Char(')');
 }
 
 QString like(const QString &column)
 {
-    return QStringLiteral("UPPER(%1) LIKE UPPER(:pattern)").arg(column);
+    return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:pattern AS VARCHAR(512)))").arg(column);
 }
 
 const QString kStrainCols = QStringLiteral("NAME SELMARKER COMMENT1 COMMENT2 OTHERMARKER REFERENCE KEYWORD PHENOTYPE "
@@ -502,6 +502,18 @@ private slots:
         QCOMPARE(found, numbers);
     }
 
+    void longTextIsSearched()
+    {
+        // Longer than a number column and than most text columns of the table.
+        const QString genotype = QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100 "
+                                                "GAL SUC2 mal0 [cir+] pep4::HIS3 prb1-delta1.6R");
+        exec(QStringLiteral("update strains set genotype = :g where id = 3"), {{"g", genotype}});
+        SearchEngine engine(*m_app);
+        engine.runSearch(genotype.mid(5).toLower(), 0, allEntries(0), QStringLiteral("Strains"),
+                         QStringLiteral("all columns"));
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), QList<int>{5});
+    }
+
     void searchIsLogged()
     {
         SearchEngine engine(*m_app);
@@ -554,6 +566,12 @@ private slots:
         engine.runSearch(QStringLiteral("a"), 2, entries, QStringLiteral("Strains"), QStringLiteral("Name"));
         QCOMPARE(logData().size(), 3);
         QCOMPARE(logData().last(), QStringLiteral("anna  Searched:  a in Strains (Name)"));
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
+
+        // A text too long for any column: the database refuses it.
+        engine.runSearch(QString(600, QLatin1Char('a')), 0, entries, QStringLiteral("Strains"),
+                         QStringLiteral("all columns"));
+        QCOMPARE(logData().size(), 4);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
         // The last good search stays on the query for the next reload.
@@ -647,17 +665,6 @@ private slots:
         QCOMPARE(this->numbers(Chain::Strain, "STRAINNO"), numbers);
     }
 
-    void scratch()
-    {
-        for (int n : {100, 300, 1000, 9000, 40000}) {
-            ServerQuery &q = dmod().query(Chain::Strain);
-            const SqlStatement st = SearchComposer::allColumnsModule(0, 0, QString(n, QLatin1Char('a')));
-            q.setSql(st.sql);
-            for (const auto &p : st.params) q.bindValue(p.first, p.second);
-            try { q.open(); dmod().dataset(Chain::Strain).refresh(); qDebug() << n << "ok" << dmod().dataset(Chain::Strain).rowCount(); }
-            catch (const CryoError &e) { qDebug() << n << e.message(); }
-        }
-    }
     void titleClickFailures()
     {
         SearchEngine engine(*m_app);
