@@ -1,6 +1,7 @@
 #include "app/ActivityLog.h"
 
 #include "app/AppSettings.h"
+#include "app/ProgramFolder.h"
 #include "app/TimeStamp.h"
 #include "app/UserInterface.h"
 
@@ -13,10 +14,7 @@ const QString kSeparator = QStringLiteral("  ");
 
 QString logPath(const QString &folder)
 {
-    QString f = QDir::fromNativeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    return f + QLatin1String(SettingKeys::LogFile);
+    return ProgramFolder::normalized(folder) + QLatin1String(SettingKeys::LogFile);
 }
 
 } // namespace

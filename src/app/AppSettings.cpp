@@ -1,3 +1,4 @@
+#include "app/ProgramFolder.h"
 #include "app/AppSettings.h"
 
 #include <QDir>
@@ -5,18 +6,11 @@
 
 namespace {
 
-QString withTrailingSlash(const QString &folder)
-{
-    QString f = QDir::fromNativeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    return f;
-}
 
 } // namespace
 
 AppSettings::AppSettings(const QString &programFolder)
-    : m_folder(withTrailingSlash(programFolder))
+    : m_folder(ProgramFolder::normalized(programFolder))
     , m_languageFile(m_folder + QLatin1String(SettingKeys::LanguageSelectionFile))
 {
 }

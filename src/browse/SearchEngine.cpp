@@ -29,7 +29,7 @@ void applyStatement(ServerQuery &query, const SqlStatement &statement, const std
         query.open();
         load();
     } catch (...) {
-        if (false) query.setSql(oldSql);
+        query.setSql(oldSql);
         for (const auto &p : oldBindings)
             query.bindValue(p.first, p.second);
         if (wasActive) {

@@ -9,14 +9,7 @@ void ServerQuery::setSql(const QString &sql)
 
 void ServerQuery::bindValue(const QString &name, const QVariant &value)
 {
-    const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
-    for (auto &pair : m_bindings) {
-        if (pair.first.compare(key, Qt::CaseInsensitive) == 0) {
-            pair.second = value;
-            return;
-        }
-    }
-    m_bindings.append({key, value});
+    setBinding(m_bindings, name, value);
 }
 
 void ServerQuery::open()

@@ -24,7 +24,7 @@ public:
     // Replaces the text and drops the parameters; the query is closed.
     void setSql(const QString &sql);
     void bindValue(const QString &name, const QVariant &value);
-    const QVector<QPair<QString, QVariant>> &bindings() const { return m_bindings; }
+    const Bindings &bindings() const { return m_bindings; }
 
     void open();    // throws DbError when the database refuses the statement
     void close() { m_active = false; }
@@ -37,7 +37,7 @@ private:
     FbConnection *m_connection;
     QString m_sql;
     QString m_baseSql;
-    QVector<QPair<QString, QVariant>> m_bindings;
+    Bindings m_bindings;
     bool m_active = false;
 };
 

@@ -1,15 +1,14 @@
 #include "data/DbCredentials.h"
 
+#include "app/ProgramFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
 QString DbCredentials::credentialsFile(const QString &programFolder)
 {
-    QString folder = programFolder;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + QStringLiteral("db.credentials");
+    return ProgramFolder::normalized(programFolder) + QStringLiteral("db.credentials");
 }
 
 QString DbCredentials::password(const QString &programFolder)

@@ -358,16 +358,21 @@ void SqlQuery::setSql(const QString &sql)
     m_values.clear();
 }
 
-void SqlQuery::bindValue(const QString &name, const QVariant &value)
+void setBinding(Bindings &bindings, const QString &name, const QVariant &value)
 {
     const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
-    for (auto &pair : m_values) {
+    for (auto &pair : bindings) {
         if (pair.first.compare(key, Qt::CaseInsensitive) == 0) {
             pair.second = value;
             return;
         }
     }
-    m_values.append({key, value});
+    bindings.append({key, value});
+}
+
+void SqlQuery::bindValue(const QString &name, const QVariant &value)
+{
+    setBinding(m_values, name, value);
 }
 
 QVariant SqlQuery::valueFor(const QString &name) const

@@ -8,6 +8,10 @@
 #include <QVariant>
 #include <QVector>
 
+// Values bound by parameter name; names compare without regard to case.
+using Bindings = QVector<QPair<QString, QVariant>>;
+void setBinding(Bindings &bindings, const QString &name, const QVariant &value);
+
 // A statement with named parameters (":name"). Values are always bound, never
 // pasted into the text. Each execution runs in its own transaction and
 // commits when it has executed.
@@ -21,7 +25,7 @@ public:
     const QString &sql() const { return m_sql; }
     void bindValue(const QString &name, const QVariant &value);
     void clearBindings() { m_values.clear(); }
-    const QVector<QPair<QString, QVariant>> &bindings() const { return m_values; }
+    const Bindings &bindings() const { return m_values; }
 
     // Prepares the statement without running it; throws DbError when the
     // database refuses it.
@@ -42,5 +46,5 @@ private:
 
     FbConnection *m_connection;
     QString m_sql;
-    QVector<QPair<QString, QVariant>> m_values;
+    Bindings m_values;
 };

@@ -1,3 +1,4 @@
+#include "app/ProgramFolder.h"
 #include "i18n/LanguageTexts.h"
 
 #include "app/AppSettings.h"
@@ -9,18 +10,11 @@ namespace {
 const QString kSection = QStringLiteral("LanguageText");
 const QString kMissing = QStringLiteral("Text missing");
 
-QString withTrailingSlash(const QString &folder)
-{
-    QString f = QDir::fromNativeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(u'/'))
-        f += u'/';
-    return f;
-}
 
 } // namespace
 
 LanguageTexts::LanguageTexts(const QString &programFolder)
-    : m_folder(withTrailingSlash(programFolder))
+    : m_folder(ProgramFolder::normalized(programFolder))
     , m_languageFile(m_folder + QLatin1String(SettingKeys::LanguageSelectionFile))
 {
 }

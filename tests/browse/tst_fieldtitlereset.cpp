@@ -19,16 +19,6 @@ namespace {
 const QString kPath = QLatin1String(FieldTitleReset::DownloadPath);
 const QByteArray kServed = "[StrainText]\r\n0=Name:\r\n1=Species:\r\n[Strain_col]\r\n0=STRAINNO\r\n";
 
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile f(dir.filePath(name));
-        contents.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
-    }
-    return contents;
-}
 
 } // namespace
 
@@ -98,7 +88,7 @@ void TestFieldTitleReset::reset()
         probe.close();
     }
     m_settings->WriteStrToIni(HttpClient::ServerKey, base.toString());
-    const QMap<QString, QByteArray> before = folderContents(m_folder->path());
+    const QMap<QString, QByteArray> before = TestFolder::contents(m_folder->path());
     QVERIFY(before.value("Cryoledger_en.ini") != kServed);
 
     HttpClient http;
@@ -114,7 +104,7 @@ void TestFieldTitleReset::reset()
     QMap<QString, QByteArray> expected = before;
     if (replaced)
         expected.insert("Cryoledger_en.ini", kServed);
-    const QMap<QString, QByteArray> after = folderContents(m_folder->path());
+    const QMap<QString, QByteArray> after = TestFolder::contents(m_folder->path());
     QCOMPARE(after.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));

@@ -548,6 +548,7 @@ private slots:
         const QVector<SearchEngine::ColumnEntry> entries = allEntries(0);
         engine.runSearch(QStringLiteral("abc"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
         const QString searchSql = dmod().query(Chain::Strain).sql();
+        const auto searchParams = dmod().query(Chain::Strain).bindings();
         const QList<int> rows{112, 120};
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
@@ -576,6 +577,7 @@ private slots:
 
         // The last good search stays on the query for the next reload.
         QCOMPARE(dmod().query(Chain::Strain).sql(), searchSql);
+        QCOMPARE(paramsText(dmod().query(Chain::Strain).bindings()), paramsText(searchParams));
         strain(7, 1234, 1, 1, QStringLiteral("new ABC"));
         dmod().reload(Chain::Strain);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120, 1234}));

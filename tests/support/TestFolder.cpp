@@ -49,3 +49,14 @@ void TestFolder::makeDatabase(const QString &target)
     QFile::copy(templateDatabase(), target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
+
+QMap<QString, QByteArray> TestFolder::contents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(dir.filePath(name));
+        contents.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return contents;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +22,8 @@ public:
     // A new empty database made from the schema at the given path.
     static void makeDatabase(const QString &target);
     static QString schema();
+    // Every file of a folder with its bytes, to show that a failed command changed nothing.
+    static QMap<QString, QByteArray> contents(const QString &folder);
 
 private:
     QTemporaryDir m_dir;

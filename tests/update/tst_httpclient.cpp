@@ -1,3 +1,4 @@
+#include "TestFolder.h"
 #include "LoopbackHttpServer.h"
 
 #include "app/AppSettings.h"
@@ -41,16 +42,6 @@ quint16 closedPort()
     return port;
 }
 
-QMap<QString, QByteArray> folderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile f(dir.filePath(name));
-        contents.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
-    }
-    return contents;
-}
 
 enum class Failure { DroppedConnection, ClosedPort, CutShort, NoAnswer };
 
@@ -224,7 +215,7 @@ void TestHttpClient::download()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("[StrainText]\r\n0=Old name:\r\n");
     }
-    const QMap<QString, QByteArray> before = folderContents(m_dir->path());
+    const QMap<QString, QByteArray> before = TestFolder::contents(m_dir->path());
 
     if (mode == "truncated")
         m_server->addTruncatedResponse("/file", status, body, body.size() / 2);
@@ -239,7 +230,7 @@ void TestHttpClient::download()
     QMap<QString, QByteArray> expected = before;
     if (replaced)
         expected.insert("Cryoledger_en.ini", body);
-    const QMap<QString, QByteArray> after = folderContents(m_dir->path());
+    const QMap<QString, QByteArray> after = TestFolder::contents(m_dir->path());
     QCOMPARE(after.keys(), expected.keys());   // no temporary file left behind
     QVERIFY(after == expected);
 }
