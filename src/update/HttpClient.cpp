@@ -49,6 +49,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     bool sinkFailed = false;
     qint64 written = 0;
     QString refusedRedirect;
+    int refusedStatus = 0;
 
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
@@ -63,6 +64,8 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
         } else {
             refusedRedirect = QStringLiteral("Redirect from %1 to %2 refused")
                                   .arg(url.toString(), next.toString());
+            // Aborting may drop the reply's attributes; keep the status it came with.
+            refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             reply->abort();
         }
     });
@@ -93,7 +96,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
                            .arg(url.toString())
                            .arg(timeoutMs);
     } else if (!refusedRedirect.isEmpty()) {
-        result.status = status;
+        result.status = refusedStatus ? refusedStatus : status;
         result.error = refusedRedirect;
     } else if (sinkFailed) {
         result.error = QStringLiteral("Unable to write the download: %1").arg(sink->errorString());
