@@ -3,6 +3,7 @@
 #include "app/widgets/WidgetUserInterface.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
+#include "records/widgets/PakComp.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -6,6 +6,7 @@
 #include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"
+#include "records/widgets/PakComp.h"
 #include "data/SqlQuery.h"
 #include "users/PasswordHash.h"
 #include "users/widgets/LoginForm.h"
@@ -103,7 +104,7 @@ private slots:
             QCOMPARE(program.app().version, 53);
 
             w.resize(1000, 600);
-            w.modulePage(0)->speciesFilter()->setCurrentIndex(1);
+            w.modulePage(0)->speciesFilter()->SetKeyValue(3);
             w.modulePage(0)->grid()->horizontalHeader()->resizeSection(1, 133);
             w.modulePage(0)->grid()->horizontalHeader()->moveSection(2, 0);   // Genotype first
             w.named<QLabel>("HideLabel")->hide();
@@ -127,7 +128,7 @@ private slots:
         again.window().show();
         again.FormShow();
         QCOMPARE(again.window().size(), QSize(1000, 600));
-        QCOMPARE(again.window().modulePage(0)->speciesFilter()->currentData().toInt(), 3);
+        QCOMPARE(again.window().modulePage(0)->speciesFilter()->KeyValue(), 3);
         QCOMPARE(again.window().modulePage(0)->grid()->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Genotype"));
         QCOMPARE(again.window().modulePage(0)->grid()->horizontalHeader()->sectionSize(2), 133);

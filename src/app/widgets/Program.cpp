@@ -10,6 +10,8 @@
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/SearchController.h"
+#include "records/widgets/PakComp.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "users/widgets/LoginForm.h"
@@ -115,6 +117,7 @@ void Program::bindGrids()
 {
     m_browse = new BrowseController(*m_app, *m_window, m_ui, this);
     m_columns = new ColumnLayoutController(*m_app, *m_window, *m_browse, m_ui, this);
+    m_search = new SearchController(*m_app, *m_window, *m_browse, *m_columns, m_ui, this);
     auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
     auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
     auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
@@ -158,14 +161,15 @@ void Program::FormShow()
     LoadData();
     LoadIniFile();
     m_columns->restore();
-    PopulateSpeciesCB();
+    m_search->PopulateSpeciesCB();
     m_app->settings.CreateInifile();
     for (const GridEntry &g : m_grids)
         LoadGridWidth(g.grid, QString::fromLatin1(g.widthSection));
     auto *searchTarget = m_window->named<QComboBox>("SearchCombobox");
     if (searchTarget->count() > 0)
         searchTarget->setCurrentIndex(0);
-    selectRememberedSpecies();
+    m_search->selectSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
+    m_search->FillSearchColumns(0);
     m_filled = true;
     if (m_app->GetUserRights() < 0) {
         splash.close();
@@ -199,28 +203,6 @@ void Program::LoadIniFile()
     m_window->resize(width, height);
 }
 
-void Program::PopulateSpeciesCB()
-{
-    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
-    if (!filter)
-        return;
-    filter->clear();
-    filter->addItem(m_app->L(QStringLiteral("All")) + QLatin1Char(' ') + m_app->L(QStringLiteral("Species")), 0);
-    const Dataset &species = m_app->DMod.dataset(Chain::Species);
-    for (int r = 0; r < species.rowCount(); ++r)
-        filter->addItem(species.text(r, QStringLiteral("NAME")), species.intValue(r, QStringLiteral("ID")));
-}
-
-void Program::selectRememberedSpecies()
-{
-    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
-    if (!filter)
-        return;
-    const int key = m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault);
-    const int index = filter->findData(key);
-    filter->setCurrentIndex(index >= 0 ? index : 0);
-}
-
 void Program::LoadGridWidth(QTableView *grid, const QString &section)
 {
     QHeaderView *header = grid->horizontalHeader();
@@ -246,8 +228,7 @@ void Program::SaveIniFile()
     AppSettings &s = m_app->settings;
     s.WriteIntToIni(SettingKeys::AppWidth, m_window->width());
     s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
-    QComboBox *filter = m_window->modulePage(0)->speciesFilter();
-    s.WriteIntToIni(SettingKeys::SpeciesId, filter && filter->currentIndex() >= 0 ? filter->currentData().toInt() : 0);
+    s.WriteIntToIni(SettingKeys::SpeciesId, m_window->modulePage(0)->speciesFilter()->KeyValue());
     m_columns->save();
     for (const GridEntry &g : m_grids)
         SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
@@ -303,9 +284,5 @@ void Program::wireCommands()
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
         if (module == 4)
             m_columns->inventoryButtonClicked();
-        // The search target follows the page without running its own change handler.
-        auto *target = m_window->named<QComboBox>("SearchCombobox");
-        const QSignalBlocker quiet(target);
-        target->setCurrentIndex(module);
     });
 }

@@ -9,6 +9,7 @@
 class AppContext;
 class BrowseController;
 class ColumnLayoutController;
+class SearchController;
 class DatasetModel;
 class QTableView;
 class TFm;
@@ -53,6 +54,7 @@ public:
     DatasetModel *model(QTableView *grid) const;
     BrowseController &browse() { return *m_browse; }
     ColumnLayoutController &columns() { return *m_columns; }
+    SearchController &search() { return *m_search; }
 
 
 private:
@@ -62,8 +64,6 @@ private:
     void AssignHints();
     void LoadData();
     void LoadIniFile();
-    void PopulateSpeciesCB();
-    void selectRememberedSpecies();
     void LoadGridWidth(QTableView *grid, const QString &section);
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
@@ -78,6 +78,7 @@ private:
     QVector<GridEntry> m_grids;
     BrowseController *m_browse = nullptr;
     ColumnLayoutController *m_columns = nullptr;
+    SearchController *m_search = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

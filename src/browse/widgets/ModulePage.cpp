@@ -1,5 +1,7 @@
 #include "browse/widgets/ModulePage.h"
 
+#include "records/widgets/PakComp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -173,7 +175,7 @@ ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *
         // The grid starts 27 below the page top, under the filter.
         auto *filterRow = new QWidget(this);
         filterRow->setFixedHeight(27);
-        m_speciesFilter = new QComboBox(filterRow);
+        m_speciesFilter = new TCodedComboBox(filterRow);
         m_speciesFilter->setObjectName(QStringLiteral("SpeciesCB"));
         m_speciesFilter->setEditable(false);
         m_speciesFilter->setMaxVisibleItems(20);

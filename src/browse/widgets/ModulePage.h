@@ -9,6 +9,7 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QTableView;
+class TCodedComboBox;
 
 // One module's page: the grid, its command bar and its context menu.
 class ModulePage : public QWidget
@@ -34,7 +35,7 @@ public:
     const QString &prefix() const { return m_prefix; }
     QTableView *grid() const { return m_grid; }
     // The species filter above the strain grid; nullptr on the other pages.
-    QComboBox *speciesFilter() const { return m_speciesFilter; }
+    TCodedComboBox *speciesFilter() const { return m_speciesFilter; }
     QMenu *popup() const { return m_popup; }
     // The drop-down of the split "Print" button, empty until reports fill it.
     QMenu *printMenu() const { return m_printMenu; }
@@ -55,7 +56,7 @@ private:
 
     QString m_prefix;
     QTableView *m_grid = nullptr;
-    QComboBox *m_speciesFilter = nullptr;
+    TCodedComboBox *m_speciesFilter = nullptr;
     QMenu *m_popup = nullptr;
     QMenu *m_printMenu = nullptr;
 };

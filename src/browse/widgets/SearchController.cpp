@@ -1,0 +1,181 @@
+#include "browse/widgets/SearchController.h"
+
+#include "app/AppContext.h"
+#include "app/UserInterface.h"
+#include "app/widgets/TFm.h"
+#include "browse/DatasetModel.h"
+#include "browse/widgets/BrowseController.h"
+#include "browse/widgets/ColumnLayoutController.h"
+#include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/GridBinding.h"
+#include "browse/widgets/ModulePage.h"
+#include "records/widgets/PakComp.h"
+#include "records/widgets/Pickers.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+SearchController::SearchController(AppContext &app, TFm &window, BrowseController &browse,
+                                   ColumnLayoutController &columns, UserInterface &ui, QObject *parent)
+    : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_columns(columns), m_ui(ui), m_engine(app),
+      m_edit(window.named<QLineEdit>("SearchEdit")), m_target(window.named<QComboBox>("SearchCombobox")),
+      m_column(window.named<QComboBox>("SearchColumnCB"))
+{
+    m_edit->installEventFilter(this);
+    connect(m_target, QOverload<int>::of(&QComboBox::activated), this, &SearchController::targetChosenByUser);
+    connect(&m_window, &TFm::moduleButtonClicked, this, &SearchController::moduleChosen);
+    connect(&m_window, &TFm::customListChosen, this, &SearchController::customListOpened);
+    connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](int module) {
+        if (m_engine.target() == module)
+            FillSearchColumns(sectionFor(module));
+    });
+    TCodedComboBox *species = m_window.modulePage(0)->speciesFilter();
+    connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
+    // Any change to the species list refills the filter, which then shows its first entry.
+    m_app.DMod.dataset(Chain::Species).addListener(nullptr, [this] { PopulateSpeciesCB(); });
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        connect(m_window.modulePage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, m](int logical) { titleClicked(m, false, logical); });
+        connect(m_window.customPage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, m](int logical) { titleClicked(m, true, logical); });
+    }
+}
+
+void SearchController::FillSearchColumns(int section)
+{
+    m_column->clear();
+    m_column->addItem(m_app.L(QStringLiteral("all_columns")));
+    auto *itemIndex = m_window.named<QListWidget>("ItemIndexListBox");
+    itemIndex->clear();
+    const int module = section == 5 ? 4 : section;
+    m_entries.clear();
+    if (section >= 0 && section <= 5 && section != 4)
+        m_entries = SearchEngine::FillSearchColumns(section, m_columns.columnList(module));
+    for (const SearchEngine::ColumnEntry &e : m_entries) {
+        m_column->addItem(e.caption);
+        itemIndex->addItem(QString::number(e.position));
+    }
+    m_column->setCurrentIndex(0);
+}
+
+void SearchController::moduleChosen(int module)
+{
+    const QSignalBlocker quiet(m_target);
+    m_target->setCurrentIndex(module);
+    m_engine.setTarget(module);
+    m_engine.setCustomPageModule(-1);
+    FillSearchColumns(sectionFor(module));
+}
+
+void SearchController::customListOpened(int module)
+{
+    const QSignalBlocker quiet(m_target);
+    m_target->setCurrentIndex(SearchEngine::CustomListTarget);
+    m_engine.setTarget(SearchEngine::CustomListTarget);
+    m_engine.setCustomPageModule(module);
+    FillSearchColumns(sectionFor(module));
+}
+
+void SearchController::targetChosenByUser(int target)
+{
+    if (target < 0)
+        return;
+    if (target < ModuleCatalog::moduleCount) {
+        m_window.moduleButton(target)->setFocus();
+        m_window.showModulePage(target);
+        m_engine.setTarget(target);
+        m_engine.setCustomPageModule(-1);
+        FillSearchColumns(sectionFor(target));
+        return;
+    }
+    m_engine.setTarget(SearchEngine::CustomListTarget);
+    auto *custom = m_window.named<QToolButton>("CustomButton");
+    custom->setFocus();
+    custom->click();
+    FillSearchColumns(4);   // only "all columns" until a list is opened
+}
+
+int SearchController::currentModule() const
+{
+    const int target = m_engine.target();
+    return target == SearchEngine::CustomListTarget ? m_engine.customPageModule() : target;
+}
+
+void SearchController::runSearch()
+{
+    // A module page shown by other means still searches what the target names.
+    const QWidget *page = m_window.pageControl()->currentWidget();
+    int customShowing = -1;
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        if (page == m_window.customPage(m)->parentWidget() || page == m_window.customPage(m))
+            customShowing = m;
+    m_engine.setCustomPageModule(customShowing);
+    try {
+        m_engine.runSearch(m_edit->text(), m_column->currentIndex(), m_entries, m_target->currentText(),
+                           m_column->currentText());
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());   // the log could not be written
+    }
+}
+
+void SearchController::PopulateSpeciesCB()
+{
+    Pickers::PopulateSpeciesCB(m_app, m_window.modulePage(0)->speciesFilter());
+}
+
+void SearchController::selectSpecies(int key)
+{
+    m_window.modulePage(0)->speciesFilter()->SetKeyValue(key);
+    SpeciesCBChange();
+}
+
+void SearchController::SpeciesCBChange()
+{
+    const bool strainPage = m_window.pageControl()->currentWidget() == m_window.named<QWidget>("Strainpage");
+    try {
+        m_engine.speciesChanged(m_window.modulePage(0)->speciesFilter()->KeyValue(), strainPage);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
+}
+
+void SearchController::titleClicked(int module, bool customList, int logicalColumn)
+{
+    QTableView *grid = customList ? m_window.customPage(module)->grid() : m_window.modulePage(module)->grid();
+    const QString field = m_browse.binding(grid)->model()->columns().value(logicalColumn).field;
+    if (field.isEmpty())
+        return;
+    grid->setUpdatesEnabled(false);
+    try {
+        m_engine.titleClick(module, customList, field, m_edit->text(), m_column->currentIndex(),
+                            m_column->currentText(), m_entries);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+bool SearchController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (event->type() == QEvent::KeyRelease)
+                runSearch();
+            return true;   // the press is swallowed so the box does not beep
+        }
+    } else if (event->type() == QEvent::MouseButtonPress && m_edit->text() == QLatin1String("Search")) {
+        m_edit->clear();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "browse/SearchEngine.h"
+
+#include <QObject>
+#include <QVector>
+
+class AppContext;
+class BrowseController;
+class ColumnLayoutController;
+class QComboBox;
+class QLineEdit;
+class TFm;
+class UserInterface;
+
+// The search box, its target and column lists, the species filter and the
+// title clicks of the grids, wired to the search engine.
+class SearchController : public QObject
+{
+    Q_OBJECT
+
+public:
+    SearchController(AppContext &app, TFm &window, BrowseController &browse, ColumnLayoutController &columns,
+                     UserInterface &ui, QObject *parent = nullptr);
+
+    SearchEngine &engine() { return m_engine; }
+
+    // section: 0 strains, 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; others leave "all columns" alone.
+    void FillSearchColumns(int section);
+    static int sectionFor(int module) { return module == 4 ? 5 : module; }
+
+    // A module page chosen by its button or the "Open" menu.
+    void moduleChosen(int module);
+    // A custom-list page opened: the search works on that list.
+    void customListOpened(int module);
+    void runSearch();
+    void PopulateSpeciesCB();
+    // Selects the species with that key and filters the strains by it.
+    void selectSpecies(int key);
+    void SpeciesCBChange();
+    void titleClicked(int module, bool customList, int logicalColumn);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void targetChosenByUser(int target);
+    int currentModule() const;
+
+    AppContext &m_app;
+    TFm &m_window;
+    BrowseController &m_browse;
+    ColumnLayoutController &m_columns;
+    UserInterface &m_ui;
+    SearchEngine m_engine;
+    QVector<SearchEngine::ColumnEntry> m_entries;
+    QLineEdit *m_edit;
+    QComboBox *m_target;
+    QComboBox *m_column;
+};
