@@ -2,6 +2,8 @@
 // and through the program's data module, and prints times and memory.
 //   cryoledger-bench [--rows N] [--keep PATH]
 #include "data/FbConnection.h"
+#include "browse/SearchComposer.h"
+#include "data/SqlQuery.h"
 #include "data/TDMod.h"
 
 #include <QCoreApplication>
@@ -43,7 +45,9 @@ void fill(FbConnection &conn, int rows)
 }
 
 // The bare client: prepare, execute and fetch every row, touching each value.
-double bareFetch(FbConnection &conn, int *rowsOut)
+// Every "?" of the statement is bound to the same text.
+double bareFetch(FbConnection &conn, int *rowsOut, const QString &statement = QStringLiteral("select * from strains order by strainno"),
+                 const QByteArray &text = QByteArray())
 {
     QElapsedTimer t;
     t.start();
@@ -56,9 +60,24 @@ double bareFetch(FbConnection &conn, int *rowsOut)
     auto *out = reinterpret_cast<XSQLDA *>(sqldaMem.data());
     out->version = SQLDA_VERSION1;
     out->sqln = 40;
-    const char *sql = "select * from strains order by strainno";
-    isc_dsql_prepare(st, tr.handle(), &stmt, 0, sql, 3, out);
+    const QByteArray sql = statement.toUtf8();
+    isc_dsql_prepare(st, tr.handle(), &stmt, 0, sql.constData(), 3, out);
     FbConnection::check(st);
+    std::vector<char> inMem(XSQLDA_LENGTH(64));
+    auto *in = reinterpret_cast<XSQLDA *>(inMem.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = 64;
+    isc_dsql_describe_bind(st, &stmt, 1, in);
+    FbConnection::check(st);
+    QByteArray value = text;
+    short notNull = 0;
+    for (int i = 0; i < in->sqld; ++i) {
+        in->sqlvar[i].sqltype = SQL_TEXT + 1;
+        in->sqlvar[i].sqlsubtype = 4;
+        in->sqlvar[i].sqllen = short(value.size());
+        in->sqlvar[i].sqldata = value.data();
+        in->sqlvar[i].sqlind = &notNull;
+    }
     std::vector<std::vector<char>> buffers(out->sqld);
     std::vector<short> nulls(out->sqld);
     for (int i = 0; i < out->sqld; ++i) {
@@ -66,7 +85,7 @@ double bareFetch(FbConnection &conn, int *rowsOut)
         out->sqlvar[i].sqldata = buffers[i].data();
         out->sqlvar[i].sqlind = &nulls[i];
     }
-    isc_dsql_execute(st, tr.handle(), &stmt, 1, nullptr);
+    isc_dsql_execute(st, tr.handle(), &stmt, 1, in->sqld ? in : nullptr);
     FbConnection::check(st);
     int rows = 0;
     long checksum = 0;
@@ -149,6 +168,27 @@ int main(int argc, char **argv)
         std::printf("dataset memory:      %8.1f MiB held, RSS grew %.1f MiB; text read back %.1f MiB\n",
                     memory / 1048576.0, rssDelta / 1024.0, chars * 2 / 1048576.0);
         std::printf("read every cell:     %8.1f ms\n", readAll);
+
+        // An all-columns search: the same statement through the bare client and through the grid's dataset.
+        const SqlStatement search = SearchComposer::allColumnsModule(0, 0, QStringLiteral("ura3-52"));
+        const QString pattern = search.params.first().second.toString();
+        const QString bareSql = SqlQuery::translate(search.sql, nullptr);
+        double bareSearch = 1e18, oursSearch = 1e18;
+        int found = 0;
+        for (int round = 0; round < 3; ++round) {
+            bareSearch = std::min(bareSearch, bareFetch(dmod.SQLConnection, &found, bareSql, pattern.toUtf8()));
+            QElapsedTimer s;
+            s.start();
+            ServerQuery &q = dmod.query(Chain::Strain);
+            q.setSql(search.sql);
+            for (const auto &p : search.params)
+                q.bindValue(p.first, p.second);
+            q.open();
+            strains.refresh();
+            oursSearch = std::min(oursSearch, s.nsecsElapsed() / 1e6);
+        }
+        std::printf("all-columns search:  bare client %.1f ms, dataset %.1f ms (%.2fx), %d rows\n", bareSearch,
+                    oursSearch, oursSearch / bareSearch, strains.rowCount());
         if (!keep.isEmpty())
             std::printf("database kept at %s\n", qPrintable(path));
     } catch (const CryoError &e) {
