@@ -62,14 +62,6 @@ private:
         return IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
             .readString(QString::fromLatin1(section), QString::fromLatin1(key));
     }
-    QStringList logLines()
-    {
-        IniFile log(m_folder->file(QStringLiteral("cluster.dll")));
-        QStringList out;
-        for (const QString &key : log.keys(QStringLiteral("Log")))
-            out << log.readString(QStringLiteral("Log"), key);
-        return out;
-    }
 
 private slots:
     void init()
@@ -118,7 +110,7 @@ private slots:
         QCOMPARE(setting("StrainGridOrder_user", "0"), QStringLiteral("GENOTYPE"));
         QCOMPARE(setting("HelpLabel", "GridHelp"), QStringLiteral("0"));
         QCOMPARE(setting("User", "Name"), QStringLiteral("Admin"));
-        const QStringList log = logLines();
+        const QStringList log = m_folder->logLines();
         QVERIFY(log.size() >= 1);
         QCOMPARE(log.last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
 
@@ -180,7 +172,7 @@ private slots:
         for (QString &m : messages)
             m = program.app().L(QStringLiteral("invalid_password"));
         QCOMPARE(m_ui.messages, messages);
-        QCOMPARE(logLines().size(), signedIn ? 1 : 0);
+        QCOMPARE(m_folder->logLines().size(), signedIn ? 1 : 0);
     }
 
     void emptyDatabaseCreatesTheFirstAdministrator()
@@ -291,7 +283,7 @@ private slots:
         program.FormShow();
         m_ui.yesNoAnswers.enqueue(true);
         program.window().named<QAction>("Clearlog1")->trigger();
-        QCOMPARE(logLines().isEmpty(), allowed);
+        QCOMPARE(m_folder->logLines().isEmpty(), allowed);
         QCOMPARE(m_ui.messages.contains(program.app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action"))),
                  !allowed);
     }
@@ -313,7 +305,7 @@ private slots:
         QFile f(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), before);
-        QCOMPARE(logLines().size(), 1);   // the sign-in only
+        QCOMPARE(m_folder->logLines().size(), 1);   // the sign-in only
     }
 
     void settingsFollowTheLanguageSwitch()

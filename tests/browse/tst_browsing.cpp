@@ -45,14 +45,6 @@ private:
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    QStringList logLines()
-    {
-        IniFile log(m_fx->folder().file(QStringLiteral("cluster.dll")));
-        QStringList out;
-        for (const QString &key : log.keys(QStringLiteral("Log")))
-            out << log.readString(QStringLiteral("Log"), key);
-        return out;
-    }
 
 private slots:
     void init()
@@ -93,7 +85,7 @@ private slots:
         QCOMPARE(column(grid, QStringLiteral("NAME")).size(), 4);
         const QString target = window().named<QComboBox>("SearchCombobox")->currentText();
         const QString columns = window().named<QComboBox>("SearchColumnCB")->currentText();
-        QCOMPARE(logLines().last(),
+        QCOMPARE(m_fx->folder().logLines().last(),
                  QStringLiteral("admin  Searched:  All items in %1 (%2)").arg(target, columns));
     }
 

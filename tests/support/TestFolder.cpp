@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 
+#include "app/IniFile.h"
 #include "data/FbConnection.h"
 
 #include <QDir>
@@ -59,4 +60,13 @@ QMap<QString, QByteArray> TestFolder::contents(const QString &folder)
         contents.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
     }
     return contents;
+}
+
+QStringList TestFolder::logLines() const
+{
+    IniFile log(file(QStringLiteral("cluster.dll")));
+    QStringList out;
+    for (const QString &key : log.keys(QStringLiteral("Log")))
+        out << log.readString(QStringLiteral("Log"), key);
+    return out;
 }

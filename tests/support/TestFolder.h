@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A fresh program folder for one test: the shipped settings and language
@@ -18,6 +19,8 @@ public:
     QString path() const;
     QString file(const QString &name) const { return path() + name; }
     QString databasePath() const { return file(QStringLiteral("db.fdb")); }
+    // The values of the activity log's entries, in file order.
+    QStringList logLines() const;
 
     // A new empty database made from the schema at the given path.
     static void makeDatabase(const QString &target);
