@@ -1,0 +1,187 @@
+#include "DbFixture.h"
+
+#include "app/AppContext.h"
+#include "records/RecordCommands.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The custom-list flags of the five modules and the counts of the menu.
+class TestCustomLists : public QObject
+{
+    Q_OBJECT
+
+private:
+    DbFixture m_db;
+    std::unique_ptr<AppContext> m_app;
+    std::unique_ptr<RecordCommands> m_cmd;
+
+    void start()
+    {
+        m_app = std::make_unique<AppContext>(m_db.folder().path());
+        m_app->DataModuleCreate();
+        m_app->DMod.LoadData();
+        m_cmd = std::make_unique<RecordCommands>(*m_app);
+    }
+    static QString table(int module) { return QLatin1String(ModuleCatalog::module(module).table); }
+    static QString flag(int module) { return QLatin1String(ModuleCatalog::module(module).flagColumn); }
+    // Rows 1..count of a module, the given ones already on the list.
+    void insertRows(int module, int count, const QVector<int> &listed = {})
+    {
+        for (int id = 1; id <= count; ++id)
+            m_db.exec(QStringLiteral("insert into %1 (id, %2) values (:id, :flag)").arg(table(module), flag(module)),
+                      {{"id", id}, {"flag", listed.contains(id) ? QVariant(1) : QVariant()}});
+    }
+    QVariantList flags(int module)
+    {
+        QVariantList out;
+        const int n = m_db.scalar(QStringLiteral("select count(*) from ") + table(module)).toInt();
+        for (int id = 1; id <= n; ++id)
+            out << m_db.scalar(QStringLiteral("select %1 from %2 where id = :id").arg(flag(module), table(module)),
+                               {{"id", id}});
+        return out;
+    }
+    QVector<int> customIds(int module)
+    {
+        const Dataset &d = m_app->DMod.customDataset(module);
+        QVector<int> ids;
+        for (int r = 0; r < d.rowCount(); ++r)
+            ids << int(d.intValue(r, QStringLiteral("ID")));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    void modules()
+    {
+        QTest::addColumn<int>("module");
+        for (const ModuleDesc &m : ModuleCatalog::modules())
+            QTest::newRow(m.table) << m.number;
+    }
+
+private slots:
+    void init() { m_db.open(); }
+    void cleanup()
+    {
+        m_cmd.reset();
+        m_app.reset();
+        m_db.close();
+    }
+
+    void addSetsTheFlagsOfTheSelection_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QVector<int>>("selected");
+        QTest::addColumn<QVariantList>("expected");
+        for (const ModuleDesc &m : ModuleCatalog::modules()) {
+            QTest::addRow("%s none", m.table) << m.number << QVector<int>{}
+                                              << QVariantList{QVariant(), 1, QVariant(), QVariant()};
+            QTest::addRow("%s one", m.table) << m.number << QVector<int>{3}
+                                             << QVariantList{QVariant(), 1, 1, QVariant()};
+            // Row 2 is on the list already and stays there.
+            QTest::addRow("%s several", m.table) << m.number << QVector<int>{4, 2, 1}
+                                                 << QVariantList{1, 1, QVariant(), 1};
+        }
+    }
+    void addSetsTheFlagsOfTheSelection()
+    {
+        QFETCH(int, module);
+        QFETCH(QVector<int>, selected);
+        QFETCH(QVariantList, expected);
+        insertRows(module, 4, {2});
+        start();
+        m_cmd->addToCustom(module, selected);
+        QCOMPARE(flags(module), expected);
+        QVector<int> listed;
+        for (int i = 0; i < expected.size(); ++i)
+            if (expected[i] == QVariant(1))
+                listed << i + 1;
+        QCOMPARE(customIds(module), listed);
+    }
+
+    // The main dataset keeps what it held: a row another installation added
+    // stays out of it.
+    void flagChangesReloadOnlyTheCustomList_data() { modules(); }
+    void flagChangesReloadOnlyTheCustomList()
+    {
+        QFETCH(int, module);
+        insertRows(module, 2);
+        start();
+        m_db.exec(QStringLiteral("insert into %1 (id) values (3)").arg(table(module)));
+        Dataset &main = m_app->DMod.moduleDataset(module);
+        main.setCurrentRow(1);
+        m_cmd->setCustomFlag(module, 3, 1);
+        m_cmd->addToCustom(module, {1});
+        m_cmd->clearCustom(module);
+        QCOMPARE(main.rowCount(), 2);
+        QCOMPARE(main.currentRow(), 1);
+    }
+
+    void removeTakesOneRecordOff_data() { modules(); }
+    void removeTakesOneRecordOff()
+    {
+        QFETCH(int, module);
+        insertRows(module, 3, {1, 2, 3});
+        start();
+        m_cmd->setCustomFlag(module, 2, 0);
+        QCOMPARE(flags(module), (QVariantList{1, 0, 1}));
+        QCOMPARE(customIds(module), (QVector<int>{1, 3}));
+    }
+
+    void clearWritesZeroOnEveryRow_data() { modules(); }
+    void clearWritesZeroOnEveryRow()
+    {
+        QFETCH(int, module);
+        const int other = (module + 1) % ModuleCatalog::moduleCount;
+        insertRows(module, 3, {1, 3});
+        insertRows(other, 1, {1});
+        start();
+        m_cmd->clearCustom(module);
+        QCOMPARE(flags(module), (QVariantList{0, 0, 0}));
+        QVERIFY(customIds(module).isEmpty());
+        QCOMPARE(flags(other), QVariantList{1});
+        QCOMPARE(customIds(other), QVector<int>{1});
+    }
+
+    void countsAndCaptions_data()
+    {
+        QTest::addColumn<bool>("storedNames");
+        QTest::addColumn<QStringList>("captions");
+        // Hidden items keep a caption too; only the visible ones are shown.
+        QTest::newRow("stored module names")
+            << true << QStringList{"Strains (0)", "Oligos (1)", "Plasmids (3)", "Proteins (0)", "Inventories ( 2)"};
+        QTest::newRow("fallback names")
+            << false
+            << QStringList{"Strains  (0)", "Oligos  (1)", "Plasmids  (3)", "Antibodies  (0)", "Inventories  ( 2)"};
+    }
+    void countsAndCaptions()
+    {
+        QFETCH(bool, storedNames);
+        QFETCH(QStringList, captions);
+        insertRows(1, 2, {2});
+        insertRows(2, 4, {1, 2, 4});
+        insertRows(3, 1);
+        insertRows(4, 2, {1, 2});
+        start();
+        if (!storedNames)
+            m_app->settings.EraseSection(QStringLiteral("ModuleCaption"));
+        const QVector<RecordCommands::CustomCount> counts = m_cmd->GetCustomRecordCount();
+        QCOMPARE(counts.size(), 5);
+        const QVector<int> expectedCounts{0, 1, 3, 0, 2};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(counts[i].module, i);
+            QCOMPARE(counts[i].count, expectedCounts[i]);
+            QCOMPARE(counts[i].caption, captions[i]);
+            QCOMPARE(counts[i].visible, expectedCounts[i] > 0);
+        }
+        // The counts follow the lists as the commands change them.
+        m_cmd->clearCustom(2);
+        m_cmd->addToCustom(3, {1});
+        const QVector<RecordCommands::CustomCount> after = m_cmd->GetCustomRecordCount();
+        QVERIFY(!after[2].visible);
+        QVERIFY(after[3].visible);
+        QCOMPARE(after[3].count, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCustomLists)
+#include "tst_customlists.moc"

@@ -1,0 +1,574 @@
+#include "DbFixture.h"
+
+#include "app/AppContext.h"
+#include "app/TimeStamp.h"
+#include "data/DbError.h"
+#include "data/SqlQuery.h"
+#include "records/FormCatalog.h"
+#include "records/RecordCommands.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Values = RecordCommands::FieldValues;
+
+// Every log entry gets a second of its own, so none replaces another.
+class SteppingClock : public Clock
+{
+public:
+    QDateTime now() const override { return m_t = m_t.addSecs(1); }
+
+private:
+    mutable QDateTime m_t{QDate(2024, 3, 1), QTime(9, 0)};
+};
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)); }
+};
+
+const QString kOldStamp = QStringLiteral("old stamp");
+
+// The values a module's dialog hands over: tagged texts, the typed number,
+// species 2 and location 1 in the pickers.
+Values dialogValues(int module, const QString &tag, const QString &number)
+{
+    Values v;
+    for (const FormField &f : FormCatalog::moduleForm(module).fields) {
+        if (!f.column)
+            continue;
+        const QString column = QLatin1String(f.column);
+        switch (f.kind) {
+        case FieldKind::Number: v[column] = number; break;
+        case FieldKind::SpeciesPicker: v[column] = 2; break;
+        case FieldKind::LocationPicker: v[column] = 1; break;
+        default: v[column] = column.toLower() + QLatin1Char('-') + tag; break;
+        }
+    }
+    return v;
+}
+
+// The values as the database holds them.
+QVariantMap storedValues(int module, const Values &values)
+{
+    QVariantMap out;
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const bool number = it.key() == QLatin1String(m.numberColumn);
+        out[it.key()] = number ? QVariant(it.value().toString().toInt()) : it.value();
+    }
+    return out;
+}
+
+QString tableOf(int module)
+{
+    return QLatin1String(ModuleCatalog::module(module).table);
+}
+
+QString shippedCaption(int module)
+{
+    static const char *names[] = {"Strains", "Oligos", "Plasmids", "Proteins", "Inventories"};
+    return QLatin1String(names[module]);
+}
+
+} // namespace
+
+// Add, edit, duplicate and delete of the five modules against a real database.
+class TestRecordCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    SteppingClock m_logClock;
+    FixedClock m_clock;
+    DbFixture m_db;
+    std::unique_ptr<AppContext> m_app;
+    std::unique_ptr<RecordCommands> m_cmd;
+
+    // Opens the program's side once the fixture rows are in.
+    void start()
+    {
+        m_app = std::make_unique<AppContext>(m_db.folder().path(), m_logClock);
+        m_app->SetLoggedInUser(QStringLiteral("anna"));
+        m_app->DataModuleCreate();
+        m_app->DMod.LoadData();
+        m_cmd = std::make_unique<RecordCommands>(*m_app, m_clock);
+    }
+
+    // A module row with the given dialog values, highlighted, on the custom
+    // list and stamped long ago.
+    void insertRow(int module, int id, const Values &values)
+    {
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        QStringList columns{QStringLiteral("ID"), QStringLiteral("COLOR"), QStringLiteral("TIMEADDED"),
+                            QLatin1String(m.flagColumn)};
+        QVariantMap params{{"ID", id}, {"COLOR", 1}, {"TIMEADDED", kOldStamp}, {m.flagColumn, 1}};
+        const QVariantMap stored = storedValues(module, values);
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            columns << it.key();
+            params[it.key()] = it.value();
+        }
+        QStringList placeholders;
+        for (const QString &c : columns)
+            placeholders << QLatin1Char(':') + c;
+        m_db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(tableOf(module), columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))),
+                  params);
+    }
+    QVariant cell(int module, const QString &column, int id)
+    {
+        return m_db.scalar(QStringLiteral("select %1 from %2 where id = :id").arg(column, tableOf(module)),
+                           {{"id", id}});
+    }
+    int rows(int module) { return m_db.scalar(QStringLiteral("select count(*) from ") + tableOf(module)).toInt(); }
+    // Every row and column of a table, to show a failed command changed nothing.
+    QStringList tableSnapshot(int module)
+    {
+        SqlQuery q(m_db.dmod().SQLConnection);
+        q.setSql(QStringLiteral("select * from %1 order by id").arg(tableOf(module)));
+        const RowSet rs = q.select();
+        QStringList out;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList datasetSnapshot(const Dataset &d)
+    {
+        QStringList out;
+        for (int r = 0; r < d.rowCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < d.fieldCount(); ++f)
+                cells << d.text(r, f);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QByteArray logFile()
+    {
+        QFile f(m_db.folder().file(QStringLiteral("cluster.dll")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString lastLogLine()
+    {
+        const QStringList lines = m_db.folder().logLines();
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+    Dataset &dataset(int module) { return m_app->DMod.moduleDataset(module); }
+    int currentId(int module)
+    {
+        const Dataset &d = dataset(module);
+        return d.currentRow() < 0 ? -1 : int(d.intValue(d.currentRow(), QStringLiteral("ID")));
+    }
+    void compareDialogColumns(int module, int id, const QVariantMap &expected)
+    {
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(cell(module, it.key(), id) == it.value(), qPrintable(it.key()));
+    }
+    // A delete trigger that refuses, as a locked table would.
+    void refuseDeletes(int module)
+    {
+        m_db.exec(QStringLiteral("create exception no_delete 'Deletes are locked'"));
+        m_db.exec(QStringLiteral("create trigger no_delete_trigger for %1 before delete "
+                                 "as begin exception no_delete; end")
+                      .arg(tableOf(module)));
+    }
+
+    void modules()
+    {
+        QTest::addColumn<int>("module");
+        for (const ModuleDesc &m : ModuleCatalog::modules())
+            QTest::newRow(m.table) << m.number;
+    }
+
+private slots:
+    void init()
+    {
+        m_db.open();
+        m_db.exec(QStringLiteral("insert into locations (id, text, color) values (1, 'Freezer A', 0)"));
+        m_db.exec(QStringLiteral("insert into species (id, name, color) values (1, 'Yeast', 0)"));
+        m_db.exec(QStringLiteral("insert into species (id, name, color) values (2, 'Coli', 0)"));
+    }
+    void cleanup()
+    {
+        m_cmd.reset();
+        m_app.reset();
+        m_db.close();
+    }
+
+    void addStoresTheDialogAndLogs_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QVariant>("color");
+        QTest::newRow("strains") << 0 << QVariant(0);
+        QTest::newRow("oligos") << 1 << QVariant(0);
+        QTest::newRow("plasmids") << 2 << QVariant(0);
+        QTest::newRow("antibodies") << 3 << QVariant();   // their insert leaves COLOR out
+        QTest::newRow("inventories") << 4 << QVariant();
+    }
+    void addStoresTheDialogAndLogs()
+    {
+        QFETCH(int, module);
+        QFETCH(QVariant, color);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        insertRow(module, 5, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
+        start();
+        const Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("7"));
+        m_cmd->saveNew(module, values);
+
+        QCOMPARE(rows(module), 2);
+        compareDialogColumns(module, 6, storedValues(module, values));   // highest ID + 1
+        QCOMPARE(cell(module, QStringLiteral("COLOR"), 6), color);
+        QCOMPARE(cell(module, QStringLiteral("TIMEADDED"), 6), QVariant(TimeStamp::now(m_clock)));
+        QCOMPARE(cell(module, QLatin1String(m.flagColumn), 6), QVariant());
+        Dataset &d = dataset(module);
+        QCOMPARE(d.rowCount(), 2);
+        QCOMPARE(d.currentRow(), 1);
+        QCOMPARE(lastLogLine(), QStringLiteral("anna  Added new data:  %1 in %2")
+                                    .arg(values.value(QLatin1String(m.nameColumn)).toString(), shippedCaption(module)));
+    }
+
+    void addRefreshesLocationsForStrainsAndInventories_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::newRow("strains") << 0;
+        QTest::newRow("inventories") << 4;
+    }
+    void addRefreshesLocationsForStrainsAndInventories()
+    {
+        QFETCH(int, module);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        start();
+        m_db.exec(QStringLiteral("insert into locations (id, text, color) values (2, 'New shelf', 0)"));
+        Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("7"));
+        values[QLatin1String(m.locationColumn)] = 2;
+        m_cmd->saveNew(module, values);
+        const QString lookup = module == 4 ? QStringLiteral("LocationName") : QStringLiteral("locationname");
+        QCOMPARE(dataset(module).text(0, lookup), QStringLiteral("New shelf"));
+    }
+
+    void editStoresTheDialogOnly_data() { modules(); }
+    void editStoresTheDialogOnly()
+    {
+        QFETCH(int, module);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        insertRow(module, 1, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
+        start();
+        const Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
+        m_cmd->saveEdit(module, 1, values);
+
+        QCOMPARE(rows(module), 1);
+        // Every dialog column, the number included (also the antibody's).
+        compareDialogColumns(module, 1, storedValues(module, values));
+        QCOMPARE(cell(module, QStringLiteral("COLOR"), 1), QVariant(1));
+        QCOMPARE(cell(module, QStringLiteral("TIMEADDED"), 1), QVariant(kOldStamp));
+        QCOMPARE(cell(module, QLatin1String(m.flagColumn), 1), QVariant(1));
+        QCOMPARE(dataset(module).text(0, QLatin1String(m.nameColumn)), values.value(QLatin1String(m.nameColumn)));
+        QCOMPARE(currentId(module), 1);
+        QCOMPARE(lastLogLine(), QStringLiteral("anna  Edit data:  %1 in %2")
+                                    .arg(values.value(QLatin1String(m.nameColumn)).toString(), shippedCaption(module)));
+    }
+
+    // The grid rests on the first row holding the saved value, which need
+    // not be the edited record: for strains possibly one of another species.
+    void editRepositionsOnTheFirstRowWithTheSavedValue_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("strains by number") << 0 << "STRAINNO" << QVariant(7);
+        QTest::newRow("oligos by number") << 1 << "OLIGONO" << QVariant(7);
+        QTest::newRow("plasmids by name") << 2 << "NAME" << QVariant("pSame");
+        QTest::newRow("antibodies by name") << 3 << "ABNAME" << QVariant("Same");
+        QTest::newRow("inventories by name") << 4 << "NAME" << QVariant("Same");
+    }
+    void editRepositionsOnTheFirstRowWithTheSavedValue()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        // Row 1 shares only the reposition column with what row 2 will hold.
+        m_db.exec(QStringLiteral("insert into %1 (id, %2) values (1, :v)").arg(tableOf(module), column),
+                  {{"v", value}});
+        insertRow(module, 2, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
+        start();
+        ServerQuery &q = m_app->DMod.query(ModuleCatalog::module(module).chain);
+        q.setSql(QStringLiteral("select * from %1 order by id").arg(tableOf(module)));
+        m_app->DMod.reload(ModuleCatalog::module(module).chain);
+
+        Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
+        values[column] = value.toString();
+        m_cmd->saveEdit(module, 2, values);
+        QCOMPARE(cell(module, column, 2), value);
+        QCOMPARE(currentId(module), 1);
+    }
+
+    void duplicateCopiesEachRecordOnce_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QVector<int>>("sources");
+        QTest::addColumn<QVariant>("color");
+        QTest::addColumn<bool>("keepsTimeAdded");
+        QTest::addColumn<QVariant>("flag");
+        for (const ModuleDesc &m : ModuleCatalog::modules()) {
+            const bool inventory = m.number == 4;
+            const QVariant color = inventory ? QVariant() : QVariant(1);
+            const QVariant flag = inventory ? QVariant(0) : QVariant();
+            QTest::addRow("%s one", m.table) << m.number << QVector<int>{2} << color << inventory << flag;
+            QTest::addRow("%s several", m.table) << m.number << QVector<int>{3, 1} << color << inventory << flag;
+        }
+    }
+    void duplicateCopiesEachRecordOnce()
+    {
+        QFETCH(int, module);
+        QFETCH(QVector<int>, sources);
+        QFETCH(QVariant, color);
+        QFETCH(bool, keepsTimeAdded);
+        QFETCH(QVariant, flag);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("4")));
+        insertRow(module, 2, dialogValues(module, QStringLiteral("two"), QStringLiteral("9")));
+        insertRow(module, 3, dialogValues(module, QStringLiteral("three"), QStringLiteral("2")));
+        start();
+        const QByteArray logBefore = logFile();
+        m_cmd->duplicate(module, sources);
+
+        QCOMPARE(rows(module), 3 + sources.size());
+        int expectedNumber = 10;
+        int copy = 4;
+        for (int source : sources) {
+            for (const FormField &f : FormCatalog::moduleForm(module).fields) {
+                if (f.column && f.kind != FieldKind::Number)
+                    QVERIFY2(cell(module, QLatin1String(f.column), copy)
+                                 == cell(module, QLatin1String(f.column), source),
+                             f.column);
+            }
+            QCOMPARE(cell(module, QLatin1String(m.numberColumn), copy), QVariant(expectedNumber++));
+            QCOMPARE(cell(module, QStringLiteral("COLOR"), copy), color);
+            QCOMPARE(cell(module, QStringLiteral("TIMEADDED"), copy),
+                     QVariant(keepsTimeAdded ? kOldStamp : TimeStamp::now(m_clock)));
+            QCOMPARE(cell(module, QLatin1String(m.flagColumn), copy), flag);
+            ++copy;
+        }
+        const Dataset &d = dataset(module);
+        QCOMPARE(d.rowCount(), 3 + sources.size());
+        QCOMPARE(d.currentRow(), d.rowCount() - 1);
+        QCOMPARE(logFile(), logBefore);
+    }
+
+    void duplicateOfStrainsOfTwoSpeciesNumbersPerSpecies()
+    {
+        const QString insert = QStringLiteral("insert into strains (id, name, speciesid, strainno, color) ");
+        m_db.exec(insert + QStringLiteral("values (1, 'a', 1, 1, 1)"));
+        m_db.exec(insert + QStringLiteral("values (2, 'b', 1, 2, 0)"));
+        m_db.exec(QStringLiteral("insert into strains (id, name, speciesid, strainno, customstrain) "
+                                 "values (3, 'c', 2, 10, 1)"));
+        start();
+        m_cmd->duplicate(0, {2, 3, 1});
+        const QVector<QVector<QVariant>> expected{
+            // id, name, species, number, color
+            {4, "b", 1, 3, 0}, {5, "c", 2, 11, QVariant()}, {6, "a", 1, 4, 1}};
+        for (const auto &e : expected) {
+            const int id = e[0].toInt();
+            QCOMPARE(cell(0, QStringLiteral("NAME"), id), e[1]);
+            QCOMPARE(cell(0, QStringLiteral("SPECIESID"), id), e[2]);
+            QCOMPARE(cell(0, QStringLiteral("STRAINNO"), id), e[3]);
+            QCOMPARE(cell(0, QStringLiteral("COLOR"), id), e[4]);
+            QCOMPARE(cell(0, QStringLiteral("CUSTOMSTRAIN"), id), QVariant());
+        }
+    }
+
+    void proposeNumber_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<int>("species");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<int>("expected");
+        for (const ModuleDesc &m : ModuleCatalog::modules()) {
+            QTest::addRow("%s empty", m.table) << m.number << 1 << false << 1;
+            QTest::addRow("%s filled", m.table) << m.number << 1 << true << 501;
+        }
+        QTest::newRow("strains of a species without strains") << 0 << 2 << true << 1;
+        QTest::newRow("strains without species") << 0 << 0 << true << 1;
+    }
+    void proposeNumber()
+    {
+        QFETCH(int, module);
+        QFETCH(int, species);
+        QFETCH(bool, filled);
+        QFETCH(int, expected);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        if (filled) {
+            const QString sql = module == 0
+                ? QStringLiteral("insert into strains (id, strainno, speciesid) values (:id, :no, 1)")
+                : QStringLiteral("insert into %1 (id, %2) values (:id, :no)").arg(tableOf(module), m.numberColumn);
+            m_db.exec(sql, {{"id", 1}, {"no", 500}});
+            m_db.exec(sql, {{"id", 2}, {"no", 12}});
+            m_db.exec(sql, {{"id", 3}, {"no", QVariant()}});
+        }
+        start();
+        QCOMPARE(m_cmd->proposeNumber(module, species), expected);
+    }
+
+    void deleteRemovesAndLogs_data() { modules(); }
+    void deleteRemovesAndLogs()
+    {
+        QFETCH(int, module);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("1")));
+        insertRow(module, 2, dialogValues(module, QStringLiteral("two"), QStringLiteral("2")));
+        start();
+        m_cmd->remove(module, 1);
+        QCOMPARE(rows(module), 1);
+        QCOMPARE(cell(module, QStringLiteral("ID"), 2), QVariant(2));
+        QCOMPARE(dataset(module).rowCount(), 1);
+        QCOMPARE(lastLogLine(), QStringLiteral("anna  Deleted data:  %1-one from %2")
+                                    .arg(QString::fromLatin1(m.nameColumn).toLower(), shippedCaption(module)));
+    }
+
+    void refusedDeleteWritesNoLogLine()
+    {
+        insertRow(0, 1, dialogValues(0, QStringLiteral("one"), QStringLiteral("1")));
+        refuseDeletes(0);
+        start();
+        const QStringList before = datasetSnapshot(dataset(0));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->remove(0, 1));
+        QCOMPARE(rows(0), 1);
+        QCOMPARE(datasetSnapshot(dataset(0)), before);
+        QCOMPARE(logFile(), QByteArray());
+    }
+
+    // Conversions stop a command before the database sees it; everything
+    // else is refused by the database. Either way nothing changes.
+    void refusedWriteChangesNothing_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("conversion");   // false: refused by the database
+        const QString longName = QString(101, QLatin1Char('n'));
+        QTest::newRow("strain add, 101-character name") << 0 << false << "NAME" << longName << false;
+        QTest::newRow("strain add, number") << 0 << false << "STRAINNO" << "12a" << true;
+        QTest::newRow("strain edit, empty number") << 0 << true << "STRAINNO" << "" << true;
+        QTest::newRow("strain edit, position too long") << 0 << true << "STRAINPOSITION" << QString(51, 'p') << false;
+        QTest::newRow("oligo add, length too long") << 1 << false << "LENGTHBP" << QString(101, '1') << false;
+        QTest::newRow("oligo edit, number") << 1 << true << "OLIGONO" << "7.5" << true;
+        QTest::newRow("plasmid add, number") << 2 << false << "PLASMIDNO" << "x" << true;
+        QTest::newRow("plasmid edit, number as text") << 2 << true << "PLASMIDNO" << "12a" << false;
+        QTest::newRow("antibody add, number") << 3 << false << "ABNUMBER" << "1e3" << true;
+        QTest::newRow("antibody edit, number") << 3 << true << "ABNUMBER" << "9x" << true;
+        QTest::newRow("inventory add, number as text") << 4 << false << "INVENTORYNO" << "12a" << false;
+        QTest::newRow("inventory edit, number") << 4 << true << "INVENTORYNO" << "12a" << true;
+        QTest::newRow("inventory edit, beyond 32 bits") << 4 << true << "INVENTORYNO" << "99999999999" << true;
+    }
+    void refusedWriteChangesNothing()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, edit);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, conversion);
+        insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("1")));
+        start();
+        const QStringList table = tableSnapshot(module);
+        const QStringList rowsShown = datasetSnapshot(dataset(module));
+        Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("5"));
+        values[column] = value;
+        try {
+            if (edit)
+                m_cmd->saveEdit(module, 1, values);
+            else
+                m_cmd->saveNew(module, values);
+            QFAIL("the write was accepted");
+        } catch (const DbError &) {
+            QVERIFY2(!conversion, "refused by the database instead of the conversion");
+        } catch (const CryoError &e) {
+            QVERIFY2(conversion, "refused before the database saw it");
+            QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid whole number.").arg(value));
+        }
+        QCOMPARE(tableSnapshot(module), table);
+        QCOMPARE(datasetSnapshot(dataset(module)), rowsShown);
+        QCOMPARE(logFile(), QByteArray());
+    }
+
+    void numbersPassedAsTextAreStoredWhenNumeric()
+    {
+        insertRow(2, 1, dialogValues(2, QStringLiteral("one"), QStringLiteral("1")));
+        start();
+        Values plasmid = dialogValues(2, QStringLiteral("new"), QStringLiteral("12"));
+        m_cmd->saveEdit(2, 1, plasmid);
+        QCOMPARE(cell(2, QStringLiteral("PLASMIDNO"), 1), QVariant(12));
+        m_cmd->saveNew(4, dialogValues(4, QStringLiteral("new"), QStringLiteral("13")));
+        QCOMPARE(cell(4, QStringLiteral("INVENTORYNO"), 1), QVariant(13));
+    }
+
+    // A search or re-sort replaced the module's statement: saves keep it.
+    void activeSearchStaysAfterSaves_data() { modules(); }
+    void activeSearchStaysAfterSaves()
+    {
+        QFETCH(int, module);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        insertRow(module, 1, dialogValues(module, QStringLiteral("other"), QStringLiteral("1")));
+        start();
+        ServerQuery &q = m_app->DMod.query(m.chain);
+        const QString search = QStringLiteral("select * from %1 where %2 like 'keep%' order by id")
+                                   .arg(tableOf(module), m.nameColumn);
+        q.setSql(search);
+        m_app->DMod.reload(m.chain);
+        QCOMPARE(dataset(module).rowCount(), 0);
+
+        Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("2"));
+        values[QLatin1String(m.nameColumn)] = QStringLiteral("keep one");
+        m_cmd->saveNew(module, values);
+        QCOMPARE(q.sql(), search);
+        QCOMPARE(dataset(module).rowCount(), 1);
+        m_cmd->saveEdit(module, 1, values);
+        QCOMPARE(dataset(module).rowCount(), 2);
+        m_cmd->duplicate(module, {2});
+        QCOMPARE(dataset(module).rowCount(), 3);
+        QCOMPARE(q.sql(), search);
+    }
+
+    void logFallbacksWithoutModuleNames_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("strains") << 0 << "Strains" << "Strains" << "Strains";
+        QTest::newRow("oligos") << 1 << "Oligos" << "Oligos" << "Oligos";
+        QTest::newRow("plasmids") << 2 << "Plasmid" << "Plasmids" << "Plasmids";
+        QTest::newRow("antibodies") << 3 << "Antibodies" << "Antibodies" << "Antibody";
+        QTest::newRow("inventories") << 4 << "Inventories" << "Inventory" << "Inventory";
+    }
+    void logFallbacksWithoutModuleNames()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, added);
+        QFETCH(QString, edited);
+        QFETCH(QString, deleted);
+        start();
+        m_app->settings.EraseSection(QStringLiteral("ModuleCaption"));
+        Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("1"));
+        const QString name = values.value(QLatin1String(ModuleCatalog::module(module).nameColumn)).toString();
+        m_cmd->saveNew(module, values);
+        m_cmd->saveEdit(module, 1, values);
+        m_cmd->remove(module, 1);
+        QCOMPARE(m_db.folder().logLines(),
+                 QStringList({QStringLiteral("anna  Added new data:  %1 in %2").arg(name, added),
+                              QStringLiteral("anna  Edit data:  %1 in %2").arg(name, edited),
+                              QStringLiteral("anna  Deleted data:  %1 from %2").arg(name, deleted)}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordCommands)
+#include "tst_recordcommands.moc"
