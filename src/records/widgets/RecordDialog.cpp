@@ -1,0 +1,427 @@
+#include "records/widgets/RecordDialog.h"
+
+#include "app/AppContext.h"
+#include "app/TimeStamp.h"
+#include "app/UserInterface.h"
+#include "records/widgets/PakComp.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FieldWidth = 180;
+constexpr int EditLimit = 255;
+
+// The decorative band across the top of every record dialog.
+class HeaderStrip : public QWidget
+{
+public:
+    explicit HeaderStrip(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("HeaderImage"));
+        setFixedHeight(44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient band(0, 0, width(), 0);
+        band.setColorAt(0, QColor(0x1f, 0x3b, 0x5c));
+        band.setColorAt(1, QColor(0x5b, 0x8d, 0xbf));
+        p.fillRect(rect(), band);
+        p.setPen(QColor(0xff, 0xff, 0xff, 0x60));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+};
+
+void makeWhite(QWidget *w)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    w->setPalette(pal);
+}
+
+// Two or more controls side by side in one cell of the form.
+QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
+{
+    auto *cell = new QWidget(parent);
+    auto *box = new QHBoxLayout(cell);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    for (QWidget *w : widgets) {
+        w->setParent(cell);
+        box->addWidget(w, qobject_cast<QPushButton *>(w) ? 0 : 1);
+    }
+    return cell;
+}
+
+QPushButton *smallButton(const QString &objectName, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    b->setFixedWidth(28);
+    return b;
+}
+
+bool isPicker(FieldKind kind)
+{
+    return kind == FieldKind::SpeciesPicker || kind == FieldKind::LocationPicker || kind == FieldKind::PlasmidPicker;
+}
+
+// The regional short date back into a date. A two-digit year is read in the
+// century that puts it nearest today, not in the 1900s.
+QDate parseShortDate(const QString &text)
+{
+    const QLocale locale = QLocale::system();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QDate d = locale.toDate(text.trimmed(), format);
+    if (d.isValid() && !format.contains(QLatin1String("yyyy"))) {
+        const int thisYear = QDate::currentDate().year();
+        while (d.year() <= thisYear - 50)
+            d = d.addYears(100);
+    }
+    if (!d.isValid())
+        d = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return d;
+}
+
+} // namespace
+
+TNewFm::TNewFm(const FormDesc &form, bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
+    : QDialog(parent), m_app(app), m_ui(ui), m_form(form), m_edit(editDialog)
+{
+    setObjectName(QString::fromLatin1(m_edit ? m_form.editClass : m_form.newClass).mid(1));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    makeWhite(this);
+    build();
+
+    // The new location dialog keeps the title it is given here.
+    if (m_form.kind == FormKind::Storage && !m_edit)
+        setWindowTitle(m_app.L(QStringLiteral("Add_new")));
+}
+
+void TNewFm::build()
+{
+    // Controls are made in tab order; the focus chain is set once they are placed.
+    QList<QWidget *> tabOrder;
+    QLabel *lastLabel = nullptr;
+    for (const FormField &f : m_form.fields) {
+        QWidget *cell = makeField(f);
+        m_cells.insert(QLatin1String(f.objectName), cell);
+        tabOrder << (f.kind == FieldKind::DatePicker && m_dateText ? m_dateText : m_fields.value(f.objectName));
+
+        // A field without a label of its own sits under the one before it.
+        if (f.labelKey < 0 && !*f.designLabel) {
+            if (lastLabel)
+                m_sharedLabels.insert(tabOrder.last(), lastLabel);
+            continue;
+        }
+        lastLabel = new QLabel(QString::fromUtf8(f.designLabel), this);
+        lastLabel->setObjectName(QLatin1String(f.objectName) + QLatin1String("Label"));
+        lastLabel->setBuddy(tabOrder.last());
+        m_labels.insert(QLatin1String(f.objectName), lastLabel);
+    }
+    if (AddPlasmidButton)
+        tabOrder << AddPlasmidButton;
+    if (Button1)
+        tabOrder << Button1;
+
+    // Two columns of label and field, then the wide rows across both.
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnMinimumWidth(2, 12);
+    bool twoColumns = false;
+    for (const FormField &f : m_form.fields)
+        twoColumns = twoColumns || f.place == FieldPlace::Right;
+    QList<const FormField *> columns;
+    QList<const FormField *> wide;
+    for (const FormField &f : m_form.fields)
+        (f.place == FieldPlace::Wide ? wide : columns) << &f;
+    // The strain position heads its column although Tab reaches it last.
+    std::stable_partition(columns.begin(), columns.end(),
+                          [](const FormField *f) { return qstrcmp(f->objectName, "strainposition") == 0; });
+    int leftRow = 0;
+    int rightRow = 0;
+    for (const FormField *f : columns) {
+        const bool left = f->place == FieldPlace::Left;
+        const int r = left ? leftRow++ : rightRow++;
+        const int c = left ? 0 : 3;
+        if (QLabel *label = m_labels.value(f->objectName))
+            grid->addWidget(label, r, c);
+        QWidget *cell = m_cells.value(f->objectName);
+        cell->setMinimumWidth(FieldWidth);
+        grid->addWidget(cell, r, c + 1);
+    }
+    int r = qMax(leftRow, rightRow);
+    for (const FormField *f : wide) {
+        if (QLabel *label = m_labels.value(f->objectName))
+            grid->addWidget(label, r, 0);
+        grid->addWidget(m_cells.value(f->objectName), r, 1, 1, twoColumns ? 4 : 1);
+        ++r;
+    }
+    auto *fieldArea = new QWidget(this);
+    fieldArea->setLayout(grid);
+    grid->setContentsMargins(16, 14, 16, 14);
+
+    Button22 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button22->setObjectName(QStringLiteral("Button22"));
+    Button22->setAutoDefault(false);
+    Button23 = new QPushButton(QStringLiteral("Save"), this);
+    Button23->setObjectName(QStringLiteral("Button23"));
+    Button23->setAutoDefault(false);
+    connect(Button22, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button23, &QPushButton::clicked, this, &QDialog::accept);
+    tabOrder << Button22 << Button23;
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ButtonBar"));
+    makeWhite(bar);
+    auto *buttons = new QHBoxLayout(bar);
+    buttons->setContentsMargins(16, 8, 16, 10);
+    buttons->addWidget(Button22);
+    buttons->addStretch();
+    buttons->addWidget(Button23);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new HeaderStrip(this));
+    layout->addWidget(fieldArea);
+    layout->addWidget(line);
+    layout->addWidget(bar);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Last: placing widgets in the layouts reparents them, which redoes their focus chain.
+    for (int i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+}
+
+QWidget *TNewFm::makeField(const FormField &f)
+{
+    const QString name = QLatin1String(f.objectName);
+    QWidget *control = nullptr;
+    switch (f.kind) {
+    case FieldKind::Text:
+    case FieldKind::Number: {
+        auto *e = new QLineEdit(this);
+        if (m_edit && f.limitInEdit)
+            e->setMaxLength(EditLimit);
+        if (f.kind == FieldKind::Number) {
+            QFont font = e->font();
+            font.setBold(true);
+            e->setFont(font);
+            QPalette pal = e->palette();
+            pal.setColor(QPalette::Text, Qt::blue);
+            e->setPalette(pal);
+        }
+        control = e;
+        break;
+    }
+    case FieldKind::SpeciesPicker:
+    case FieldKind::LocationPicker:
+    case FieldKind::PlasmidPicker:
+        control = new TCodedComboBox(this);
+        break;
+    case FieldKind::DatePicker: {
+        m_datePicker = new QDateEdit(this);
+        m_datePicker->setCalendarPopup(true);
+        m_datePicker->setLocale(QLocale::system());
+        m_datePicker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+        m_datePicker->setDate(QDate::currentDate());
+        control = m_datePicker;
+        break;
+    }
+    }
+    control->setObjectName(name);
+    m_fields.insert(name, control);
+
+    if (f.kind == FieldKind::DatePicker && m_edit) {
+        // Stored dates are free text; the edit dialog shows them as they are.
+        m_dateText = new QLineEdit(QStringLiteral("2000-00-00"), this);
+        m_dateText->setObjectName(QStringLiteral("DateEdit"));
+        m_datePicker->hide();
+        return row(this, {m_datePicker, m_dateText});
+    }
+    if (f.kind == FieldKind::PlasmidPicker) {
+        AddPlasmidButton = smallButton(QStringLiteral("AddPlasmidButton"), QStringLiteral("+"), this);
+        AddPlasmidButton->setEnabled(false);
+        return row(this, {control, AddPlasmidButton});
+    }
+    if (f.fileButton) {
+        Button1 = smallButton(QStringLiteral("Button1"), QStringLiteral(".."), this);
+        connect(Button1, &QPushButton::clicked, this, &TNewFm::Button1Click);
+        return row(this, {Button1, control});
+    }
+    return control;
+}
+
+QLineEdit *TNewFm::edit(const QString &objectName)
+{
+    if (m_dateText && objectName == m_dateText->objectName())
+        return m_dateText;
+    return qobject_cast<QLineEdit *>(m_fields.value(objectName));
+}
+
+TCodedComboBox *TNewFm::picker(const QString &objectName)
+{
+    return qobject_cast<TCodedComboBox *>(m_fields.value(objectName));
+}
+
+QVariant TNewFm::value(const QString &objectName) const
+{
+    const FormField *f = FormCatalog::field(m_form, objectName);
+    if (!f) {
+        if (m_dateText && objectName == m_dateText->objectName())
+            return m_dateText->text();
+        return QVariant();
+    }
+    QWidget *control = m_fields.value(objectName);
+    if (f->kind == FieldKind::DatePicker)
+        return m_dateText ? m_dateText->text() : TimeStamp::shortDate(m_datePicker->date());
+    if (isPicker(f->kind))
+        return static_cast<TCodedComboBox *>(control)->KeyValue();
+    return static_cast<QLineEdit *>(control)->text();
+}
+
+void TNewFm::setValue(const QString &objectName, const QVariant &v)
+{
+    const FormField *f = FormCatalog::field(m_form, objectName);
+    if (!f) {
+        if (m_dateText && objectName == m_dateText->objectName())
+            m_dateText->setText(v.toString());
+        return;
+    }
+    QWidget *control = m_fields.value(objectName);
+    if (f->kind == FieldKind::DatePicker) {
+        if (m_dateText) {
+            m_dateText->setText(v.toString());
+            return;
+        }
+        const QDate d = v.typeId() == QMetaType::QDate       ? v.toDate()
+                        : v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
+                                                             : parseShortDate(v.toString());
+        // A picker cannot show a text that is no date; it keeps its date.
+        if (d.isValid())
+            m_datePicker->setDate(d);
+        return;
+    }
+    if (isPicker(f->kind)) {
+        static_cast<TCodedComboBox *>(control)->SetKeyValue(v.toInt());
+        return;
+    }
+    static_cast<QLineEdit *>(control)->setText(v.toString());
+}
+
+QMap<QString, QVariant> TNewFm::columnValues() const
+{
+    QMap<QString, QVariant> values;
+    for (const FormField &f : m_form.fields)
+        if (f.column)
+            values.insert(QLatin1String(f.column), value(QLatin1String(f.objectName)));
+    return values;
+}
+
+void TNewFm::fillFromColumns(const std::function<QVariant(const QString &column)> &read)
+{
+    for (const FormField &f : m_form.fields)
+        if (f.column)
+            setValue(QLatin1String(f.objectName), read(QLatin1String(f.column)));
+}
+
+void TNewFm::Button1Click()
+{
+    const FormField *target = nullptr;
+    for (const FormField &f : m_form.fields)
+        if (f.fileButton)
+            target = &f;
+    if (!target)
+        return;
+
+    UserInterface::FileRequest request;
+    request.filter = QStringLiteral("All files |*.*");
+    request.startFolder = QDir::currentPath();
+    request.mustExist = true;
+    const std::optional<QString> chosen = m_ui.openFileName(request);
+    // A cancelled choice clears the link rather than keeping a stale one.
+    setValue(QLatin1String(target->objectName), chosen.value_or(QString()));
+}
+
+void TNewFm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        applyShowTexts();
+        // Longer labels widen the window before it is centred.
+        layout()->activate();
+    }
+    QDialog::showEvent(event);
+}
+
+void TNewFm::applyShowTexts()
+{
+    Button22->setText(m_app.L(QStringLiteral("Cancel")));
+    Button23->setText(m_app.L(QStringLiteral("Save")));
+
+    if (m_form.firstFocus)
+        if (QWidget *first = m_fields.value(QLatin1String(m_form.firstFocus)))
+            first->setFocus(Qt::OtherFocusReason);
+
+    if (m_form.textSection) {
+        const QString section = QLatin1String(m_form.textSection);
+        for (const FormField &f : m_form.fields) {
+            QLabel *label = m_labels.value(f.objectName);
+            if (label && f.labelKey >= 0)
+                label->setText(m_app.settings.ReadStrFromIni(section, QString::number(f.labelKey)));
+        }
+    }
+    // No buddy points at a field under another's label; screen readers still name it.
+    for (auto it = m_sharedLabels.cbegin(); it != m_sharedLabels.cend(); ++it)
+        it.key()->setAccessibleName(it.value()->text());
+
+    if (const std::optional<QString> title = titleOnShow())
+        setWindowTitle(*title);
+}
+
+std::optional<QString> TNewFm::titleOnShow() const
+{
+    if (m_form.kind == FormKind::Antibiotic)
+        return m_edit ? m_app.L(QStringLiteral("Edit")) + QLatin1String(" - ") + m_app.L(QStringLiteral("Antibiotic"))
+                      : QStringLiteral("Add new antibiotic");
+    if (m_form.kind == FormKind::Storage && !m_edit)
+        return std::nullopt;
+
+    const QString verb = m_app.L(m_edit ? QStringLiteral("Edit") : QStringLiteral("Add_new"));
+    const char *separator = m_edit ? m_form.editSeparator : m_form.newSeparator;
+    if (!separator)
+        return verb;
+    return verb + QLatin1String(separator) + moduleName(m_edit ? m_form.editNameDefault : m_form.newNameDefault);
+}
+
+QString TNewFm::moduleName(const char *fallback) const
+{
+    return m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QString::number(m_form.module + 1),
+                                                 QLatin1String(fallback));
+}
