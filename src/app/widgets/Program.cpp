@@ -12,8 +12,11 @@
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
 #include "records/widgets/PakComp.h"
+#include "records/widgets/RecordController.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
+#include "data/widgets/DatabaseController.h"
+#include "users/widgets/AccountsController.h"
 #include "users/widgets/LoginForm.h"
 
 #include <QAction>
@@ -118,6 +121,9 @@ void Program::bindGrids()
     m_browse = new BrowseController(*m_app, *m_window, m_ui, this);
     m_columns = new ColumnLayoutController(*m_app, *m_window, *m_browse, m_ui, this);
     m_search = new SearchController(*m_app, *m_window, *m_browse, *m_columns, m_ui, this);
+    m_records = new RecordController(*m_app, *m_window, *m_browse, m_ui, this);
+    new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
+    new DatabaseController(*m_app, *m_window, m_ui, this);
     auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
     auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
     auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
@@ -170,6 +176,7 @@ void Program::FormShow()
         searchTarget->setCurrentIndex(0);
     m_search->selectSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
     m_search->FillSearchColumns(0);
+    m_records->GetCustomRecordCount();
     m_filled = true;
     if (m_app->GetUserRights() < 0) {
         splash.close();

@@ -10,6 +10,7 @@ class AppContext;
 class BrowseController;
 class ColumnLayoutController;
 class SearchController;
+class RecordController;
 class DatasetModel;
 class QTableView;
 class TFm;
@@ -55,6 +56,7 @@ public:
     BrowseController &browse() { return *m_browse; }
     ColumnLayoutController &columns() { return *m_columns; }
     SearchController &search() { return *m_search; }
+    RecordController &records() { return *m_records; }
 
 
 private:
@@ -79,6 +81,7 @@ private:
     BrowseController *m_browse = nullptr;
     ColumnLayoutController *m_columns = nullptr;
     SearchController *m_search = nullptr;
+    RecordController *m_records = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -1,0 +1,74 @@
+#include "data/widgets/NetworkDbForm.h"
+
+#include "app/AppContext.h"
+#include "app/UserInterface.h"
+#include "data/DatabaseFiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TNetworkdbForm::TNetworkdbForm(AppContext &app, UserInterface &ui, QWidget *parent)
+    : QDialog(parent), m_app(app), m_ui(ui)
+{
+    setObjectName(QStringLiteral("NetworkdbForm"));
+    setWindowTitle(QStringLiteral("Load network database"));
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    Edit1 = new QLineEdit(QStringLiteral("computer-name/3050:c:\\..\\db.fdb"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Label1 = new QLabel(QStringLiteral("Enter absolute path to network database:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setBuddy(Edit1);
+    Label2 = new QLabel(QStringLiteral("(ex. PC1/3050:c:\\db.fdb)"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setBuddy(Edit1);
+
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    Button1 = new QPushButton(QStringLiteral("Connect"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button2);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(Label1);
+    layout->addWidget(Edit1);
+    layout->addWidget(Label2);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(432, 141);
+
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button1, &QPushButton::clicked, this, &TNetworkdbForm::Button1Click);
+}
+
+void TNetworkdbForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TNetworkdbForm::Button1Click()
+{
+    try {
+        if (DatabaseFiles(m_app, m_ui).connectTo(Edit1->text()))
+            accept();
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "records/FormCatalog.h"
+
+#include <QObject>
+#include <functional>
+
+class AppContext;
+class BrowseController;
+class GridBinding;
+class TFm;
+class TNewFm;
+class UserInterface;
+
+// The commands of the five module pages, the three reference lists and the
+// custom lists: rights, dialogs, questions and messages around the record
+// commands. One implementation serves every module; the named entry points
+// below only choose the module.
+class RecordController : public QObject
+{
+    Q_OBJECT
+
+public:
+    RecordController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+                     QObject *parent = nullptr);
+
+    // Module commands; module 0 strains .. 4 inventories.
+    void CreateNew(int module);
+    void EditCurrent(int module);
+    void DuplicateMulti(int module);
+    void Delete(int module);
+    void OpenFile(int module);
+    void AddToCustom(int module);
+    void RemoveFromCustom(int module);
+    void ClearCustom(int module);
+    void CopySequence();
+
+    void CreateNewStrain() { CreateNew(0); }
+    void CreateNewOligo() { CreateNew(1); }
+    void CreateNewPlasmid() { CreateNew(2); }
+    void CreateNewAntibody() { CreateNew(3); }
+    void CreateNewInventory() { CreateNew(4); }
+    void EditCurrentStrain() { EditCurrent(0); }
+    void EditCurrentOligo() { EditCurrent(1); }
+    void EditCurrentPlasmid() { EditCurrent(2); }
+    void EditCurrentAntibody() { EditCurrent(3); }
+    void EditCurrentInventory() { EditCurrent(4); }
+    void DuplicateStrainMulti() { DuplicateMulti(0); }
+    void DuplicateOligoMulti() { DuplicateMulti(1); }
+    void DuplicatePlasmidMulti() { DuplicateMulti(2); }
+    void DuplicateAntibodyMulti() { DuplicateMulti(3); }
+    void DuplicateInventoryMulti() { DuplicateMulti(4); }
+    void DeleteStrain() { Delete(0); }
+    void DeleteOligo() { Delete(1); }
+    void DeletePlasmid() { Delete(2); }
+    void DeleteAntibody() { Delete(3); }
+    void DeleteInventory() { Delete(4); }
+    void AddToCustomStrain() { AddToCustom(0); }
+    void AddToCustomOligo() { AddToCustom(1); }
+    void AddToCustomPlasmid() { AddToCustom(2); }
+    void AddToCustomAntibody() { AddToCustom(3); }
+    void AddToCustomInventory() { AddToCustom(4); }
+
+    // Reference lists.
+    void CreateNewSpecies() { createReference(FormKind::Species); }
+    void EditCurrentSpecies() { editReference(FormKind::Species); }
+    void DuplicateSpecies();
+    void DeleteSpecies() { deleteReference(FormKind::Species); }
+    void CreateNewLocation() { createReference(FormKind::Storage); }
+    void EditCurrentLocation() { editReference(FormKind::Storage); }
+    void DeleteLocation() { deleteReference(FormKind::Storage); }
+    void CreateNewAntibiotic() { createReference(FormKind::Antibiotic); }
+    void EditCurrentAntibiotic() { editReference(FormKind::Antibiotic); }
+    void DeleteAntibiotic() { deleteReference(FormKind::Antibiotic); }
+
+    // The custom-list menu: captions with counts, only the lists that hold records.
+    void GetCustomRecordCount();
+    void CustomButtonClick();
+
+    // Opens a file with the program the desktop associates with it, after asking.
+    void LaunchFile(const QString &file);
+
+    // How a record dialog is shown; tests fill and close it by script.
+    using DialogRunner = std::function<int(TNewFm &)>;
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+
+private:
+    void wire();
+    bool refuse(bool allowed);
+    // Shows the dialog until it is cancelled or save() succeeds; a failed
+    // save shows its message and brings the dialog back with the user's input.
+    void runDialog(TNewFm &dialog, const std::function<void()> &save);
+    void guarded(const std::function<void()> &command);
+    GridBinding *grid(int module) const;
+    GridBinding *referenceGrid(FormKind kind) const;
+    void createReference(FormKind kind);
+    void editReference(FormKind kind);
+    void deleteReference(FormKind kind);
+
+    AppContext &m_app;
+    TFm &m_window;
+    BrowseController &m_browse;
+    UserInterface &m_ui;
+    DialogRunner m_runDialog;
+};

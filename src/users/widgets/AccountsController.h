@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class AppContext;
+class BrowseController;
+class GridBinding;
+class QDialog;
+class TFm;
+class UserInterface;
+struct UserAccount;
+
+// The "User accounts" settings page: the user grid and its "Add new..",
+// "Edit" and "Delete" commands with their prompts, dialogs and messages.
+class AccountsController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs a dialog modally and returns its result; tests answer it by script.
+    using DialogRunner = std::function<int(QDialog &)>;
+
+    AccountsController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+                       QObject *parent = nullptr);
+
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    GridBinding *userGrid() const { return m_grid; }
+
+    void AddNewUserButtonClick();
+    void EditUserButtonClick();
+    void DeleteUserButtonClick();
+
+private:
+    void showAccountsPage();
+    std::optional<UserAccount> selectedAccount() const;
+    // Asks for the account's password when it has one; nullopt after a wrong
+    // answer or a cancelled prompt, which has been reported already.
+    std::optional<QString> askPassword(const UserAccount &account, const char *captionKey);
+    // Runs a command: refusals as messages, other failures in the error box.
+    void run(const std::function<void()> &command);
+
+    AppContext &m_app;
+    TFm &m_window;
+    UserInterface &m_ui;
+    GridBinding *m_grid;
+    DialogRunner m_runDialog;
+};

@@ -1,0 +1,274 @@
+#include "ProgramFixture.h"
+
+#include "app/AppContext.h"
+#include "app/widgets/TFm.h"
+#include "browse/widgets/BrowseController.h"
+#include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/GridBinding.h"
+#include "browse/widgets/ModulePage.h"
+#include "records/widgets/PakComp.h"
+#include "records/widgets/RecordController.h"
+#include "records/widgets/RecordDialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+// The record commands as a user runs them from the pages, at each rights level.
+class TestRecordPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramFixture> m_fx;
+    QStringList m_dialogTitles;
+    QStringList m_seen;   // what a dialog held when it came back
+
+    TFm &window() { return m_fx->program().window(); }
+    RecordController &records() { return m_fx->program().records(); }
+    AppContext &app() { return m_fx->program().app(); }
+    QString L(const char *key) { return app().L(QString::fromLatin1(key)); }
+    QVariant scalar(const QString &sql)
+    {
+        SqlQuery q(app().DMod.SQLConnection);
+        q.setSql(sql);
+        return q.scalar();
+    }
+    // Answers each record dialog in turn: values to type, then Save (or Cancel for an empty map).
+    void answerDialogs(QList<QMap<QString, QString>> answers)
+    {
+        records().setDialogRunner([this, answers](TNewFm &dialog) mutable {
+            dialog.show();   // runs the show behaviour: titles, labels
+            m_dialogTitles << dialog.windowTitle();
+            dialog.hide();
+            if (answers.isEmpty())
+                return int(QDialog::Rejected);
+            const QMap<QString, QString> typed = answers.takeFirst();
+            if (typed.isEmpty())
+                return int(QDialog::Rejected);
+            for (auto it = typed.begin(); it != typed.end(); ++it) {
+                if (it.key() == QLatin1String("@seen"))
+                    m_seen << dialog.value(QStringLiteral("STRAINNAMEEDIT")).toString();
+                else
+                    dialog.setValue(it.key(), it.value());
+            }
+            return int(QDialog::Accepted);
+        });
+    }
+    void selectRows(int module, QVector<int> rows)
+    {
+        QTableView *grid = window().modulePage(module)->grid();
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!rows.isEmpty())
+            grid->selectionModel()->setCurrentIndex(grid->model()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ProgramFixture>();
+        m_dialogTitles.clear();
+        m_seen.clear();
+        m_fx->addAccount(QStringLiteral("admin"), 0);
+        m_fx->addAccount(QStringLiteral("writer"), 2);
+        m_fx->addAccount(QStringLiteral("reader"), 3);
+        m_fx->sql(QStringLiteral("insert into species (id, name) values (4, 'Yeast')"));
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (7, 'Freezer')"));
+        for (int i = 1; i <= 3; ++i)
+            m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno, comment2) values (:i, :n, 4, :i, '')"),
+                      {{"i", i}, {"n", QStringLiteral("s%1").arg(i)}});
+        m_fx->sql(QStringLiteral("insert into antibody (id, abname, locationid, abnumber) values (1, 'ab', 7, 5)"));
+        m_fx->sql(QStringLiteral("insert into oligo (id, name, sequence) values (1, 'o', 'ACGT')"));
+    }
+    void cleanup() { m_fx.reset(); }
+
+    void addingAStrainFromTheButton()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        window().modulePage(0)->speciesFilter()->SetKeyValue(4);
+        answerDialogs({{{"STRAINNAMEEDIT", "new strain"}, {"GENOTYPE", "MATa"}}});
+        window().modulePage(0)->commandButton(ModulePage::Command::New)->click();
+        QCOMPARE(scalar(QStringLiteral("select name || '/' || strainno || '/' || speciesid from strains where id = 4")).toString(),
+                 QStringLiteral("new strain/4/4"));
+        QCOMPARE(m_dialogTitles, QStringList{L("Add_new") + QStringLiteral(" - Strains")});
+        QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Added new data:  new strain in Strains"));
+        const GridBinding *grid = m_fx->program().browse().moduleGrid(0);
+        QCOMPARE(grid->currentId(), 4);
+    }
+
+    void failedSaveBringsTheDialogBackWithTheInput()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        answerDialogs({{{"STRAINNAMEEDIT", "kept input"}, {"STRAINNO", "12a"}},
+                       {{"@seen", "kept input"}, {"STRAINNO", "12"}}});
+        window().named<QAction>("Strain1")->trigger();
+        QCOMPARE(m_fx->ui().errors.size(), 1);   // the conversion message, then the dialog again
+        QCOMPARE(m_dialogTitles.size(), 2);
+        QCOMPARE(m_seen, QStringList{QStringLiteral("kept input")});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains where name = 'kept input'")).toInt(), 1);
+        const QString added = QStringLiteral("admin  Added new data:  kept input in Strains");
+        QCOMPARE(m_fx->folder().logLines().last(), added);
+
+        // Cancelling after a refused write leaves everything as it was.
+        answerDialogs({{{"STRAINNAMEEDIT", QString(101, QLatin1Char('x'))}}, {}});
+        const int rows = window().modulePage(0)->grid()->model()->rowCount();
+        window().named<QAction>("Strain1")->trigger();
+        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), rows);
+        QCOMPARE(m_fx->folder().logLines().last(), added);
+    }
+
+    void rightsRefusals_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("mayWrite");
+        QTest::addColumn<bool>("mayDelete");
+        QTest::newRow("administrator") << "admin" << true << true;
+        QTest::newRow("read/write") << "writer" << true << false;
+        QTest::newRow("read") << "reader" << false << false;
+    }
+    void rightsRefusals()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, mayWrite);
+        QFETCH(bool, mayDelete);
+        QVERIFY(m_fx->start(user));
+        const QString refusal = L("You_do_not_have_the_rights_to_perform_this_action");
+        answerDialogs({{}, {}, {}});
+        m_fx->ui().yesNoAnswers = {};
+        selectRows(1, {0});
+        ModulePage *oligos = window().modulePage(1);
+        oligos->commandButton(ModulePage::Command::New)->click();
+        oligos->commandButton(ModulePage::Command::Edit)->click();
+        oligos->commandButton(ModulePage::Command::Duplicate)->click();
+        oligos->commandButton(ModulePage::Command::Delete)->click();
+        QCOMPARE(m_fx->ui().messages.count(refusal), (mayWrite ? 0 : 3) + (mayDelete ? 0 : 1));
+        QCOMPARE(m_dialogTitles.size(), mayWrite ? 2 : 0);
+        QCOMPARE(m_fx->ui().questions.size(), mayDelete ? 1 : 0);   // the delete confirmation, answered No
+        QCOMPARE(scalar(QStringLiteral("select count(*) from oligo")).toInt(), mayWrite ? 2 : 1);
+    }
+
+    void duplicateEditAndDeleteOnSelections()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        selectRows(0, {0, 2});
+        window().modulePage(0)->commandButton(ModulePage::Command::Edit)->click();
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections not allowed when editing data."));
+        window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections not allowed when deleting data."));
+        QVERIFY(m_fx->ui().questions.isEmpty());
+        window().modulePage(0)->commandButton(ModulePage::Command::Duplicate)->click();
+        QCOMPARE(m_fx->ui().messages.last(), L("items_have_been_duplicated"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), 5);
+
+        selectRows(0, {1});
+        m_fx->ui().yesNoAnswers.enqueue(true);
+        window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains where id = 2")).toInt(), 0);
+        QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Deleted data:  s2 from Strains"));
+
+        selectRows(0, {});
+        const int before = scalar(QStringLiteral("select count(*) from strains")).toInt();
+        window().modulePage(0)->commandButton(ModulePage::Command::Duplicate)->click();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), before);
+    }
+
+    void editFillsTheDialogAndSaves()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        window().moduleButton(3)->click();
+        selectRows(3, {0});
+        answerDialogs({{{"Abname", "renamed"}, {"abnumber", "9"}}});
+        window().modulePage(3)->popupAction(ModulePage::PopupItem::Edit)->trigger();
+        QCOMPARE(scalar(QStringLiteral("select abname || '/' || abnumber || '/' || locationid from antibody")).toString(),
+                 QStringLiteral("renamed/9/7"));
+        QCOMPARE(m_dialogTitles, QStringList{L("Edit") + QStringLiteral(" -Proteins")});
+    }
+
+    void newAntibodyStartsAtTheCurrentLocation()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        selectRows(3, {0});
+        QVariant proposed;
+        records().setDialogRunner([&](TNewFm &dialog) {
+            proposed = dialog.value(QStringLiteral("LocationCB"));
+            return int(QDialog::Rejected);
+        });
+        window().named<QAction>("Antiobdy1")->trigger();
+        QCOMPARE(proposed.toInt(), 7);
+    }
+
+    void customListsAndTheCustomButton()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        auto *customButton = window().named<QToolButton>("CustomButton");
+        customButton->click();
+        QCOMPARE(m_fx->ui().messages.last(), L("you_need_to_add_data_to_the_custom_list_first"));
+
+        selectRows(0, {0, 1});
+        QTest::keyRelease(window().modulePage(0)->grid(), Qt::Key_Plus);
+        QCOMPARE(m_fx->ui().messages.last(), L("Items_added_to_custom_list"));
+        customButton->click();   // one list: straight to its page
+        QCOMPARE(window().named<QAction>("Strains1")->text(), QStringLiteral("Strains (2)"));
+        QCOMPARE(window().pageControl()->currentWidget()->objectName(), QStringLiteral("CustomStrainsPage"));
+        QCOMPARE(window().named<QComboBox>("SearchCombobox")->currentIndex(), 5);
+
+        window().customPage(0)->removeButton()->click();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains where customstrain = 1")).toInt(), 1);
+        window().customPage(0)->clearButton()->click();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains where customstrain = 1")).toInt(), 0);
+        window().customPage(0)->removeButton()->click();   // an empty list: nothing happens
+        QVERIFY(m_fx->ui().errors.isEmpty());
+    }
+
+    void openFileAndCopySequence()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        selectRows(0, {0});
+        window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The file: \nwas not found."));
+        const QString file = m_fx->folder().file(QStringLiteral("protocol.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        m_fx->sql(QStringLiteral("update strains set comment2 = :f where id = 1"), {{"f", file}});
+        app().DMod.reload(Chain::Strain);
+        selectRows(0, {0});
+        window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();   // answered No
+        QCOMPARE(m_fx->ui().questions.last(),
+                 QStringLiteral("This will open protocol.txt with the associated software.\nDo you want to continue?"));
+
+        window().moduleButton(1)->click();
+        selectRows(1, {0});
+        window().modulePage(1)->popupAction(ModulePage::PopupItem::CopySequence)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ACGT"));
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Sequence copied to clipboard."));
+    }
+
+    void referenceListsRefillTheSpeciesFilter()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        answerDialogs({{{"NAME", "Mouse"}}});
+        window().named<QPushButton>("AddNewSpeciesButton")->click();
+        TCodedComboBox *filter = window().modulePage(0)->speciesFilter();
+        QCOMPARE(filter->count(), 3);
+        QCOMPARE(filter->itemText(2), QStringLiteral("Mouse"));
+        answerDialogs({{{"TEXT", "Box 2"}}});
+        window().named<QPushButton>("AddNewLocationButton")->click();
+        QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Added new data:  Box 2 in Locations"));
+    }
+};
+
+QTEST_MAIN(TestRecordPages)
+#include "tst_recordpages.moc"
