@@ -76,161 +76,30 @@ TEditStrainForm::TEditStrainForm(AppContext &app, UserInterface &ui, QWidget *pa
 {
 }
 
-// Oligos
+namespace {
 
-TNewOligoForm::TNewOligoForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewOligoForm(false, app, ui, parent)
+template<class NewForm, class EditForm>
+std::unique_ptr<TNewFm> make(bool edit, AppContext &app, UserInterface &ui, QWidget *parent)
 {
+    if (edit)
+        return std::make_unique<EditForm>(app, ui, parent);
+    return std::make_unique<NewForm>(app, ui, parent);
 }
 
-TNewOligoForm::TNewOligoForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Oligo), editDialog, app, ui, parent)
-{
-}
-
-TEditOligoForm::TEditOligoForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewOligoForm(true, app, ui, parent)
-{
-}
-
-// Plasmids
-
-TNewPlasmidForm::TNewPlasmidForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewPlasmidForm(false, app, ui, parent)
-{
-}
-
-TNewPlasmidForm::TNewPlasmidForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Plasmid), editDialog, app, ui, parent)
-{
-}
-
-TEditPlasmidForm::TEditPlasmidForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewPlasmidForm(true, app, ui, parent)
-{
-}
-
-// Antibodies
-
-TNewAntibodyForm::TNewAntibodyForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewAntibodyForm(false, app, ui, parent)
-{
-}
-
-TNewAntibodyForm::TNewAntibodyForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Antibody), editDialog, app, ui, parent)
-{
-}
-
-TEditAntibodyForm::TEditAntibodyForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewAntibodyForm(true, app, ui, parent)
-{
-}
-
-// Inventory items
-
-TNewInventoryForm::TNewInventoryForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewInventoryForm(false, app, ui, parent)
-{
-}
-
-TNewInventoryForm::TNewInventoryForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Inventory), editDialog, app, ui, parent)
-{
-}
-
-TEditInventoryForm::TEditInventoryForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewInventoryForm(true, app, ui, parent)
-{
-}
-
-// Species
-
-TNewSpeciesForm::TNewSpeciesForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewSpeciesForm(false, app, ui, parent)
-{
-}
-
-TNewSpeciesForm::TNewSpeciesForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Species), editDialog, app, ui, parent)
-{
-}
-
-TEditSpeciesForm::TEditSpeciesForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewSpeciesForm(true, app, ui, parent)
-{
-}
-
-// Storage locations
-
-TNewStorageForm::TNewStorageForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewStorageForm(false, app, ui, parent)
-{
-}
-
-TNewStorageForm::TNewStorageForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Storage), editDialog, app, ui, parent)
-{
-}
-
-TEditLocationForm::TEditLocationForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewStorageForm(true, app, ui, parent)
-{
-}
-
-// Antibiotics
-
-TNewAntibioticForm::TNewAntibioticForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewAntibioticForm(false, app, ui, parent)
-{
-}
-
-TNewAntibioticForm::TNewAntibioticForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewFm(formOf(FormKind::Antibiotic), editDialog, app, ui, parent)
-{
-}
-
-TEditAntibioticForm::TEditAntibioticForm(AppContext &app, UserInterface &ui, QWidget *parent)
-    : TNewAntibioticForm(true, app, ui, parent)
-{
-}
+} // namespace
 
 std::unique_ptr<TNewFm> makeRecordDialog(FormKind kind, bool edit, AppContext &app, UserInterface &ui,
                                          QWidget *parent)
 {
     switch (kind) {
-    case FormKind::Strain:
-        if (edit)
-            return std::make_unique<TEditStrainForm>(app, ui, parent);
-        return std::make_unique<TNewStrainForm>(app, ui, parent);
-    case FormKind::Oligo:
-        if (edit)
-            return std::make_unique<TEditOligoForm>(app, ui, parent);
-        return std::make_unique<TNewOligoForm>(app, ui, parent);
-    case FormKind::Plasmid:
-        if (edit)
-            return std::make_unique<TEditPlasmidForm>(app, ui, parent);
-        return std::make_unique<TNewPlasmidForm>(app, ui, parent);
-    case FormKind::Antibody:
-        if (edit)
-            return std::make_unique<TEditAntibodyForm>(app, ui, parent);
-        return std::make_unique<TNewAntibodyForm>(app, ui, parent);
-    case FormKind::Inventory:
-        if (edit)
-            return std::make_unique<TEditInventoryForm>(app, ui, parent);
-        return std::make_unique<TNewInventoryForm>(app, ui, parent);
-    case FormKind::Species:
-        if (edit)
-            return std::make_unique<TEditSpeciesForm>(app, ui, parent);
-        return std::make_unique<TNewSpeciesForm>(app, ui, parent);
-    case FormKind::Storage:
-        if (edit)
-            return std::make_unique<TEditLocationForm>(app, ui, parent);
-        return std::make_unique<TNewStorageForm>(app, ui, parent);
-    case FormKind::Antibiotic:
-        if (edit)
-            return std::make_unique<TEditAntibioticForm>(app, ui, parent);
-        return std::make_unique<TNewAntibioticForm>(app, ui, parent);
+    case FormKind::Strain: return make<TNewStrainForm, TEditStrainForm>(edit, app, ui, parent);
+    case FormKind::Oligo: return make<TNewOligoForm, TEditOligoForm>(edit, app, ui, parent);
+    case FormKind::Plasmid: return make<TNewPlasmidForm, TEditPlasmidForm>(edit, app, ui, parent);
+    case FormKind::Antibody: return make<TNewAntibodyForm, TEditAntibodyForm>(edit, app, ui, parent);
+    case FormKind::Inventory: return make<TNewInventoryForm, TEditInventoryForm>(edit, app, ui, parent);
+    case FormKind::Species: return make<TNewSpeciesForm, TEditSpeciesForm>(edit, app, ui, parent);
+    case FormKind::Storage: return make<TNewStorageForm, TEditLocationForm>(edit, app, ui, parent);
+    case FormKind::Antibiotic: return make<TNewAntibioticForm, TEditAntibioticForm>(edit, app, ui, parent);
     }
     return nullptr;
 }

@@ -37,139 +37,145 @@ public:
     void SPECIESIDCBChange() override {}
 };
 
-class TNewOligoForm : public TNewFm
+// A dialog of one form description; the named classes below only choose it.
+template<FormKind Kind>
+class TRecordForm : public TNewFm
 {
-    Q_OBJECT
-
 public:
-    TNewOligoForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    TRecordForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr)
+        : TNewFm(FormCatalog::form(Kind), false, app, ui, parent)
+    {
+    }
 
 protected:
-    TNewOligoForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    TRecordForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent)
+        : TNewFm(FormCatalog::form(Kind), editDialog, app, ui, parent)
+    {
+    }
 };
 
-class TEditOligoForm : public TNewOligoForm
+// The edit dialog of a new-record dialog: the same fields under an edit title.
+template<class NewForm>
+class TEditForm : public NewForm
+{
+public:
+    TEditForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr)
+        : NewForm(true, app, ui, parent)
+    {
+    }
+};
+
+class TNewOligoForm : public TRecordForm<FormKind::Oligo>
 {
     Q_OBJECT
 
 public:
-    TEditOligoForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewPlasmidForm : public TNewFm
+class TEditOligoForm : public TEditForm<TNewOligoForm>
 {
     Q_OBJECT
 
 public:
-    TNewPlasmidForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewPlasmidForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditPlasmidForm : public TNewPlasmidForm
+class TNewPlasmidForm : public TRecordForm<FormKind::Plasmid>
 {
     Q_OBJECT
 
 public:
-    TEditPlasmidForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewAntibodyForm : public TNewFm
+class TEditPlasmidForm : public TEditForm<TNewPlasmidForm>
 {
     Q_OBJECT
 
 public:
-    TNewAntibodyForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewAntibodyForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditAntibodyForm : public TNewAntibodyForm
+class TNewAntibodyForm : public TRecordForm<FormKind::Antibody>
 {
     Q_OBJECT
 
 public:
-    TEditAntibodyForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewInventoryForm : public TNewFm
+class TEditAntibodyForm : public TEditForm<TNewAntibodyForm>
 {
     Q_OBJECT
 
 public:
-    TNewInventoryForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewInventoryForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditInventoryForm : public TNewInventoryForm
+class TNewInventoryForm : public TRecordForm<FormKind::Inventory>
 {
     Q_OBJECT
 
 public:
-    TEditInventoryForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewSpeciesForm : public TNewFm
+class TEditInventoryForm : public TEditForm<TNewInventoryForm>
 {
     Q_OBJECT
 
 public:
-    TNewSpeciesForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewSpeciesForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditSpeciesForm : public TNewSpeciesForm
+class TNewSpeciesForm : public TRecordForm<FormKind::Species>
 {
     Q_OBJECT
 
 public:
-    TEditSpeciesForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewStorageForm : public TNewFm
+class TEditSpeciesForm : public TEditForm<TNewSpeciesForm>
 {
     Q_OBJECT
 
 public:
-    TNewStorageForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewStorageForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditLocationForm : public TNewStorageForm
+class TNewStorageForm : public TRecordForm<FormKind::Storage>
 {
     Q_OBJECT
 
 public:
-    TEditLocationForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-class TNewAntibioticForm : public TNewFm
+class TEditLocationForm : public TEditForm<TNewStorageForm>
 {
     Q_OBJECT
 
 public:
-    TNewAntibioticForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
-
-protected:
-    TNewAntibioticForm(bool editDialog, AppContext &app, UserInterface &ui, QWidget *parent);
+    using TEditForm::TEditForm;
 };
 
-class TEditAntibioticForm : public TNewAntibioticForm
+class TNewAntibioticForm : public TRecordForm<FormKind::Antibiotic>
 {
     Q_OBJECT
 
 public:
-    TEditAntibioticForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
+    using TRecordForm::TRecordForm;
 };
 
-// The named dialog of a form, new or edit.
+class TEditAntibioticForm : public TEditForm<TNewAntibioticForm>
+{
+    Q_OBJECT
+
+public:
+    using TEditForm::TEditForm;
+};
+
 std::unique_ptr<TNewFm> makeRecordDialog(FormKind kind, bool edit, AppContext &app, UserInterface &ui,
                                          QWidget *parent = nullptr);
