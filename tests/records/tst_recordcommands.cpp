@@ -127,20 +127,7 @@ private:
     }
     int rows(int module) { return m_db.scalar(QStringLiteral("select count(*) from ") + tableOf(module)).toInt(); }
     // Every row and column of a table, to show a failed command changed nothing.
-    QStringList tableSnapshot(int module)
-    {
-        SqlQuery q(m_db.dmod().SQLConnection);
-        q.setSql(QStringLiteral("select * from %1 order by id").arg(tableOf(module)));
-        const RowSet rs = q.select();
-        QStringList out;
-        for (int r = 0; r < rs.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList tableSnapshot(int module) { return m_db.tableSnapshot(tableOf(module)); }
     QStringList datasetSnapshot(const Dataset &d)
     {
         QStringList out;

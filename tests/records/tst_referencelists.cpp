@@ -82,20 +82,7 @@ private:
         return m_db.scalar(QStringLiteral("select %1 from %2 where id = :id").arg(column, QLatin1String(list.table)),
                            {{"id", id}});
     }
-    QStringList tableSnapshot(const ListCase &list)
-    {
-        SqlQuery q(m_db.dmod().SQLConnection);
-        q.setSql(QStringLiteral("select * from %1 order by id").arg(QLatin1String(list.table)));
-        const RowSet rs = q.select();
-        QStringList out;
-        for (int r = 0; r < rs.rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList tableSnapshot(const ListCase &list) { return m_db.tableSnapshot(QLatin1String(list.table)); }
     int currentId(Chain chain)
     {
         const Dataset &d = m_app->DMod.dataset(chain);

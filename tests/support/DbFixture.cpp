@@ -32,3 +32,18 @@ QVariant DbFixture::scalar(const QString &sql, const QVariantMap &params)
         q.bindValue(it.key(), it.value());
     return q.scalar();
 }
+
+QStringList DbFixture::tableSnapshot(const QString &table)
+{
+    SqlQuery q(m_dmod->SQLConnection);
+    q.setSql(QStringLiteral("select * from %1 order by id").arg(table));
+    const RowSet rs = q.select();
+    QStringList out;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            cells << (rs.isNull(r, c) ? QStringLiteral("<null>") : rs.text(r, c));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}

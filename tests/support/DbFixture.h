@@ -4,6 +4,7 @@
 
 #include "data/TDMod.h"
 
+#include <QStringList>
 #include <QVariantMap>
 #include <memory>
 
@@ -20,6 +21,8 @@ public:
     // Runs one statement with named parameters on the open connection.
     void exec(const QString &sql, const QVariantMap &params = {});
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // Every row and column of a table, to show that a failed command changed nothing.
+    QStringList tableSnapshot(const QString &table);
 
 private:
     std::unique_ptr<TestFolder> m_folder;
