@@ -13,6 +13,7 @@
 #include "records/widgets/Pickers.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,15 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
+
+namespace {
+// The window waits for the database; the pointer says so.
+struct BusyCursor
+{
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+}
 
 SearchController::SearchController(AppContext &app, TFm &window, BrowseController &browse,
                                    ColumnLayoutController &columns, UserInterface &ui, QObject *parent)
@@ -118,6 +128,7 @@ void SearchController::runSearch()
         if (page == m_window.customPage(m)->parentWidget() || page == m_window.customPage(m))
             customShowing = m;
     m_engine.setCustomPageModule(customShowing);
+    const BusyCursor busy;
     try {
         m_engine.runSearch(m_edit->text(), m_column->currentIndex(), m_entries, m_target->currentText(),
                            m_column->currentText());
@@ -140,6 +151,7 @@ void SearchController::selectSpecies(int key)
 void SearchController::SpeciesCBChange()
 {
     const bool strainPage = m_window.pageControl()->currentWidget() == m_window.named<QWidget>("Strainpage");
+    const BusyCursor busy;
     try {
         m_engine.speciesChanged(m_window.modulePage(0)->speciesFilter()->KeyValue(), strainPage);
     } catch (const CryoError &e) {
@@ -154,6 +166,7 @@ void SearchController::titleClicked(int module, bool customList, int logicalColu
     if (field.isEmpty())
         return;
     grid->setUpdatesEnabled(false);
+    const BusyCursor busy;
     try {
         m_engine.titleClick(module, customList, field, m_edit->text(), m_column->currentIndex(),
                             m_column->currentText(), m_entries);
