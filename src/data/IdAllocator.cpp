@@ -4,6 +4,9 @@
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 int IdAllocator::maxPlusOne(const QString &sql)
 {
     m_query.setSql(sql);
@@ -52,14 +55,17 @@ int IdAllocator::GetAdminAccounts()
 
 int IdAllocator::insertWithNewId(const QString &table, const std::function<void(int)> &insert)
 {
-    int id = GetNextFreeID(table);
-    try {
-        insert(id);
-    } catch (const DbError &e) {
-        if (!e.isDuplicateKey())
-            throw;
-        id = GetNextFreeID(table);
-        insert(id);
+    for (int attempt = 1;; ++attempt) {
+        const int id = GetNextFreeID(table);
+        try {
+            insert(id);
+            return id;
+        } catch (const DbError &e) {
+            if (!e.isDuplicateKey() || attempt == InsertAttempts)
+                throw;
+            // Two installations that collided tend to draw in step again; a
+            // short random pause lets one of them go first.
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 20));
+        }
     }
-    return id;
 }

@@ -22,8 +22,9 @@ public:
 
     // Draws an ID for table, lets insert bind it and run the statement; when
     // another installation took the same ID at the same moment, draws a fresh
-    // one and tries once more.
+    // one and tries again, a bounded number of times.
     int insertWithNewId(const QString &table, const std::function<void(int id)> &insert);
+    static constexpr int InsertAttempts = 10;
 
 private:
     int maxPlusOne(const QString &sql);

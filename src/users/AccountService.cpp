@@ -5,8 +5,6 @@
 #include "users/PasswordHash.h"
 #include "users/Rights.h"
 
-#include <QRandomGenerator>
-#include <QThread>
 
 namespace {
 
@@ -16,7 +14,6 @@ const QString RightsField = QStringLiteral("RIGHTS");
 const QString Pwd = QStringLiteral("PWD");
 
 constexpr int AdministratorLevel = 0;
-constexpr int InsertAttempts = 10;
 
 Dataset &users(AppContext &app)
 {
@@ -151,19 +148,7 @@ int AccountService::add(const QString &name, int rights, const QString &password
         q.bindValue(QStringLiteral("pwd"), pwd);
         q.exec();
     };
-    // Two installations adding at once can keep drawing the same ID in step,
-    // past the allocator's one retry; a short random pause breaks the step.
-    int id = 0;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            id = m_app.ids.insertWithNewId(QString::fromLatin1(Table), insert);
-            break;
-        } catch (const DbError &e) {
-            if (!e.isDuplicateKey() || attempt == InsertAttempts)
-                throw;
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 20));
-        }
-    }
+    const int id = m_app.ids.insertWithNewId(QString::fromLatin1(Table), insert);
     reload();
     users(m_app).last();
     return id;
