@@ -5,6 +5,7 @@
 #include "data/SqlQuery.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <QThread>
 
 int IdAllocator::maxPlusOne(const QString &sql)
@@ -64,8 +65,8 @@ int IdAllocator::insertWithNewId(const QString &table, const std::function<void(
             if (!e.isDuplicateKey() || attempt == InsertAttempts)
                 throw;
             // Two installations that collided tend to draw in step again; a
-            // short random pause lets one of them go first.
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 20));
+            // random pause, longer after each collision, lets one of them go first.
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 10 << std::min(attempt, 6)));
         }
     }
 }

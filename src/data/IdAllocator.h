@@ -24,7 +24,7 @@ public:
     // another installation took the same ID at the same moment, draws a fresh
     // one and tries again, a bounded number of times.
     int insertWithNewId(const QString &table, const std::function<void(int id)> &insert);
-    static constexpr int InsertAttempts = 10;
+    static constexpr int InsertAttempts = 16;
 
 private:
     int maxPlusOne(const QString &sql);
