@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -85,7 +86,11 @@ void BrowseController::bindGrids()
     reference("LocationGrid", Chain::Storage);
     m_speciesGrid = reference("SpeciesGrid", Chain::Species);
     m_speciesGrid->grid()->setItemDelegate(new HighlightDelegate(m_speciesGrid->grid()));
-    reference("UserGrid", Chain::User);
+    // The account list keeps no widths of its own; its texts are long.
+    QTableView *users = reference("UserGrid", Chain::User)->grid();
+    users->setWordWrap(false);
+    users->horizontalHeader()->resizeSection(0, 200);
+    users->horizontalHeader()->setStretchLastSection(true);
 }
 
 GridBinding *BrowseController::binding(QTableView *grid) const
