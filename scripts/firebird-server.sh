@@ -34,10 +34,20 @@ install_if_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "firebird-server: installing ${missing[*]}"
-  # The package's own service start fails without an init system; that is expected.
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-    >/dev/null
+  # Keep the package from starting a system-wide server of its own: the tests
+  # run a private one. policy-rc.d is Debian's switch for that.
+  local policy=/usr/sbin/policy-rc.d made_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    made_policy=1
+  fi
+  local rc=0
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq || rc=$?
+  [ "$rc" -eq 0 ] && { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null || rc=$?; }
+  [ "$made_policy" -eq 1 ] && $SUDO rm -f "$policy"
+  [ "$rc" -eq 0 ] || die "installing ${missing[*]} failed"
 }
 
 port_in_use() {
