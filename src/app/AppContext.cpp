@@ -8,6 +8,8 @@
 AppContext::AppContext(const QString &programFolder, const Clock &clock)
     : settings(programFolder), texts(programFolder), log(programFolder, clock), ids(DMod.UtilQuery)
 {
+    // Writes go to the selected file only; select it before anything writes.
+    settings.CreateInifile();
 }
 
 FbConnection::Params AppContext::connectionParams(const QString &database)

@@ -19,9 +19,7 @@ private:
 
     void start()
     {
-        m_app = std::make_unique<AppContext>(m_db.folder().path());
-        m_app->DataModuleCreate();
-        m_app->DMod.LoadData();
+        m_app = m_db.openApp();
         m_cmd = std::make_unique<RecordCommands>(*m_app);
     }
     static QString table(int module) { return QLatin1String(ModuleCatalog::module(module).table); }

@@ -57,10 +57,7 @@ private:
 
     void start()
     {
-        m_app = std::make_unique<AppContext>(m_db.folder().path());
-        m_app->SetLoggedInUser(QStringLiteral("anna"));
-        m_app->DataModuleCreate();
-        m_app->DMod.LoadData();
+        m_app = m_db.openApp(QStringLiteral("anna"));
         m_cmd = std::make_unique<RecordCommands>(*m_app);
     }
     void insertRow(const ListCase &list, int id, const QString &tag, int color)

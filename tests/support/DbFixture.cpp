@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 
+#include "app/AppContext.h"
 #include "data/SqlQuery.h"
 
 void DbFixture::open()
@@ -46,4 +47,14 @@ QStringList DbFixture::tableSnapshot(const QString &table)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+std::unique_ptr<AppContext> DbFixture::openApp(const QString &user)
+{
+    auto app = std::make_unique<AppContext>(m_folder->path());
+    app->settings.CreateInifile();
+    app->SetLoggedInUser(user);
+    app->DataModuleCreate();
+    app->DMod.LoadData();
+    return app;
 }

@@ -9,9 +9,16 @@
 #include <memory>
 
 // A fresh program folder with its database opened by a data module.
+class AppContext;
+class Clock;
+
 class DbFixture
 {
 public:
+    // A program context on the fixture's folder with every list loaded, as a
+    // signed-in program has it (no window).
+    std::unique_ptr<AppContext> openApp(const QString &user = QString());
+
     void open();
     void close();
 
