@@ -201,7 +201,10 @@ void Dataset::setCurrentRow(int row)
 {
     if (row < -1 || row >= rowCount())
         row = rowCount() ? rowCount() - 1 : -1;
+    if (row == m_current)
+        return;
     m_current = row;
+    currentMoved();
 }
 
 int Dataset::findRow(const QString &field, const QVariant &value) const
@@ -223,7 +226,10 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     const int r = findRow(field, value);
     if (r < 0)
         return false;
-    m_current = r;
+    if (r != m_current) {
+        m_current = r;
+        currentMoved();
+    }
     return true;
 }
 
@@ -249,4 +255,16 @@ int Dataset::rowForKey(const QString &field, qint64 key) const
 void Dataset::addListener(Listener before, Listener after)
 {
     m_listeners.emplace_back(std::move(before), std::move(after));
+}
+
+void Dataset::addCurrentListener(Listener moved)
+{
+    m_currentListeners.push_back(std::move(moved));
+}
+
+void Dataset::currentMoved()
+{
+    for (auto &l : m_currentListeners)
+        if (l)
+            l();
 }

@@ -101,6 +101,9 @@ public:
 
     // Notified before and after the rows change.
     void addListener(Listener before, Listener after);
+    // Notified when a command moves the current record (not on reloads, which
+    // the listeners above cover).
+    void addCurrentListener(Listener moved);
 
     size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
@@ -128,4 +131,6 @@ private:
     int m_current = -1;
     mutable QHash<QString, QHash<qint64, int>> m_keyIndex;
     std::vector<std::pair<Listener, Listener>> m_listeners;
+    std::vector<Listener> m_currentListeners;
+    void currentMoved();
 };

@@ -106,6 +106,10 @@ private slots:
         QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Added new data:  new strain in Strains"));
         const GridBinding *grid = m_fx->program().browse().moduleGrid(0);
         QCOMPARE(grid->currentId(), 4);
+        // The grid itself rests on the new last row, not only the dataset.
+        QTableView *view = window().modulePage(0)->grid();
+        QCOMPARE(view->currentIndex().row(), view->model()->rowCount() - 1);
+        QVERIFY(view->selectionModel()->isRowSelected(view->model()->rowCount() - 1, QModelIndex()));
     }
 
     void failedSaveBringsTheDialogBackWithTheInput()

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTableView>
 
 GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
@@ -11,10 +12,20 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
 {
     grid->setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &GridBinding::showCurrent);
+    // A command that moves the record (to a new row, back to an edited one) moves the grid too.
+    QPointer<GridBinding> self(this);
+    model->dataset().addCurrentListener([self] {
+        if (self && !self->m_followingGrid)
+            self->showCurrent();
+    });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid())
-                    dataset().setCurrentRow(current.row());
+                if (!current.isValid())
+                    return;
+                // The user moved; the grid already shows it.
+                m_followingGrid = true;
+                dataset().setCurrentRow(current.row());
+                m_followingGrid = false;
             });
 }
 

@@ -33,4 +33,5 @@ public:
 private:
     QTableView *m_grid;
     DatasetModel *m_model;
+    bool m_followingGrid = false;
 };
