@@ -1,6 +1,6 @@
 #include "browse/ColumnLayout.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "data/ModuleCatalog.h"
 
 QVector<DatasetModel::Column> ColumnLayout::load(AppSettings &settings, const ModuleDesc &module)

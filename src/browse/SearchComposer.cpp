@@ -1,6 +1,6 @@
 #include "browse/SearchComposer.h"
 
-#include "app/CryoError.h"
+#include "base/CryoError.h"
 #include "data/ModuleCatalog.h"
 
 namespace {

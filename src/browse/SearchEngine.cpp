@@ -1,6 +1,6 @@
 #include "browse/SearchEngine.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "browse/SearchComposer.h"
 #include "data/ModuleCatalog.h"
 

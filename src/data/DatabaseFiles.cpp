@@ -1,7 +1,7 @@
 #include "data/DatabaseFiles.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "data/ModuleCatalog.h"
 
 #include <QFile>

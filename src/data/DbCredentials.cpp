@@ -1,6 +1,6 @@
 #include "data/DbCredentials.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CryoError.h"
+#include "base/CryoError.h"
 
 // A failure reported by the database; the message is the database's own text.
 class DbError : public CryoError

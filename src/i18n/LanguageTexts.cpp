@@ -1,7 +1,7 @@
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 #include "i18n/LanguageTexts.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "records/Highlighter.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 
 void Highlighter::write(Chain chain, const QString &table, int id, int value)
 {

@@ -1,8 +1,8 @@
 #include "records/RecordCommands.h"
 
-#include "app/AppContext.h"
-#include "app/CryoError.h"
-#include "app/TimeStamp.h"
+#include "context/AppContext.h"
+#include "base/CryoError.h"
+#include "base/TimeStamp.h"
 #include "data/ModuleCatalog.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "users/AccountService.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "data/DbError.h"
 #include "users/PasswordHash.h"
 #include "users/Rights.h"

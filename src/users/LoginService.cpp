@@ -1,6 +1,6 @@
 #include "users/LoginService.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "users/PasswordHash.h"
 
 QStringList LoginService::PopulateUserCB()

@@ -1,6 +1,6 @@
 #include "users/PasswordHash.h"
 
-#include "app/CryoError.h"
+#include "base/CryoError.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
-#include "app/AppContext.h"
-#include "app/IniFile.h"
+#include "context/AppContext.h"
+#include "base/IniFile.h"
 #include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"

@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
-#include "app/AppContext.h"
-#include "app/IniFile.h"
+#include "context/AppContext.h"
+#include "base/IniFile.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"

@@ -1,8 +1,8 @@
 #include "LoopbackHttpServer.h"
 #include "ProgramFixture.h"
 
-#include "app/AppContext.h"
-#include "app/IniFile.h"
+#include "context/AppContext.h"
+#include "base/IniFile.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"

@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
+#include "base/AppSettings.h"
+#include "base/IniFile.h"
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
 #include "data/SqlQuery.h"

@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestFolder.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "browse/FieldTitleReset.h"
 #include "update/HttpClient.h"
 

@@ -1,8 +1,8 @@
 #include "TestFolder.h"
 
-#include "app/AppContext.h"
-#include "app/Clock.h"
-#include "app/CryoError.h"
+#include "context/AppContext.h"
+#include "base/Clock.h"
+#include "base/CryoError.h"
 #include "browse/SearchComposer.h"
 #include "browse/SearchEngine.h"
 #include "data/ModuleCatalog.h"

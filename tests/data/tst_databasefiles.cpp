@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "app/widgets/TFm.h"
 #include "data/DatabaseFiles.h"
 #include "data/FbConnection.h"

@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "app/widgets/TFm.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"

@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "i18n/LanguageTexts.h"
 
 #include <QFile>

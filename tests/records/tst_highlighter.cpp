@@ -1,6 +1,6 @@
 #include "TestFolder.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "data/SqlQuery.h"
 #include "records/Highlighter.h"
 

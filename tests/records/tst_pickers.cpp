@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
-#include "app/AppContext.h"
-#include "app/IniFile.h"
+#include "context/AppContext.h"
+#include "base/IniFile.h"
 #include "records/widgets/PakComp.h"
 #include "records/widgets/Pickers.h"
 

@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
-#include "app/AppContext.h"
-#include "app/TimeStamp.h"
+#include "context/AppContext.h"
+#include "base/TimeStamp.h"
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
 #include "records/FormCatalog.h"

@@ -1,9 +1,9 @@
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
-#include "app/AppContext.h"
-#include "app/IniFile.h"
-#include "app/TimeStamp.h"
+#include "context/AppContext.h"
+#include "base/IniFile.h"
+#include "base/TimeStamp.h"
 #include "data/SqlQuery.h"
 #include "records/FormCatalog.h"
 #include "records/widgets/PakComp.h"

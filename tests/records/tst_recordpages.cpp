@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"

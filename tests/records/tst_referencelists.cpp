@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
 #include "records/RecordCommands.h"

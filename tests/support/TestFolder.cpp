@@ -1,6 +1,6 @@
 #include "TestFolder.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "data/FbConnection.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "TestFolder.h"
 #include "LoopbackHttpServer.h"
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
+#include "base/AppSettings.h"
+#include "base/IniFile.h"
 #include "update/HttpClient.h"
 
 #include <QDir>

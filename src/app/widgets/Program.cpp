@@ -1,7 +1,7 @@
 #include "app/widgets/Program.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 // The interactive implementation: Qt message boxes, file dialogs and input
 // dialogs, parented to whichever window is active.

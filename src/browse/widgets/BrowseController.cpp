@@ -1,7 +1,7 @@
 #include "browse/widgets/BrowseController.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "app/widgets/TFm.h"
 #include "browse/DatasetModel.h"
 #include "browse/widgets/CustomListPage.h"

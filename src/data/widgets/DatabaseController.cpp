@@ -1,7 +1,7 @@
 #include "data/widgets/DatabaseController.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "app/widgets/TFm.h"
 #include "data/DatabaseFiles.h"
 #include "data/widgets/NetworkDbForm.h"

@@ -1,7 +1,7 @@
 #include "data/widgets/NetworkDbForm.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "data/DatabaseFiles.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CryoError.h"
+#include "base/CryoError.h"
 
 #include <QComboBox>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "records/widgets/Pickers.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "records/widgets/PakComp.h"
 
 namespace {

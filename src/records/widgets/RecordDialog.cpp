@@ -1,8 +1,8 @@
 #include "records/widgets/RecordDialog.h"
 
-#include "app/AppContext.h"
-#include "app/TimeStamp.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/TimeStamp.h"
+#include "base/UserInterface.h"
 #include "records/widgets/PakComp.h"
 
 #include <QDateEdit>

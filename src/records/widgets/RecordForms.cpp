@@ -1,8 +1,8 @@
 #include "records/widgets/RecordForms.h"
 
-#include "app/AppContext.h"
-#include "app/CryoError.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/CryoError.h"
+#include "base/UserInterface.h"
 #include "records/widgets/PakComp.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "users/widgets/LoginForm.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "data/DbError.h"
 #include "users/LoginService.h"
 

@@ -1,7 +1,7 @@
 #include "users/widgets/UserForms.h"
 
-#include "app/AppContext.h"
-#include "app/UserInterface.h"
+#include "context/AppContext.h"
+#include "base/UserInterface.h"
 #include "users/Rights.h"
 
 #include <QCheckBox>

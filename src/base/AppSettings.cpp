@@ -1,5 +1,5 @@
-#include "app/ProgramFolder.h"
-#include "app/AppSettings.h"
+#include "base/ProgramFolder.h"
+#include "base/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

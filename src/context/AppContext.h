@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ActivityLog.h"
-#include "app/AppSettings.h"
+#include "base/ActivityLog.h"
+#include "base/AppSettings.h"
 #include "data/FbConnection.h"
 #include "data/IdAllocator.h"
 #include "data/TDMod.h"

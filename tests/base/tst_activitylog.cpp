@@ -1,7 +1,7 @@
-#include "app/ActivityLog.h"
-#include "app/CryoError.h"
-#include "app/TimeStamp.h"
-#include "app/UserInterface.h"
+#include "base/ActivityLog.h"
+#include "base/CryoError.h"
+#include "base/TimeStamp.h"
+#include "base/UserInterface.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
-#include "app/CryoError.h"
+#include "base/AppSettings.h"
+#include "base/CryoError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 
 #include "data/DbCredentials.h"
 #include "users/Rights.h"

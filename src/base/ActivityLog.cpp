@@ -1,9 +1,9 @@
-#include "app/ActivityLog.h"
+#include "base/ActivityLog.h"
 
-#include "app/AppSettings.h"
-#include "app/ProgramFolder.h"
-#include "app/TimeStamp.h"
-#include "app/UserInterface.h"
+#include "base/AppSettings.h"
+#include "base/ProgramFolder.h"
+#include "base/TimeStamp.h"
+#include "base/UserInterface.h"
 
 #include <QDir>
 

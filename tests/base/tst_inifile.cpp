@@ -1,5 +1,5 @@
-#include "app/CryoError.h"
-#include "app/IniFile.h"
+#include "base/CryoError.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QFile>

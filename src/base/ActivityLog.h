@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "app/IniFile.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
-#include "app/CryoError.h"
+#include "base/CryoError.h"
 
 #include <QFile>
 #include <QFileInfo>
