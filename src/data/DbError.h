@@ -18,3 +18,20 @@ private:
     long m_gdsCode;
     int m_sqlCode;
 };
+
+// A text the column cannot hold: a database without a character set stores
+// Windows-1252 only. Nothing was written.
+class UnstorableTextError : public DbError
+{
+public:
+    UnstorableTextError(const QString &parameter, const QString &characters)
+        : DbError(QStringLiteral("The database cannot store these characters: %1").arg(characters)),
+          m_parameter(parameter), m_characters(characters) {}
+    // The statement parameter that carried the text.
+    const QString &parameter() const { return m_parameter; }
+    const QString &characters() const { return m_characters; }
+
+private:
+    QString m_parameter;
+    QString m_characters;
+};

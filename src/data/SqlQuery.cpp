@@ -82,7 +82,7 @@ public:
         }
     }
 
-    void bind(const QVector<QVariant> &values)
+    void bind(const QVector<QVariant> &values, const QStringList &names)
     {
         const int n = m_in->sqld;
         if (values.size() < n)
@@ -127,6 +127,9 @@ public:
                     s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 else
                     s = value.toString();
+                const QString refused = TextCodec::unstorable(s, cs);
+                if (!refused.isEmpty())
+                    throw UnstorableTextError(i < names.size() ? names[i] : QString(), refused);
                 const QByteArray bytes = TextCodec::encode(s, cs);
                 m_inBuffers[i] = bytes;
                 v.sqltype = SQL_TEXT | 1;
@@ -147,6 +150,31 @@ public:
         ISC_STATUS_ARRAY status;
         isc_dsql_execute(status, tr, &m_stmt, 1, m_in->sqld ? m_in.get() : nullptr);
         FbConnection::check(status);
+    }
+
+    // Rows the last execution inserted, updated or deleted.
+    int rowsAffected()
+    {
+        const char items[] = {isc_info_sql_records};
+        char buffer[64];
+        ISC_STATUS_ARRAY status;
+        isc_dsql_sql_info(status, &m_stmt, sizeof items, items, sizeof buffer, buffer);
+        FbConnection::check(status);
+        if (buffer[0] != isc_info_sql_records)
+            return 0;
+        const int length = isc_vax_integer(buffer + 1, 2);
+        int total = 0;
+        for (const char *p = buffer + 3; p < buffer + 3 + length && *p != isc_info_end;) {
+            const char item = *p++;
+            const int len = isc_vax_integer(p, 2);
+            p += 2;
+            const int value = isc_vax_integer(p, short(len));
+            p += len;
+            if (item == isc_info_req_insert_count || item == isc_info_req_update_count
+                || item == isc_info_req_delete_count)
+                total += value;
+        }
+        return total;
     }
 
     RowSet fetchAll()
@@ -394,7 +422,7 @@ void SqlQuery::prepare()
     tr.commit();
 }
 
-void SqlQuery::exec()
+int SqlQuery::exec()
 {
     QStringList names;
     const QByteArray text = translate(m_sql, &names).toUtf8();
@@ -404,9 +432,11 @@ void SqlQuery::exec()
     FbTransaction tr(*m_connection);
     Statement st(*m_connection);
     st.prepare(tr.handle(), text);
-    st.bind(values);
+    st.bind(values, names);
     st.execute(tr.handle());
+    const int affected = st.rowsAffected();
     tr.commit();
+    return affected;
 }
 
 RowSet SqlQuery::select()
@@ -419,7 +449,7 @@ RowSet SqlQuery::select()
     FbTransaction tr(*m_connection, true);
     Statement st(*m_connection);
     st.prepare(tr.handle(), text);
-    st.bind(values);
+    st.bind(values, names);
     st.execute(tr.handle());
     RowSet rows = st.fetchAll();
     tr.commit();

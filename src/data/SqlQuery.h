@@ -30,8 +30,9 @@ public:
     // Prepares the statement without running it; throws DbError when the
     // database refuses it.
     void prepare();
-    // Runs a statement that returns no rows.
-    void exec();
+    // Runs a statement that returns no rows; the rows it inserted, updated or deleted.
+    // Text a column without a character set cannot hold throws UnstorableTextError.
+    int exec();
     // Runs a SELECT and fetches every row.
     RowSet select();
     // First column of the first row; an invalid QVariant when there is none or it is null.

@@ -24,6 +24,55 @@ QString TextCodec::decode(const char *data, int size, Charset cs)
     return out;
 }
 
+namespace {
+bool fitsWindows1252(char16_t u, char *byte)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        *byte = static_cast<char>(u);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kCp1252High[i] == u) {
+            *byte = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+}
+
+QString TextCodec::unstorable(const QString &text, Charset cs)
+{
+    QString out;
+    if (cs == Charset::Utf8) {
+        // Lone surrogates are the only thing UTF-8 cannot carry.
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (c.isSurrogate() && !out.contains(c))
+                out += c;
+        }
+        return out;
+    }
+    char byte;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const QString pair = text.mid(i, 2);
+            if (!out.contains(pair))
+                out += pair;
+            ++i;
+            continue;
+        }
+        if (!fitsWindows1252(c.unicode(), &byte) && !out.contains(c))
+            out += c;
+    }
+    return out;
+}
+
 QByteArray TextCodec::encode(const QString &text, Charset cs)
 {
     if (cs == Charset::Utf8)
@@ -31,18 +80,9 @@ QByteArray TextCodec::encode(const QString &text, Charset cs)
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
+        char mapped;
+        if (!fitsWindows1252(c.unicode(), &mapped))
+            mapped = '?';
         out.append(mapped);
     }
     return out;

@@ -186,6 +186,32 @@ private slots:
         q.setSql(QStringLiteral("select name from species where id = 2"));
         QCOMPARE(q.scalar().toString(), QStringLiteral("Ångström"));
         QCOMPARE(raw.toString().size(), 8);   // one byte per letter, as older installations expect
+
+        // What Windows-1252 cannot hold is refused, naming the parameter and the characters.
+        q.setSql(QStringLiteral("insert into species values (3, :name)"));
+        q.bindValue(QStringLiteral("name"), QStringLiteral("Œuf α-β 日本 αβ 😀"));
+        try {
+            q.exec();
+            QFAIL("a text the column cannot hold was written");
+        } catch (const UnstorableTextError &e) {
+            QCOMPARE(e.parameter(), QStringLiteral("name"));
+            QCOMPARE(e.characters(), QStringLiteral("αβ日本😀"));
+        }
+        q.setSql(QStringLiteral("select count(*) from species where id = 3"));
+        QCOMPARE(q.scalar().toInt(), 0);
+    }
+
+    void execCountsTheRowsItChanged()
+    {
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("insert into species (id, name) select 1, 'a' from rdb$database where not exists (select 1 from species)"));
+        QCOMPARE(q.exec(), 1);
+        QCOMPARE(q.exec(), 0);
+        exec(QStringLiteral("insert into species (id, name) values (2, 'b')"));
+        q.setSql(QStringLiteral("update species set name = 'c'"));
+        QCOMPARE(q.exec(), 2);
+        q.setSql(QStringLiteral("delete from species where id = 2"));
+        QCOMPARE(q.exec(), 1);
     }
 
     void idAllocation()
