@@ -108,7 +108,7 @@ public:
 
     void speciesFilter(int speciesKey)
     {
-        m_where << QStringLiteral("SPECIESID = :%1").arg(kSpecies);
+        m_where << QStringLiteral("%1 = :%2").arg(QLatin1String(m_module.speciesColumn), kSpecies);
         m_statement.params.append({kSpecies, speciesKey});
     }
     void flagFilter() { m_where << QStringLiteral("%1 = 1").arg(QLatin1String(m_module.flagColumn)); }
@@ -148,9 +148,9 @@ private:
     SqlStatement m_statement;
 };
 
-bool speciesApplies(int module, int speciesKey)
+bool speciesApplies(const ModuleDesc &m, int speciesKey)
 {
-    return module == 0 && speciesKey != 0;
+    return m.speciesColumn && speciesKey != 0;
 }
 
 } // namespace
@@ -158,26 +158,15 @@ bool speciesApplies(int module, int speciesKey)
 SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const QString &text)
 {
     const ModuleDesc &m = moduleDesc(module);
-    const bool species = speciesApplies(module, speciesKey);
+    const bool species = speciesApplies(m, speciesKey);
     Builder b(m);
     if (species)
         b.speciesFilter(speciesKey);
     if (!text.isEmpty())
         b.allColumnsFilter(text, m.searchColumns);
 
-    QString order;
-    switch (module) {
-    case 0:
-        // A chosen species with no text leaves the strains in the database's own order.
-        order = (species && text.isEmpty()) ? QString() : QStringLiteral("STRAINNO");
-        break;
-    case 4:
-        order = QStringLiteral("NAME");
-        break;
-    default:
-        order = QStringLiteral("ID");
-        break;
-    }
+    // A chosen species with no text leaves the records in the database's own order.
+    const QString order = (species && text.isEmpty()) ? QString() : QString::fromLatin1(m.searchOrder);
     return b.finish(order);
 }
 
@@ -185,7 +174,7 @@ SqlStatement SearchComposer::oneColumnModule(int module, int speciesKey, const Q
 {
     const ModuleDesc &m = moduleDesc(module);
     const QString col = searchColumn(m, column);
-    const bool species = speciesApplies(module, speciesKey);
+    const bool species = speciesApplies(m, speciesKey);
     Builder b(m);
     if (species)
         b.speciesFilter(speciesKey);
@@ -194,8 +183,8 @@ SqlStatement SearchComposer::oneColumnModule(int module, int speciesKey, const Q
 
     QString order = col;
     if (text.isEmpty()) {
-        // Without text only the strains (no species chosen) and the plasmids keep the column order.
-        const bool ordered = (module == 0 && !species) || module == 2;
+        // Without text only some modules keep the column order, and only with no species chosen.
+        const bool ordered = m.oneColumnOrderedWithoutText && !species;
         if (!ordered)
             order.clear();
     }
@@ -232,7 +221,7 @@ SqlStatement SearchComposer::titleClick(int module, bool customList, int species
     Builder b(m);
     if (customList)
         b.flagFilter();
-    else if (speciesApplies(module, speciesKey))
+    else if (speciesApplies(m, speciesKey))
         b.speciesFilter(speciesKey);
     if (!text.isEmpty()) {
         if (!columnChosen)

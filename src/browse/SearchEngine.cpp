@@ -54,8 +54,10 @@ QVector<SearchEngine::ColumnEntry> SearchEngine::FillSearchColumns(int section,
                                                                    const QVector<QPair<QString, bool>> &columnList)
 {
     QVector<ColumnEntry> entries;
-    // Section 4 is what the custom-list target asks for: "all columns" only.
-    const bool known = (section >= 0 && section <= 3) || section == 5;
+    // Only a module's own section has entries; the custom-list target asks for "all columns" only.
+    bool known = false;
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        known = known || m.searchColumnSection == section;
     if (!known)
         return entries;
     for (int i = 0; i < columnList.size(); ++i)
@@ -122,7 +124,7 @@ void SearchEngine::speciesChanged(int speciesKey, bool strainPageShowing)
     m_speciesKey = speciesKey;
     // The text in the search box is deliberately not applied: a species
     // change shows all of the module again.
-    const int module = strainPageShowing ? 0 : m_target;
+    const int module = strainPageShowing ? int(Module::Strain) : m_target;
     if (!isModule(module))
         return;
     const Chain chain = ModuleCatalog::module(module).chain;

@@ -20,6 +20,8 @@ public:
     };
 
     static constexpr int CustomListTarget = 5;
+    // The column-list section the custom-list target asks for: "all columns" only.
+    static constexpr int CustomListSection = 4;
 
     explicit SearchEngine(AppContext &app);
 

@@ -1,5 +1,7 @@
 #include "data/ModuleCatalog.h"
 
+#include "data/IdAllocator.h"
+
 namespace {
 
 QStringList split(const char *fields)
@@ -87,103 +89,385 @@ QVector<QPair<QString, QString>> captions(const char *pairs)
     return out;
 }
 
-void addSearchColumns(QVector<ModuleDesc> &modules)
+// What every module shares; each description below fills in the rest.
+ModuleDesc base(Module module, const char *prefix)
 {
-    ModuleDesc &strains = modules[0];
-    strains.searchColumns = split("NAME, SELMARKER, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
-                                  "GENOTYPE, ORGIN, PROJECT, STRAINNO, ALLPLASMIDS, TIMEADDED, STRAINPOSITION");
-    strains.captionColumns = captions("Name:NAME; Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                      "Reference:REFERENCE; Keyword:KEYWORD; Genotype:GENOTYPE; Phenotype:PHENOTYPE; "
-                                      "Orgin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
-                                      "Strain position:STRAINPOSITION; Timestamp:TIMEADDED");
-    ModuleDesc &oligos = modules[1];
-    oligos.searchColumns = split("NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
-                                 "TIMEADDED, KEYWORD");
-    oligos.captionColumns = captions("Name:NAME; Sequence:SEQUENCE; Restriction site(s):RE; Comment 1:COMMENT1; "
-                                     "Comment 2:COMMENT2; Reference:REFERENCE; Project:PROJECT; Number:OLIGONO; "
-                                     "Length bp:LENGTHBP; Keyword:KEYWORD; Timestamp:TIMEADDED");
-    ModuleDesc &plasmids = modules[2];
-    plasmids.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
-                                   "ORGIN, TIMEADDED, KEYWORD, PLASMIDNO");
-    plasmids.captionColumns = captions("Name:NAME; Polylinker:POLYLINKER; Length bp:LENGHTBP; Reference:REFERENCE; "
-                                       "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Orgin:ORGIN; "
-                                       "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
-    ModuleDesc &antibodies = modules[3];
-    antibodies.searchColumns = split("ABNAME, EXCITE, EMIT, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
-                                     "COMMENT1, COMMENT2, PROJECT, KEYWORD, TIMEADDED, REFERENCE, ABNUMBER");
-    antibodies.captionColumns = captions("Name:ABNAME; Excitation:EXCITE; Emission:EMIT; Size:ABSIZE; Isotype:ISOTYPE; "
-                                         "Concentration:CONCENTRATION; Clone number:CLONENUMBER; "
-                                         "Specificity:SPECIFICITY; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                         "Project:PROJECT; Reference:REFERENCE; Keyword:KEYWORD; Number:ABNUMBER; "
-                                         "Timestamp:TIMEADDED");
-    ModuleDesc &inventories = modules[4];
-    inventories.searchColumns = split("NAME, INVPOSITION, COST, REF, COMPANY, INVENTORYNO, OWNER, DOP, KEYWORD, "
-                                      "COMMENT1, COMMENT2");
-    inventories.captionColumns = captions("Name:NAME; Position:INVPOSITION; Cost:COST; Reference:REF; Company:COMPANY; "
-                                          "Inventory number:INVENTORYNO; Owner:OWNER; Date of purchase:DOP; "
-                                          "Keyword:KEYWORD; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                          "Timestamp:TIMEADDED");
+    ModuleDesc m{};
+    m.module = module;
+    m.number = int(module);
+    m.prefix = prefix;
+    m.nameColumn = "NAME";
+    m.locationColumn = "LOCATION";
+    m.speciesColumn = nullptr;
+    m.gridButtonFace = false;
+    m.gridKeepsSelection = false;
+    m.firstColumnLeftAligned = true;
+    m.newStartsAtCurrentLocation = false;
+    m.multipleDeleteTextKey = nullptr;
+    m.customCountOpen = " (";
+    m.searchOrder = "ID";
+    m.oneColumnOrderedWithoutText = false;
+    m.searchColumnSection = m.number;
+    return m;
+}
+
+ModuleDesc strains()
+{
+    ModuleDesc m = base(Module::Strain, "Strain");
+    m.table = "STRAINS";
+    m.numberColumn = "STRAINNO";
+    m.flagColumn = "CUSTOMSTRAIN";
+    m.speciesColumn = "SPECIESID";
+    m.chain = Chain::Strain;
+    m.customChain = Chain::CustomStrain;
+    m.utilQueryName = "StrainUtilQuery";
+
+    m.captionKey = "1";
+    m.captionDefault = "Strains";
+    m.textSection = "StrainText";
+    m.orderSection = "StrainGridOrder_user";
+    m.titleSection = "StrainGridOrder_user_title";
+    m.visibilitySection = "Strain_col";
+    m.widthSection = "Straingrid";
+    m.customWidthSection = "CustomStrainGrid";
+
+    m.gridName = "StrainGrid";
+    m.customGridName = "CustomStrainGrid";
+    m.defaultColumns = {{"STRAINNO", "Number"}, {"NAME", "Name"}, {"GENOTYPE", "Genotype"},
+                        {"ALLPLASMIDS", "Plasmid(s)"}, {"SELMARKER", "Marker(s)"}, {"PHENOTYPE", "Phenotype"},
+                        {"STRAINPOSITION", "Strain position"}, {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"},
+                        {"COMMENT2", "Comment 2"}, {"locationname", "Location"}, {"OTHERMARKER", "Other marker"},
+                        {"REFERENCE", "Reference"}, {"ORGIN", "Orgin"}, {"speciesname", "Species"},
+                        {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}};
+    m.gridButtonFace = true;
+
+    m.statements = {
+        "INSERT INTO STRAINS (id, name,speciesid, selmarker, color, comment1, comment2, othermarker, reference, "
+        "keyword, phenotype, genotype, orgin, project, strainno, location, allplasmids, strainposition, timeadded)"
+        " VALUES (:id, :name, :speciesID, :selmarker, :color, :comment1, :comment2, :othermarker, :reference, "
+        ":keyword, :phenotype, :genotype, :orgin, :project, :strainno, :location, :allplasmids, :strainposition, "
+        ":timeadded)",
+        "UPDATE STRAINS SET name = :name, strainno = :strainno, speciesID = :speciesID, selmarker = :selmarker, "
+        "comment1 = :comment1, comment2 = :comment2, othermarker = :othermarker, reference = :reference, "
+        "keyword = :keyword, phenotype = :phenotype, genotype = :genotype, orgin = :orgin, project = :project, "
+        "location = :location, allplasmids = :allplasmids, strainposition = :strainposition WHERE ID = :ID",
+        nullptr,
+        "UPDATE STRAINS SET CUSTOMSTRAIN = :customstrain",
+        NumberPassing::Converted, NumberPassing::Converted, "STRAINNO", false, false, nullptr, nullptr, nullptr};
+    m.logAdded = m.logEdited = m.logDeleted = "Strains";
+    m.customMenuName = "Strains ";
+
+    m.searchColumns = split("NAME, SELMARKER, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
+                            "GENOTYPE, ORGIN, PROJECT, STRAINNO, ALLPLASMIDS, TIMEADDED, STRAINPOSITION");
+    m.captionColumns = captions("Name:NAME; Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                "Reference:REFERENCE; Keyword:KEYWORD; Genotype:GENOTYPE; Phenotype:PHENOTYPE; "
+                                "Orgin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
+                                "Strain position:STRAINPOSITION; Timestamp:TIMEADDED");
+    m.searchOrder = "STRAINNO";
+    m.oneColumnOrderedWithoutText = true;
+
+    m.window = {"StrainMenuButton", "Strains", "Strainpage", "CustomStrainsPage", "Strains12", "Strains",
+                "Strain1", "Strain", "ImportStrains1", "Strains", "Strains1", "Strains", "SettingStrainLabel",
+                "Strains", "StrainsChecklistbox", "SelectAll1Button"};
+    m.pageNames = {"StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton",
+                   "StrainEditButton", "DeleteStrainButton", "StrainPrintPopup", "On1", "Off1", "Addnew1",
+                   "Duplicate1", "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"};
+    m.customPageNames = {"Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"};
+    m.reports = {"StrainReport", "StrainReportDetail", "CustomReport", "CustomReportDetail", "StrainDataset",
+                 "CustomDataset"};
+    m.import = {"Importpage", "PageControlStrainImport", "ImportPageIntro"};
+    return m;
+}
+
+ModuleDesc oligos()
+{
+    ModuleDesc m = base(Module::Oligo, "Oligo");
+    m.table = "OLIGO";
+    m.numberColumn = "OLIGONO";
+    m.flagColumn = "CUSTOMOLIGO";
+    m.chain = Chain::Oligo;
+    m.customChain = Chain::CustomOligo;
+    m.utilQueryName = "OligoUtilQuery";
+
+    m.captionKey = "2";
+    m.captionDefault = "Oligos";
+    m.textSection = "OligoText";
+    m.orderSection = "OligoGridOrder_user";
+    m.titleSection = "OligoGridOrder_user_title";
+    m.visibilitySection = "Oligo_col";
+    m.widthSection = "OligoGrid";
+    m.customWidthSection = "CustomOligoGrid";
+
+    m.gridName = "OligoGrid";
+    m.customGridName = "CustomOligoGrid";
+    m.defaultColumns = {{"OLIGONO", "Number"}, {"NAME", "Name"}, {"SEQUENCE", "Sequence"},
+                        {"RE", "Restriction site(s)"}, {"LENGTHBP", "Length bp"}, {"locationname", "Location"},
+                        {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"},
+                        {"PROJECT", "Project"}, {"KEYWORD", "Keyword"}, {"TIMEADDED", "Timestamp"}};
+
+    m.statements = {
+        "INSERT INTO OLIGO (id,name,color,sequence, re, comment1, comment2, reference, project, oligono, lengthbp, "
+        "keyword, location, timeadded)"
+        " VALUES (:id, :name, :color, :sequence, :re, :comment1, :comment2, :reference, :project, :oligono, "
+        ":lengthbp, :keyword, :location, :timeadded)",
+        "UPDATE OLIGO SET NAME = :NAME, sequence = :sequence, re = :re, comment1 = :comment1, comment2 = :comment2, "
+        "REFERENCE = :REFERENCE, project = :project, oligono = :oligono, lengthbp = :lengthbp, keyword = :keyword, "
+        "location = :location WHERE ID = :ID",
+        nullptr,
+        "UPDATE OLIGO SET CUSTOMOLIGO = :customoligo",
+        NumberPassing::Converted, NumberPassing::Converted, "OLIGONO", false, false,
+        &IdAllocator::GetNextFreeOligoNumber, nullptr, nullptr};
+    m.logAdded = m.logEdited = m.logDeleted = "Oligos";
+    m.customMenuName = "Oligos ";
+
+    m.searchColumns = split("NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
+                            "TIMEADDED, KEYWORD");
+    m.captionColumns = captions("Name:NAME; Sequence:SEQUENCE; Restriction site(s):RE; Comment 1:COMMENT1; "
+                                "Comment 2:COMMENT2; Reference:REFERENCE; Project:PROJECT; Number:OLIGONO; "
+                                "Length bp:LENGTHBP; Keyword:KEYWORD; Timestamp:TIMEADDED");
+
+    m.window = {"OligoMenuButton", "Oligos", "Oligopage", "CustomOligoPage", "Oligos13", "Oligos", "Oligo1",
+                "Oligo", "ImportOligos1", "Oligos", "OligosMenu1", "Oligos", "SettingOligoLabel", "Oligos",
+                "OligosChecklistbox", "SelectAll2Button"};
+    m.pageNames = {"Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
+                   "OligoPrintPopup", "MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1",
+                   "AddtoCustomlist1", "Openfile2"};
+    m.customPageNames = {"Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"};
+    m.reports = {"OligoReport", "OligoReportDetail", "CustomOligoReport", "CustomOligoReportDetail",
+                 "OligoDataset", "CustomOligoDataset"};
+    m.import = {"ImportOligopage", "PageControlOligoImport", "ImportPageIntroOligo"};
+    return m;
+}
+
+ModuleDesc plasmids()
+{
+    ModuleDesc m = base(Module::Plasmid, "Plasmid");
+    m.table = "PLASMID";
+    m.numberColumn = "PLASMIDNO";
+    m.flagColumn = "CUSTOMPLASMID";
+    m.chain = Chain::Plasmid;
+    m.customChain = Chain::CustomPlasmid;
+    m.utilQueryName = "PlasmidUtilQuery";
+
+    m.captionKey = "3";
+    m.captionDefault = "Plasmids";
+    m.textSection = "PlasmidText";
+    m.orderSection = "PlasmidGridOrder_user";
+    m.titleSection = "PlasmidGridOrder_user_title";
+    m.visibilitySection = "Plasmid_col";
+    m.widthSection = "PlasmidGrid";
+    m.customWidthSection = "CustomPlasmidGrid";
+
+    m.gridName = "PlasmidGrid";
+    m.customGridName = "CustomPlasmidGrid";
+    m.defaultColumns = {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"POLYLINKER", "Polylinker"},
+                        {"LENGHTBP", "Length bp"}, {"REFERENCE", "Reference"}, {"SELMARKER", "Marker(s)"},
+                        {"OTHERMARKER", "Other marker(s)"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"},
+                        {"ORGIN", "Orgin"}, {"KEYWORD", "Keyword"}, {"locationname", "Location"},
+                        {"TIMEADDED", "Timestamp"}};
+    m.gridButtonFace = true;
+
+    m.statements = {
+        "INSERT INTO PLASMID (id, name, polylinker, lenghtbp, reference, selmarker, othermarker, comment1, comment2, "
+        "orgin, keyword, plasmidno, color, location, timeadded)"
+        "VALUES (:id, :name, :polylinker, :lengthbp, :reference, :selmarker, :othermarker, :comment1, :comment2, "
+        ":orgin, :keyword, :plasmidno, :color, :location, :timeadded)",
+        "UPDATE PLASMID SET name = :name, POLYLINKER = :POLYLINKER, lenghtbp = :lenghtbp, reference = :reference, "
+        "selmarker = :selmarker, othermarker = :othermarker, comment1 = :comment1, comment2 = :comment2, "
+        "orgin = :orgin, keyword = :keyword, plasmidno = :plasmidno, location = :location WHERE ID = :ID",
+        nullptr,
+        "UPDATE PLASMID SET CUSTOMPLASMID = :customplasmid",
+        NumberPassing::Converted, NumberPassing::AsText, "NAME", false, false,
+        &IdAllocator::GetNextFreePlasmidNumber, "lengthbp", "LENGHTBP"};
+    m.logAdded = "Plasmid";
+    m.logEdited = m.logDeleted = "Plasmids";
+    m.customMenuName = "Plasmids ";
+
+    m.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
+                            "ORGIN, TIMEADDED, KEYWORD, PLASMIDNO");
+    m.captionColumns = captions("Name:NAME; Polylinker:POLYLINKER; Length bp:LENGHTBP; Reference:REFERENCE; "
+                                "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Orgin:ORGIN; "
+                                "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
+    m.oneColumnOrderedWithoutText = true;
+
+    m.window = {"PlasmidsMenuButton", "Plasmids", "Plasmidpage", "CustomPlasmidPage", "Plasmids3", "Plasmids",
+                "Plasmid1", "Plasmid", "ImportPlasmids1", "Plasmids", "Plasmidsmenu1", "Plasmids",
+                "SettingPlasmidLabel", "Plasmids", "PlasmidsChecklistbox", "SelectAll4Button"};
+    m.pageNames = {"Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44", "DeletePlasmidButton",
+                   "PlasmidPrintPopup", "MenuItem20", "MenuItem21", "Addnew5", "Duplicate5", "Editdata4", nullptr,
+                   "AddtoCustomlist3", "Openfile4"};
+    m.customPageNames = {"Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"};
+    m.reports = {"PlasmidReport", "PlasmidReportDetail", "CustomPlasmidReport", "CustomPlasmidReportDetail",
+                 "PlasmidDataset", "CustomPlasmidDataset"};
+    m.import = {"ImportPlasmidsPage", "PageControlPlasmidImport", "ImportPageIntroPlasmid"};
+    return m;
+}
+
+ModuleDesc antibodies()
+{
+    ModuleDesc m = base(Module::Antibody, "Antibody");
+    m.table = "ANTIBODY";
+    m.numberColumn = "ABNUMBER";
+    m.nameColumn = "ABNAME";
+    m.flagColumn = "CUSTOMANTIBODY";
+    m.locationColumn = "LOCATIONID";
+    m.chain = Chain::Antibody;
+    m.customChain = Chain::CustomAntibody;
+    m.utilQueryName = "AntibodyUtilQuery";
+
+    m.captionKey = "4";
+    m.captionDefault = "Antibodies";
+    m.textSection = "AntibodyText";
+    m.orderSection = "AntibodyGridOrder_user";
+    m.titleSection = "AntibodyGridOrder_user_title";
+    m.visibilitySection = "Antibody_col";
+    m.widthSection = "AntibodyGrid";
+    m.customWidthSection = "CustomAntibodyGrid";
+
+    m.gridName = "AntibodyGrid";
+    m.customGridName = "CustomAntibodyGrid";
+    m.defaultColumns = {{"ABNUMBER", "Number"}, {"ABNAME", "Name"}, {"CLONENUMBER", "Clone number"},
+                        {"SPECIFICITY", "Specificity"}, {"ABSIZE", "Size"}, {"ISOTYPE", "Isotype"},
+                        {"KEYWORD", "Keyword"}, {"locationname", "Location"}, {"EXCITE", "Excitation"},
+                        {"EMIT", "Emmision"}, {"REFERENCE", "Reference"}, {"CONCENTRATION", "Concentration"},
+                        {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"PROJECT", "Project"},
+                        {"TIMEADDED", "Timestamp"}};
+
+    m.statements = {
+        "INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
+        "clonenumber, specificity, comment1, comment2, project, keyword, reference, timeadded)"
+        " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
+        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :timeadded)",
+        // The number shown in the edit dialog is stored like every other field.
+        "UPDATE ANTIBODY SET abnumber = :abnumber, abname = :abname, excite = :excite, emit = :emit, "
+        "locationid = :locationid, absize = :absize, isotype = :isotype, concentration = :concentration, "
+        "clonenumber = :clonenumber, specificity = :specificity, comment1 = :comment1, comment2 = :comment2, "
+        "project = :project, keyword = :keyword, reference = :reference WHERE ID = :ID",
+        "INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
+        "clonenumber, specificity, comment1, comment2, project, keyword, reference, color, timeadded)"
+        " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
+        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :color, :timeadded)",
+        "UPDATE ANTIBODY SET CUSTOMANTIBODY = :customantibody",
+        NumberPassing::Converted, NumberPassing::Converted, "ABNAME", false, false,
+        &IdAllocator::GetNextFreeAntibodyNumber, nullptr, nullptr};
+    m.newStartsAtCurrentLocation = true;
+    m.logAdded = m.logEdited = "Antibodies";
+    m.logDeleted = "Antibody";
+    m.customMenuName = "Antibodies ";
+
+    m.searchColumns = split("ABNAME, EXCITE, EMIT, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
+                            "COMMENT1, COMMENT2, PROJECT, KEYWORD, TIMEADDED, REFERENCE, ABNUMBER");
+    m.captionColumns = captions("Name:ABNAME; Excitation:EXCITE; Emission:EMIT; Size:ABSIZE; Isotype:ISOTYPE; "
+                                "Concentration:CONCENTRATION; Clone number:CLONENUMBER; "
+                                "Specificity:SPECIFICITY; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                "Project:PROJECT; Reference:REFERENCE; Keyword:KEYWORD; Number:ABNUMBER; "
+                                "Timestamp:TIMEADDED");
+
+    m.window = {"AntibodyMenuButton", "Proteins", "Antibodypage", "CustomAntibodyPage", "Antibodies13",
+                "Antibodies",
+                // The designed name carries the typo.
+                "Antiobdy1", "Antibody", "ImportAntibodies1", "Antibodies", "Antibodies1", "Antibodies",
+                "SettingAntibodyLabel", "Antibodies", "AntibodyCheckListbox", "SelectAll3Button"};
+    m.pageNames = {"Button14", "Button16", "Button40", "AddCustomAntibodyButton", "Button41",
+                   "DeleteAntibodyButton", "AntibodyPrintPopup", "MenuItem17", "MenuItem18", "Addnew4", "Duplicate4",
+                   "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"};
+    m.customPageNames = {"Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"};
+    m.reports = {"AntibodyReport", "AntibodyReportDetail", "CustomAntibodyReport", "CustomAntibodyReportDetail",
+                 "AntibodyDataset", "CustomAntibodyDataset"};
+    m.import = {"ImportAntibodypage", "PageControlAntibodyImport", "ImportPageIntroAntibody"};
+    return m;
+}
+
+ModuleDesc inventories()
+{
+    ModuleDesc m = base(Module::Inventory, "Inventory");
+    m.table = "INVENTORY";
+    m.numberColumn = "INVENTORYNO";
+    m.flagColumn = "CUSTOMID";
+    m.locationColumn = "LOCATIONID";
+    m.chain = Chain::Inventory;
+    m.customChain = Chain::CustomInventory;
+    m.utilQueryName = "InventoryUtilQuery";
+
+    m.captionKey = "5";
+    m.captionDefault = "Inventories";
+    m.textSection = "InventoryText";
+    m.orderSection = "InventoryGridOrder_user";
+    m.titleSection = "InventoryGridOrder_user_title";
+    m.visibilitySection = "Inventory_col";
+    m.widthSection = "InventoryGrid";
+    m.customWidthSection = "CustomInventoryGrid";
+
+    m.gridName = "InventoryGrid";
+    m.customGridName = "CustomInventoryGrid";
+    m.defaultColumns = {{"INVENTORYNO", "Inventory number"}, {"NAME", "Description"}, {"INVPOSITION", "Position"},
+                        {"REF", "Manufacturer"}, {"COMPANY", "Supplier"}, {"OWNER", "Owner"},
+                        {"DOP", "Date of purchase"}, {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"},
+                        {"COMMENT2", "Comment 2"}, {"TIMEADDED", "Timestamp"}, {"COST", "Unit cost"},
+                        {"LocationName", "Location"}};
+    m.gridKeepsSelection = true;
+    // Its number is left-aligned wherever it stands instead.
+    m.firstColumnLeftAligned = false;
+
+    m.statements = {
+        "INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, dop, keyword, "
+        "comment1, comment2, timeadded, locationid)"
+        " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :dop, :keyword, "
+        ":comment1, :comment2, :timeadded, :locationid)",
+        "UPDATE INVENTORY SET name = :name, invposition = :invposition, cost = :cost, ref = :ref, "
+        "company = :company, inventoryno = :inventoryno, owner = :owner, dop = :dop, keyword = :keyword, "
+        "comment1 = :comment1, comment2 = :comment2, locationid = :locationid WHERE ID = :ID",
+        "INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, DOP, keyword, "
+        "comment1, comment2, timeadded, customid, locationid)"
+        " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :DOP, :keyword, "
+        ":comment1, :comment2, :timeadded, :customid, :locationid)",
+        "UPDATE INVENTORY SET CUSTOMID = :CUSTOMID",
+        NumberPassing::AsText, NumberPassing::Converted, "NAME", true, true, &IdAllocator::GetNextFreeINVENTORYNO,
+        nullptr, nullptr};
+    m.multipleDeleteTextKey = "multiple_selections_not_allowed_when_deleting_data";
+    m.logAdded = "Inventories";
+    m.logEdited = m.logDeleted = "Inventory";
+    m.customMenuName = "Inventories ";
+    m.customCountOpen = " ( ";
+
+    m.searchColumns = split("NAME, INVPOSITION, COST, REF, COMPANY, INVENTORYNO, OWNER, DOP, KEYWORD, "
+                            "COMMENT1, COMMENT2");
+    m.captionColumns = captions("Name:NAME; Position:INVPOSITION; Cost:COST; Reference:REF; Company:COMPANY; "
+                                "Inventory number:INVENTORYNO; Owner:OWNER; Date of purchase:DOP; "
+                                "Keyword:KEYWORD; Comment 1:COMMENT1; Comment 2:COMMENT2; "
+                                "Timestamp:TIMEADDED");
+    m.searchOrder = "NAME";
+    // Section 4 stands for the custom-list target, which has "all columns" only.
+    m.searchColumnSection = 5;
+
+    m.window = {"InventoryMenuButton", "Inventories", "InventoryPage", "CustomInventoryPage", "Inventories2",
+                "Inventories", "Inventory1", "Inventory", "ImportInventories1", "Inventories", "Inventories1",
+                "Inventories", "SettingInventoryLabel", "Inventories", "InventoryChecklistbox", "SelectAll5Button"};
+    m.pageNames = {"Button13", "Button42", "Button45", "AddCustomInventoryButton", "Button23",
+                   "DeleteInventoryButton", "InventoryPrintPopup", "MenuItem294", "MenuItem295", "MenuItem297",
+                   "MenuItem298", "MenuItem299", nullptr, "MenuItem301", "Openfile3"};
+    m.customPageNames = {"Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"};
+    m.reports = {"InventoryReport", "InventoryReportDetail", "CustomInventoryReport", "CustomInventoryReportDetail",
+                 "InventoryDataset", "CustomInventoryDataset"};
+    m.import = {"ImportInventory", "MainInvPage", "ImportPageIntroInventory"};
+    return m;
+}
+
+QVector<ModuleDesc> makeModules()
+{
+    QVector<ModuleDesc> modules = {strains(), oligos(), plasmids(), antibodies(), inventories()};
+    Q_ASSERT(modules.size() == ModuleCatalog::moduleCount);
     for (ModuleDesc &m : modules) {
+        Q_ASSERT(m.number == int(ModuleCatalog::allModules[size_t(m.number)]));
         m.customSearchColumns = m.searchColumns;
         m.customTitleClickSearchColumns = m.searchColumns;
     }
     // The oligo custom list is searched without its keywords; the inventory
     // custom list looks at the time stamp too when a title click re-sorts it.
-    oligos.customSearchColumns.removeAll(QStringLiteral("KEYWORD"));
-    oligos.customTitleClickSearchColumns.removeAll(QStringLiteral("KEYWORD"));
-    inventories.customTitleClickSearchColumns << QStringLiteral("TIMEADDED");
-}
-
-QVector<ModuleDesc> makeModules()
-{
-    QVector<ModuleDesc> modules = {
-        {0, "Strain", "STRAINS", "STRAINNO", "NAME", "CUSTOMSTRAIN", "LOCATION", Chain::Strain, Chain::CustomStrain,
-         "StrainUtilQuery", "1", "Strains", "StrainText", "StrainGridOrder_user", "StrainGridOrder_user_title",
-         "Strain_col", "StrainGrid", "CustomStrainGrid", "Straingrid", "CustomStrainGrid",
-         {{"STRAINNO", "Number"}, {"NAME", "Name"}, {"GENOTYPE", "Genotype"}, {"ALLPLASMIDS", "Plasmid(s)"},
-          {"SELMARKER", "Marker(s)"}, {"PHENOTYPE", "Phenotype"}, {"STRAINPOSITION", "Strain position"},
-          {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"locationname", "Location"},
-          {"OTHERMARKER", "Other marker"}, {"REFERENCE", "Reference"}, {"ORGIN", "Orgin"}, {"speciesname", "Species"},
-          {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}},
-         "Strains", "Strains", "Strains"},
-        {1, "Oligo", "OLIGO", "OLIGONO", "NAME", "CUSTOMOLIGO", "LOCATION", Chain::Oligo, Chain::CustomOligo,
-         "OligoUtilQuery", "2", "Oligos", "OligoText", "OligoGridOrder_user", "OligoGridOrder_user_title", "Oligo_col",
-         "OligoGrid", "CustomOligoGrid", "OligoGrid", "CustomOligoGrid",
-         {{"OLIGONO", "Number"}, {"NAME", "Name"}, {"SEQUENCE", "Sequence"}, {"RE", "Restriction site(s)"},
-          {"LENGTHBP", "Length bp"}, {"locationname", "Location"}, {"COMMENT1", "Comment 1"},
-          {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"}, {"PROJECT", "Project"}, {"KEYWORD", "Keyword"},
-          {"TIMEADDED", "Timestamp"}},
-         "Oligos", "Oligos", "Oligos"},
-        {2, "Plasmid", "PLASMID", "PLASMIDNO", "NAME", "CUSTOMPLASMID", "LOCATION", Chain::Plasmid,
-         Chain::CustomPlasmid, "PlasmidUtilQuery", "3", "Plasmids", "PlasmidText", "PlasmidGridOrder_user",
-         "PlasmidGridOrder_user_title", "Plasmid_col", "PlasmidGrid", "CustomPlasmidGrid", "PlasmidGrid",
-         "CustomPlasmidGrid",
-         {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"POLYLINKER", "Polylinker"}, {"LENGHTBP", "Length bp"},
-          {"REFERENCE", "Reference"}, {"SELMARKER", "Marker(s)"}, {"OTHERMARKER", "Other marker(s)"},
-          {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"ORGIN", "Orgin"}, {"KEYWORD", "Keyword"},
-          {"locationname", "Location"}, {"TIMEADDED", "Timestamp"}},
-         "Plasmid", "Plasmids", "Plasmids"},
-        {3, "Antibody", "ANTIBODY", "ABNUMBER", "ABNAME", "CUSTOMANTIBODY", "LOCATIONID", Chain::Antibody,
-         Chain::CustomAntibody, "AntibodyUtilQuery", "4", "Antibodies", "AntibodyText", "AntibodyGridOrder_user",
-         "AntibodyGridOrder_user_title", "Antibody_col", "AntibodyGrid", "CustomAntibodyGrid", "AntibodyGrid",
-         "CustomAntibodyGrid",
-         {{"ABNUMBER", "Number"}, {"ABNAME", "Name"}, {"CLONENUMBER", "Clone number"},
-          {"SPECIFICITY", "Specificity"}, {"ABSIZE", "Size"}, {"ISOTYPE", "Isotype"}, {"KEYWORD", "Keyword"},
-          {"locationname", "Location"}, {"EXCITE", "Excitation"}, {"EMIT", "Emmision"}, {"REFERENCE", "Reference"},
-          {"CONCENTRATION", "Concentration"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"},
-          {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}},
-         "Antibodies", "Antibodies", "Antibody"},
-        {4, "Inventory", "INVENTORY", "INVENTORYNO", "NAME", "CUSTOMID", "LOCATIONID", Chain::Inventory,
-         Chain::CustomInventory, "InventoryUtilQuery", "5", "Inventories", "InventoryText",
-         "InventoryGridOrder_user", "InventoryGridOrder_user_title", "Inventory_col", "InventoryGrid",
-         "CustomInventoryGrid", "InventoryGrid", "CustomInventoryGrid",
-         {{"INVENTORYNO", "Inventory number"}, {"NAME", "Description"}, {"INVPOSITION", "Position"},
-          {"REF", "Manufacturer"}, {"COMPANY", "Supplier"}, {"OWNER", "Owner"}, {"DOP", "Date of purchase"},
-          {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"TIMEADDED", "Timestamp"},
-          {"COST", "Unit cost"}, {"LocationName", "Location"}},
-         "Inventories", "Inventory", "Inventory"},
-    };
-    addSearchColumns(modules);
+    ModuleDesc &oligo = modules[int(Module::Oligo)];
+    oligo.customSearchColumns.removeAll(QStringLiteral("KEYWORD"));
+    oligo.customTitleClickSearchColumns.removeAll(QStringLiteral("KEYWORD"));
+    modules[int(Module::Inventory)].customTitleClickSearchColumns << QStringLiteral("TIMEADDED");
     return modules;
 }
 
@@ -206,8 +490,14 @@ const QVector<ModuleDesc> &ModuleCatalog::modules()
     return all;
 }
 
+const ModuleDesc &ModuleCatalog::module(Module module)
+{
+    return modules()[int(module)];
+}
+
 const ModuleDesc &ModuleCatalog::module(int number)
 {
+    Q_ASSERT(number >= 0 && number < moduleCount);
     return modules()[number];
 }
 

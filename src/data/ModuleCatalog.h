@@ -4,6 +4,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
+
+class IdAllocator;
+
+// The five record modules by number; where a position is meant (search
+// targets, settings keys, arrays of the main window) the number is the value.
+// Note that the data module's chains keep another order.
+enum class Module { Strain = 0, Oligo = 1, Plasmid = 2, Antibody = 3, Inventory = 4 };
+
 // The lists the data module keeps, one chain of query and dataset each.
 enum class Chain {
     Strain, Plasmid, Oligo, Antibody, Inventory,
@@ -38,51 +47,191 @@ struct GridColumn
     const char *title;
 };
 
-// One of the five record modules, described once; every command, grid and
-// report serves all five from these descriptions.
+// How a record command hands a typed record number to the database.
+enum class NumberPassing { Converted, AsText };
+
+// The statements the record commands send, exactly as the program has always
+// sent them, and how they treat the record number. Whether COLOR, TIMEADDED
+// or the custom flag are written follows from the parameters each statement
+// names.
+struct RecordStatements
+{
+    const char *insertSql;
+    const char *updateSql;          // restricted to :ID
+    const char *duplicateSql;       // nullptr: the insert statement
+    const char *clearCustomSql;     // one record: the same restricted to :ID
+    NumberPassing numberOnAdd;
+    NumberPassing numberOnEdit;
+    const char *repositionColumn;   // after an edit: first row holding the saved value
+    bool addRefreshesLocations;     // strains have it from the data module's own reload
+    bool duplicateKeepsTimeAdded;
+    int (IdAllocator::*nextNumber)();   // nullptr: numbered per species
+    const char *renamedParameter;   // a parameter not named like its column
+    const char *renamedColumn;
+};
+
+// Object names (and designed captions) of what the main window holds per module.
+struct ModuleWindowNames
+{
+    const char *button;             // "StrainMenuButton"
+    const char *buttonCaption;      // "Strains"
+    const char *page;               // "Strainpage"
+    const char *customPage;         // "CustomStrainsPage"
+    const char *openAction;         // "Open" menu: "Strains12"
+    const char *openCaption;
+    const char *createAction;       // "File" / "Create new": "Strain1"
+    const char *createCaption;
+    const char *importAction;       // "Tools" / "Import": "ImportStrains1"
+    const char *importCaption;
+    const char *customAction;       // custom-list menu: "Strains1"
+    const char *customCaption;
+    const char *settingsLabel;      // the module's column on the columns page: "SettingStrainLabel"
+    const char *settingsCaption;
+    const char *columnList;         // "StrainsChecklistbox"
+    const char *selectAllButton;    // "SelectAll1Button"
+};
+
+// Object names of a module page's bottom bar and context menu. The designed
+// names follow no pattern across the modules, so they are listed whole.
+struct ModulePageNames
+{
+    // bottom bar, left to right
+    const char *newButton;
+    const char *duplicateButton;
+    const char *printButton;
+    const char *addCustomButton;
+    const char *editButton;
+    const char *deleteButton;
+    const char *printMenu;
+    // context menu, top to bottom
+    const char *highlightOn;
+    const char *highlightOff;
+    const char *addNew;
+    const char *duplicate;
+    const char *editData;
+    const char *copySequence;   // nullptr: the module has no sequence
+    const char *addCustom;
+    const char *openFile;
+};
+
+// Object names of a custom-list page's strip.
+struct CustomPageNames
+{
+    const char *printButton;
+    const char *printMenu;
+    const char *removeButton;
+    const char *clearButton;
+};
+
+// The report templates of a module and its custom list, with the bindings
+// they read.
+struct ModuleReportNames
+{
+    const char *overview;           // "StrainReport"
+    const char *detail;             // "StrainReportDetail"
+    const char *customOverview;     // "CustomReport"
+    const char *customDetail;       // "CustomReportDetail"
+    const char *binding;            // "StrainDataset"
+    const char *customBinding;      // "CustomDataset"
+};
+
+// The module's import wizard on the settings area.
+struct ModuleImportNames
+{
+    const char *page;               // "Importpage"
+    const char *wizard;             // "PageControlStrainImport"
+    const char *intro;              // "ImportPageIntro"
+};
+
+// One of the five record modules, described once; every command, grid, page
+// and report serves all five from these descriptions.
 struct ModuleDesc
 {
-    int number;                // 0 strains .. 4 inventories
+    Module module;
+    int number;                // int(module)
     const char *prefix;        // "Strain"
+
+    // Table and columns.
     const char *table;         // "STRAINS"
     const char *numberColumn;  // "STRAINNO"
     const char *nameColumn;    // "NAME" ("ABNAME" for antibodies)
     const char *flagColumn;    // custom-list flag
     const char *locationColumn;// "LOCATION" or "LOCATIONID"
+    // Records numbered and searches filtered per species; nullptr: over the table.
+    const char *speciesColumn;
     Chain chain;
     Chain customChain;
     const char *utilQueryName; // "StrainUtilQuery"
+
+    // Settings.
     const char *captionKey;    // "1" .. "5" of ModuleCaption
     const char *captionDefault;
     const char *textSection;   // "StrainText"
     const char *orderSection;
     const char *titleSection;
     const char *visibilitySection;
-    const char *gridName;
-    const char *customGridName;
     const char *widthSection;
     const char *customWidthSection;
+
+    // The grids.
+    const char *gridName;
+    const char *customGridName;
     QVector<GridColumn> defaultColumns;
+    bool gridButtonFace;           // painted in the button colour
+    bool gridKeepsSelection;       // selection stays marked without the focus
+    // Left-aligned: the first column position, or else the record number wherever it stands.
+    bool firstColumnLeftAligned;
+
+    // Record commands.
+    RecordStatements statements;
+    // A new record starts at the location of the current one.
+    bool newStartsAtCurrentLocation;
+    // The language key refusing a multiple delete; nullptr: the fixed English text.
+    const char *multipleDeleteTextKey;
     // Log texts when the module has no stored name.
     const char *logAdded;
     const char *logEdited;
     const char *logDeleted;
+    // Custom-list menu text when no module name is stored, and what opens its count.
+    const char *customMenuName;
+    const char *customCountOpen;
+
+    // Search.
     // Columns an all-columns search looks in, in the order they are tested.
-    QStringList searchColumns = {};
+    QStringList searchColumns;
     // The same for the module's custom list.
-    QStringList customSearchColumns = {};
+    QStringList customSearchColumns;
     // The custom list's all-columns set when a title click re-sorts a search.
-    QStringList customTitleClickSearchColumns = {};
+    QStringList customTitleClickSearchColumns;
     // Search column captions and the column each stands for in title-click queries.
-    QVector<QPair<QString, QString>> captionColumns = {};
+    QVector<QPair<QString, QString>> captionColumns;
+    // Order of an all-columns search.
+    const char *searchOrder;
+    // A one-column search with no text keeps the column order.
+    bool oneColumnOrderedWithoutText;
+    // The column-list section the module's search columns are filled for.
+    int searchColumnSection;
+
+    // The main window, the reports and the import.
+    ModuleWindowNames window;
+    ModulePageNames pageNames;
+    CustomPageNames customPageNames;
+    ModuleReportNames reports;
+    ModuleImportNames import;
 };
 
 namespace ModuleCatalog {
+constexpr int moduleCount = 5;
+// In module order.
+constexpr std::array<Module, moduleCount> allModules{Module::Strain, Module::Oligo, Module::Plasmid,
+                                                     Module::Antibody, Module::Inventory};
+
 const ChainDesc &chain(Chain c);
 const QVector<ChainDesc> &chains();
+const ModuleDesc &module(Module module);
+// number: 0 strains .. 4 inventories.
 const ModuleDesc &module(int number);
 const QVector<ModuleDesc> &modules();
-constexpr int moduleCount = 5;
 // The tables the program may name in statements it builds itself.
 const QStringList &tables();
 }

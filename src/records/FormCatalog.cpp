@@ -5,10 +5,21 @@ namespace {
 using K = FieldKind;
 using P = FieldPlace;
 
+const char *table(Module m)
+{
+    return ModuleCatalog::module(m).table;
+}
+
+const char *textSection(Module m)
+{
+    return ModuleCatalog::module(m).textSection;
+}
+
 QVector<FormDesc> makeForms()
 {
     return {
-        {FormKind::Strain, "TNewStrainForm", "TEditStrainForm", 0, "STRAINS", "StrainText", "SPECIESIDCB", " - ",
+        {FormKind::Strain, "TNewStrainForm", "TEditStrainForm", Module::Strain, table(Module::Strain),
+         textSection(Module::Strain), "SPECIESIDCB", " - ",
          "Strain", " - ", "Strains",
          {{"SPECIESIDCB", K::SpeciesPicker, 13, "Species:", "SPECIESID", P::Left},
           {"STRAINNO", K::Number, 0, "Number:", "STRAINNO", P::Left},
@@ -27,7 +38,8 @@ QVector<FormDesc> makeForms()
           {"REFERENCE", K::Text, 11, "Reference:", "REFERENCE", P::Right},
           {"LocationCB", K::LocationPicker, 9, "Location:", "LOCATION", P::Right},
           {"strainposition", K::Text, 1, "Strain position:", "STRAINPOSITION", P::Right}}},
-        {FormKind::Oligo, "TNewOligoForm", "TEditOligoForm", 1, "OLIGO", "OligoText", "NAME", " - ", "Oligo", " -",
+        {FormKind::Oligo, "TNewOligoForm", "TEditOligoForm", Module::Oligo, table(Module::Oligo),
+         textSection(Module::Oligo), "NAME", " - ", "Oligo", " -",
          "Oligo",
          {{"NAME", K::Text, 0, "Name:", "NAME", P::Left},
           {"OLIGONO", K::Number, 1, "Number:", "OLIGONO", P::Left},
@@ -40,7 +52,8 @@ QVector<FormDesc> makeForms()
           {"REFERENCE", K::Text, 8, "Reference:", "REFERENCE", P::Right},
           {"KEYWORD", K::Text, 9, "Keyword:", "KEYWORD", P::Right},
           {"LocationCB", K::LocationPicker, 10, "Location:", "LOCATION", P::Right}}},
-        {FormKind::Plasmid, "TNewPlasmidForm", "TEditPlasmidForm", 2, "PLASMID", "PlasmidText", "NAME", " - ",
+        {FormKind::Plasmid, "TNewPlasmidForm", "TEditPlasmidForm", Module::Plasmid, table(Module::Plasmid),
+         textSection(Module::Plasmid), "NAME", " - ",
          "Plasmid", " -", "Plasmids",
          {{"NAME", K::Text, 0, "Name:", "NAME", P::Left},
           {"PLASMIDNO", K::Number, 1, "Number:", "PLASMIDNO", P::Left},
@@ -54,7 +67,8 @@ QVector<FormDesc> makeForms()
           {"KEYWORD", K::Text, 9, "Keyword:", "KEYWORD", P::Right},
           {"OTHERMARKER", K::Text, 10, "Other marker(s):", "OTHERMARKER", P::Right},
           {"LocationCB", K::LocationPicker, 11, "Location:", "LOCATION", P::Right}}},
-        {FormKind::Antibody, "TNewAntibodyForm", "TEditAntibodyForm", 3, "ANTIBODY", "AntibodyText", "abnumber",
+        {FormKind::Antibody, "TNewAntibodyForm", "TEditAntibodyForm", Module::Antibody, table(Module::Antibody),
+         textSection(Module::Antibody), "abnumber",
          " - ", "Antibody", " -", "Antibody",
          {{"abnumber", K::Number, 0, "Number:", "ABNUMBER", P::Left},
           {"Abname", K::Text, 1, "Name:", "ABNAME", P::Left},
@@ -71,7 +85,8 @@ QVector<FormDesc> makeForms()
           {"Excite", K::Text, 12, "Excitation:", "EXCITE", P::Right},
           {"Emit", K::Text, 13, "Emission:", "EMIT", P::Right},
           {"Concentration", K::Text, 14, "Concentration:", "CONCENTRATION", P::Right}}},
-        {FormKind::Inventory, "TNewInventoryForm", "TEditInventoryForm", 4, "INVENTORY", "InventoryText", nullptr,
+        {FormKind::Inventory, "TNewInventoryForm", "TEditInventoryForm", Module::Inventory, table(Module::Inventory),
+         textSection(Module::Inventory), nullptr,
          " - ", "Inventory", " - ", "Inventory",
          {{"number", K::Number, 0, "Number:", "INVENTORYNO", P::Left},
           {"name", K::Text, 1, "Description:", "NAME", P::Left},
@@ -85,18 +100,18 @@ QVector<FormDesc> makeForms()
           {"company", K::Text, 9, "Supplier:", "COMPANY", P::Right},
           {"owner_", K::Text, 10, "Owner:", "OWNER", P::Right},
           {"DOP", K::DatePicker, 11, "Purchased:", "DOP", P::Right}}},
-        {FormKind::Species, "TNewSpeciesForm", "TEditSpeciesForm", -1, "SPECIES", nullptr, "NAME", nullptr, nullptr,
+        {FormKind::Species, "TNewSpeciesForm", "TEditSpeciesForm", std::nullopt, "SPECIES", nullptr, "NAME", nullptr, nullptr,
          nullptr, nullptr,
          {{"NAME", K::Text, -1, "Name:", "NAME", P::Left},
           {"COMMENT1", K::Text, -1, "Comment 1:", "COMMENT1", P::Left},
           {"COMMENT2", K::Text, -1, "Comment 2:", "COMMENT2", P::Left},
           {"REFERENCE", K::Text, -1, "Reference:", "REFERENCE", P::Left}}},
-        {FormKind::Storage, "TNewStorageForm", "TEditLocationForm", -1, "LOCATIONS", nullptr, "TEXT", nullptr,
+        {FormKind::Storage, "TNewStorageForm", "TEditLocationForm", std::nullopt, "LOCATIONS", nullptr, "TEXT", nullptr,
          nullptr, nullptr, nullptr,
          {{"TEXT", K::Text, -1, "Name:", "TEXT", P::Left},
           {"COMMENT1", K::Text, -1, "Comment 1:", "COMMENT1", P::Left, false, true},
           {"COMMENT2", K::Text, -1, "Comment 2:", "COMMENT2", P::Left, false, true}}},
-        {FormKind::Antibiotic, "TNewAntibioticForm", "TEditAntibioticForm", -1, "SELECTION", nullptr, "TEXT",
+        {FormKind::Antibiotic, "TNewAntibioticForm", "TEditAntibioticForm", std::nullopt, "SELECTION", nullptr, "TEXT",
          nullptr, nullptr, nullptr, nullptr,
          {{"TEXT", K::Text, -1, "Name:", "TEXT", P::Left},
           {"ABR", K::Text, -1, "Abbreviation:", "ABR", P::Left},
@@ -119,15 +134,31 @@ const FormDesc &FormCatalog::form(FormKind kind)
     return forms()[int(kind)];
 }
 
-const FormDesc &FormCatalog::moduleForm(int module)
+const FormDesc &FormCatalog::moduleForm(Module module)
 {
-    return forms()[module];
+    for (const FormDesc &f : forms())
+        if (f.module == module)
+            return f;
+    Q_UNREACHABLE();
+}
+
+const FormDesc &FormCatalog::moduleForm(int number)
+{
+    return moduleForm(ModuleCatalog::module(number).module);
 }
 
 const FormField *FormCatalog::field(const FormDesc &form, const QString &objectName)
 {
     for (const FormField &f : form.fields)
         if (objectName == QLatin1String(f.objectName))
+            return &f;
+    return nullptr;
+}
+
+const FormField *FormCatalog::fieldOfKind(const FormDesc &form, FieldKind kind)
+{
+    for (const FormField &f : form.fields)
+        if (f.kind == kind)
             return &f;
     return nullptr;
 }

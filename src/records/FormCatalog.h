@@ -1,7 +1,11 @@
 #pragma once
 
+#include "data/ModuleCatalog.h"
+
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 // The record dialogs described as data: one description per dialog family
 // (new and edit share their fields), read by the dialog builder and by the
@@ -37,9 +41,9 @@ struct FormDesc
     FormKind kind;
     const char *newClass;          // "TNewStrainForm"
     const char *editClass;         // "TEditStrainForm"
-    int module;                    // 0..4, -1 for the reference lists
-    const char *table;
-    const char *textSection;       // field-title section; nullptr: fixed labels
+    std::optional<Module> module;  // none for the reference lists
+    const char *table;             // a module's from its description
+    const char *textSection;       // field-title section (a module's from its description); nullptr: fixed labels
     const char *firstFocus;        // objectName, nullptr: the window's default
     // Titles: L("Add_new") + newSeparator + module name (key, default), likewise for edit.
     const char *newSeparator;      // nullptr: L("Add_new") alone
@@ -51,9 +55,13 @@ struct FormDesc
 
 namespace FormCatalog {
 const FormDesc &form(FormKind kind);
-const FormDesc &moduleForm(int module);
+const FormDesc &moduleForm(Module module);
+// number: 0 strains .. 4 inventories.
+const FormDesc &moduleForm(int number);
 const QVector<FormDesc> &forms();
 const FormField *field(const FormDesc &form, const QString &objectName);
+// The first field of that kind, nullptr when the form has none.
+const FormField *fieldOfKind(const FormDesc &form, FieldKind kind);
 // The field that edits a column, nullptr when none does.
 const FormField *fieldForColumn(const FormDesc &form, const QString &column);
 }

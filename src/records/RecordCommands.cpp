@@ -10,98 +10,11 @@ namespace {
 const QString kIdParameter = QStringLiteral("ID");
 const QString kModuleCaption = QStringLiteral("ModuleCaption");
 
-enum class Number { Converted, AsText };
-
-// What the module descriptions leave out: the statements exactly as the
-// program has always sent them, and how each module treats its number.
-// Whether COLOR, TIMEADDED or the custom flag are written follows from the
-// parameters each statement names.
-struct RecordStatements
+// The statements and number handling of a module live in its description.
+const RecordStatements &statementsOf(int module)
 {
-    const char *insertSql;
-    const char *updateSql;          // restricted to :ID
-    const char *duplicateSql;
-    const char *clearCustomSql;     // one record: the same restricted to :ID
-    Number numberOnAdd;
-    Number numberOnEdit;
-    const char *repositionColumn;   // after an edit: first row holding the saved value
-    bool addRefreshesLocations;     // strains have it from the data module's own reload
-    bool duplicateKeepsTimeAdded;
-    const char *speciesColumn;      // numbers counted per species; nullptr: over the table
-    int (IdAllocator::*nextNumber)();
-    const char *renamedParameter;   // a parameter not named like its column
-    const char *renamedColumn;
-    const char *customMenuName;     // custom-list menu text when no module name is stored
-    const char *customCountOpen;
-};
-
-const RecordStatements kRecords[ModuleCatalog::moduleCount] = {
-    {"INSERT INTO STRAINS (id, name,speciesid, selmarker, color, comment1, comment2, othermarker, reference, "
-     "keyword, phenotype, genotype, orgin, project, strainno, location, allplasmids, strainposition, timeadded)"
-     " VALUES (:id, :name, :speciesID, :selmarker, :color, :comment1, :comment2, :othermarker, :reference, "
-     ":keyword, :phenotype, :genotype, :orgin, :project, :strainno, :location, :allplasmids, :strainposition, "
-     ":timeadded)",
-     "UPDATE STRAINS SET name = :name, strainno = :strainno, speciesID = :speciesID, selmarker = :selmarker, "
-     "comment1 = :comment1, comment2 = :comment2, othermarker = :othermarker, reference = :reference, "
-     "keyword = :keyword, phenotype = :phenotype, genotype = :genotype, orgin = :orgin, project = :project, "
-     "location = :location, allplasmids = :allplasmids, strainposition = :strainposition WHERE ID = :ID",
-     nullptr,   // the insert statement
-     "UPDATE STRAINS SET CUSTOMSTRAIN = :customstrain",
-     Number::Converted, Number::Converted, "STRAINNO", false, false, "SPECIESID", nullptr, nullptr, nullptr,
-     "Strains ", " ("},
-    {"INSERT INTO OLIGO (id,name,color,sequence, re, comment1, comment2, reference, project, oligono, lengthbp, "
-     "keyword, location, timeadded)"
-     " VALUES (:id, :name, :color, :sequence, :re, :comment1, :comment2, :reference, :project, :oligono, "
-     ":lengthbp, :keyword, :location, :timeadded)",
-     "UPDATE OLIGO SET NAME = :NAME, sequence = :sequence, re = :re, comment1 = :comment1, comment2 = :comment2, "
-     "REFERENCE = :REFERENCE, project = :project, oligono = :oligono, lengthbp = :lengthbp, keyword = :keyword, "
-     "location = :location WHERE ID = :ID",
-     nullptr,
-     "UPDATE OLIGO SET CUSTOMOLIGO = :customoligo",
-     Number::Converted, Number::Converted, "OLIGONO", false, false, nullptr, &IdAllocator::GetNextFreeOligoNumber,
-     nullptr, nullptr, "Oligos ", " ("},
-    {"INSERT INTO PLASMID (id, name, polylinker, lenghtbp, reference, selmarker, othermarker, comment1, comment2, "
-     "orgin, keyword, plasmidno, color, location, timeadded)"
-     "VALUES (:id, :name, :polylinker, :lengthbp, :reference, :selmarker, :othermarker, :comment1, :comment2, "
-     ":orgin, :keyword, :plasmidno, :color, :location, :timeadded)",
-     "UPDATE PLASMID SET name = :name, POLYLINKER = :POLYLINKER, lenghtbp = :lenghtbp, reference = :reference, "
-     "selmarker = :selmarker, othermarker = :othermarker, comment1 = :comment1, comment2 = :comment2, "
-     "orgin = :orgin, keyword = :keyword, plasmidno = :plasmidno, location = :location WHERE ID = :ID",
-     nullptr,
-     "UPDATE PLASMID SET CUSTOMPLASMID = :customplasmid",
-     Number::Converted, Number::AsText, "NAME", false, false, nullptr, &IdAllocator::GetNextFreePlasmidNumber,
-     "lengthbp", "LENGHTBP", "Plasmids ", " ("},
-    {"INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
-     "clonenumber, specificity, comment1, comment2, project, keyword, reference, timeadded)"
-     " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
-     ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :timeadded)",
-     // The number shown in the edit dialog is stored like every other field.
-     "UPDATE ANTIBODY SET abnumber = :abnumber, abname = :abname, excite = :excite, emit = :emit, "
-     "locationid = :locationid, absize = :absize, isotype = :isotype, concentration = :concentration, "
-     "clonenumber = :clonenumber, specificity = :specificity, comment1 = :comment1, comment2 = :comment2, "
-     "project = :project, keyword = :keyword, reference = :reference WHERE ID = :ID",
-     "INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
-     "clonenumber, specificity, comment1, comment2, project, keyword, reference, color, timeadded)"
-     " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
-     ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :color, :timeadded)",
-     "UPDATE ANTIBODY SET CUSTOMANTIBODY = :customantibody",
-     Number::Converted, Number::Converted, "ABNAME", false, false, nullptr,
-     &IdAllocator::GetNextFreeAntibodyNumber, nullptr, nullptr, "Antibodies ", " ("},
-    {"INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, dop, keyword, "
-     "comment1, comment2, timeadded, locationid)"
-     " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :dop, :keyword, "
-     ":comment1, :comment2, :timeadded, :locationid)",
-     "UPDATE INVENTORY SET name = :name, invposition = :invposition, cost = :cost, ref = :ref, "
-     "company = :company, inventoryno = :inventoryno, owner = :owner, dop = :dop, keyword = :keyword, "
-     "comment1 = :comment1, comment2 = :comment2, locationid = :locationid WHERE ID = :ID",
-     "INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, DOP, keyword, "
-     "comment1, comment2, timeadded, customid, locationid)"
-     " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :DOP, :keyword, "
-     ":comment1, :comment2, :timeadded, :customid, :locationid)",
-     "UPDATE INVENTORY SET CUSTOMID = :CUSTOMID",
-     Number::AsText, Number::Converted, "NAME", true, true, nullptr, &IdAllocator::GetNextFreeINVENTORYNO,
-     nullptr, nullptr, "Inventories ", " ( "},
-};
+    return ModuleCatalog::module(module).statements;
+}
 
 struct ListStatements
 {
@@ -227,25 +140,25 @@ void RecordCommands::insert(SqlQuery &query, const QString &table, const QString
 
 QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool onAdd) const
 {
-    const RecordStatements &r = kRecords[module];
+    const RecordStatements &r = statementsOf(module);
     const QVariant typed = field(values, QLatin1String(ModuleCatalog::module(module).numberColumn));
     // Passed as text, the number is left to the database to accept or refuse.
-    if ((onAdd ? r.numberOnAdd : r.numberOnEdit) == Number::AsText)
+    if ((onAdd ? r.numberOnAdd : r.numberOnEdit) == NumberPassing::AsText)
         return typed.toString();
     return toWholeNumber(typed);
 }
 
 void RecordCommands::reloadAfterAdd(int module)
 {
-    if (kRecords[module].addRefreshesLocations)
+    if (statementsOf(module).addRefreshesLocations)
         m_app.DMod.reload(Chain::Storage);
     m_app.DMod.reload(ModuleCatalog::module(module).chain);
 }
 
 int RecordCommands::proposeNumber(int module, int speciesKey)
 {
-    const RecordStatements &r = kRecords[module];
-    if (r.speciesColumn)
+    const RecordStatements &r = statementsOf(module);
+    if (ModuleCatalog::module(module).speciesColumn)
         return m_app.ids.GetNextSpeciesFreeSTRAINNO(speciesKey);
     return (m_app.ids.*r.nextNumber)();
 }
@@ -253,7 +166,7 @@ int RecordCommands::proposeNumber(int module, int speciesKey)
 void RecordCommands::saveNew(int module, const FieldValues &values)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const RecordStatements &r = kRecords[module];
+    const RecordStatements &r = statementsOf(module);
     const QString sql = QString::fromLatin1(r.insertSql);
     const QString now = TimeStamp::now(m_clock);
     const Bindings bindings = resolve(sql, [&](const QString &p) -> QVariant {
@@ -276,7 +189,7 @@ void RecordCommands::saveNew(int module, const FieldValues &values)
 void RecordCommands::saveEdit(int module, int id, const FieldValues &values)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const RecordStatements &r = kRecords[module];
+    const RecordStatements &r = statementsOf(module);
     const QString sql = QString::fromLatin1(r.updateSql);
     Bindings bindings = resolve(sql, [&](const QString &p) -> QVariant {
         if (sameName(p, m.numberColumn))
@@ -296,7 +209,7 @@ void RecordCommands::saveEdit(int module, int id, const FieldValues &values)
 void RecordCommands::duplicate(int module, const QVector<int> &ids)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const RecordStatements &r = kRecords[module];
+    const RecordStatements &r = statementsOf(module);
     const QString sql = duplicateSql(r);
     const QString number = QLatin1String(m.numberColumn);
     Dataset &d = m_app.DMod.dataset(m.chain);
@@ -323,7 +236,7 @@ void RecordCommands::duplicate(int module, const QVector<int> &ids)
                 return 0;
             return d.value(row, columnFor(r, p));
         });
-        copy.species = r.speciesColumn ? int(d.intValue(row, QLatin1String(r.speciesColumn))) : 0;
+        copy.species = m.speciesColumn ? int(d.intValue(row, QLatin1String(m.speciesColumn))) : 0;
         copies.append(copy);
     }
 
@@ -442,7 +355,7 @@ void RecordCommands::removeAntibiotic(int id)
 void RecordCommands::setCustomFlag(int module, int id, int value)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const QString sql = QString::fromLatin1(kRecords[module].clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
+    const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
     Bindings bindings = resolve(sql, [&](const QString &) { return QVariant(value); });
     setBinding(bindings, kIdParameter, id);
     execute(m_app.DMod.utilQuery(m.chain), sql, bindings);
@@ -454,7 +367,7 @@ void RecordCommands::addToCustom(int module, const QVector<int> &ids)
     if (ids.isEmpty())
         return;
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const QString sql = QString::fromLatin1(kRecords[module].clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
+    const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
     Bindings bindings = resolve(sql, [](const QString &) { return QVariant(1); });
     // One reload at the end; when a write fails part way, the list still
     // shows the records added before it.
@@ -473,7 +386,7 @@ void RecordCommands::addToCustom(int module, const QVector<int> &ids)
 void RecordCommands::clearCustom(int module)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
-    const QString sql = QString::fromLatin1(kRecords[module].clearCustomSql);
+    const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql);
     execute(m_app.DMod.utilQuery(m.chain), sql, resolve(sql, [](const QString &) { return QVariant(0); }));
     m_app.DMod.reload(m.customChain);
 }
@@ -482,9 +395,9 @@ QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()
 {
     QVector<CustomCount> counts;
     for (int module = 0; module < ModuleCatalog::moduleCount; ++module) {
-        const RecordStatements &r = kRecords[module];
+        const ModuleDesc &m = ModuleCatalog::module(module);
         const int count = m_app.DMod.customDataset(module).rowCount();
-        const QString caption = moduleName(module, r.customMenuName) + QLatin1String(r.customCountOpen)
+        const QString caption = moduleName(module, m.customMenuName) + QLatin1String(m.customCountOpen)
             + QString::number(count) + QLatin1Char(')');
         counts.append({module, count, caption, count > 0});
     }

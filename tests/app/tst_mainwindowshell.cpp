@@ -38,7 +38,7 @@ struct ModuleNames
     const char *customClear;
 };
 
-const ModuleNames moduleNames[TFm::ModuleCount] = {
+const ModuleNames moduleNames[ModuleCatalog::moduleCount] = {
     {{"StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton", "StrainEditButton",
       "DeleteStrainButton"},
      "StrainPrintPopup",
@@ -233,7 +233,7 @@ void TestMainWindowShell::moduleCommandNames_data()
         QTest::addRow("%s", name) << module << QString::fromLatin1(where) << QString::fromLatin1(name)
                                   << QString::fromLatin1(caption);
     };
-    for (int m = 0; m < TFm::ModuleCount; ++m) {
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const ModuleNames &names = moduleNames[m];
         for (int i = 0; i < 6; ++i)
             row(m, "bar", names.bar[i], barCaptions[i]);
@@ -564,7 +564,7 @@ void TestMainWindowShell::speciesFilterOnStrainPageOnly()
     QCOMPARE(filter->objectName(), QStringLiteral("SpeciesCB"));
     QCOMPARE(filter->width(), 190);
     QVERIFY(m_fm->named<QWidget>("Strainpage")->isAncestorOf(filter));
-    for (int module = 1; module < TFm::ModuleCount; ++module) {
+    for (int module = 1; module < ModuleCatalog::moduleCount; ++module) {
         QVERIFY(!m_fm->modulePage(module)->speciesFilter());
         QVERIFY(!m_fm->modulePage(module)->findChild<QComboBox *>());
     }
@@ -699,7 +699,7 @@ void TestMainWindowShell::printButtonsAreSplitButtons()
 {
     struct PrintButton { const char *button; const char *menu; QWidget *page; };
     QVector<PrintButton> buttons = {{"Button22", "SpeciesPrintPopup", m_fm->named<QWidget>("SpeciesPage")}};
-    for (int m = 0; m < TFm::ModuleCount; ++m) {
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         buttons.append({moduleNames[m].bar[2], moduleNames[m].printMenu, m_fm->modulePage(m)});
         buttons.append({moduleNames[m].customPrint, moduleNames[m].customPrintMenu, m_fm->customPage(m)});
     }

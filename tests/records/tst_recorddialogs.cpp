@@ -145,7 +145,7 @@ private:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("edit");
         for (const FormDesc &form : FormCatalog::forms()) {
-            if (modulesOnly && form.module < 0)
+            if (modulesOnly && !form.module)
                 continue;
             QTest::newRow(form.newClass) << int(form.kind) << false;
             QTest::newRow(form.editClass) << int(form.kind) << true;

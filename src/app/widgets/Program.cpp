@@ -124,16 +124,15 @@ void Program::bindGrids()
     m_records = new RecordController(*m_app, *m_window, *m_browse, m_ui, this);
     new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
     new DatabaseController(*m_app, *m_window, m_ui, this);
-    auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
-    auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
-    auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
-    m_grids = {{moduleGrid(0), "Straingrid"},      {moduleGrid(2), "PlasmidGrid"},
-               {moduleGrid(1), "OligoGrid"},       {named("AntibioticGrid"), "AntibioticGrid"},
-               {moduleGrid(3), "AntibodyGrid"},    {named("LocationGrid"), "LocationGrid"},
-               {named("SpeciesGrid"), "SpeciesGrid"}, {moduleGrid(4), "InventoryGrid"},
-               {customGrid(0), "CustomStrainGrid"}, {customGrid(1), "CustomOligoGrid"},
-               {customGrid(2), "CustomPlasmidGrid"}, {customGrid(3), "CustomAntibodyGrid"},
-               {customGrid(4), "CustomInventoryGrid"}};
+    auto moduleGrid = [this](Module m) {
+        return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
+    };
+    auto named = [this](const char *name) { return GridEntry{m_window->named<QTableView>(name), name}; };
+    m_grids = {moduleGrid(Module::Strain),   moduleGrid(Module::Plasmid), moduleGrid(Module::Oligo),
+               named("AntibioticGrid"),      moduleGrid(Module::Antibody), named("LocationGrid"),
+               named("SpeciesGrid"),         moduleGrid(Module::Inventory)};
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        m_grids.append({m_window->customPage(m.number)->grid(), m.customWidthSection});
 }
 
 DatasetModel *Program::model(QTableView *grid) const
@@ -155,10 +154,9 @@ void Program::FormShow()
     const QString selected = m_app->settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected, QStringLiteral("1"));
     m_window->named<QAction>("English1")->setChecked(selected == QLatin1String("1"));
     m_window->named<QAction>("Swedish1")->setChecked(selected == QLatin1String("2"));
-    m_window->showPage(m_window->named<QWidget>("Strainpage"));
-    for (const char *intro : {"ImportPageIntro", "ImportPageIntroPlasmid", "ImportPageIntroAntibody",
-                              "ImportPageIntroOligo", "ImportPageIntroInventory"}) {
-        QWidget *page = m_window->named<QWidget>(intro);
+    m_window->showModulePage(Module::Strain);
+    for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory}) {
+        QWidget *page = m_window->named<QWidget>(ModuleCatalog::module(m).import.intro);
         if (auto *wizard = qobject_cast<QStackedWidget *>(page->parentWidget()))
             wizard->setCurrentWidget(page);
     }
@@ -175,7 +173,7 @@ void Program::FormShow()
     if (searchTarget->count() > 0)
         searchTarget->setCurrentIndex(0);
     m_search->selectSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
-    m_search->FillSearchColumns(0);
+    m_search->FillSearchColumns(ModuleCatalog::module(Module::Strain).searchColumnSection);
     m_records->GetCustomRecordCount();
     m_filled = true;
     if (m_app->GetUserRights() < 0) {
@@ -235,7 +233,7 @@ void Program::SaveIniFile()
     AppSettings &s = m_app->settings;
     s.WriteIntToIni(SettingKeys::AppWidth, m_window->width());
     s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
-    s.WriteIntToIni(SettingKeys::SpeciesId, m_window->modulePage(0)->speciesFilter()->KeyValue());
+    s.WriteIntToIni(SettingKeys::SpeciesId, m_window->modulePage(Module::Strain)->speciesFilter()->KeyValue());
     m_columns->save();
     for (const GridEntry &g : m_grids)
         SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
@@ -289,7 +287,7 @@ void Program::wireCommands()
     connect(w->named<QAction>("Open1"), &QAction::triggered, this, &Program::Open1Click);
     connect(w->named<QAction>("Clearlog1"), &QAction::triggered, this, &Program::Clearlog1Click);
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
-        if (module == 4)
+        if (module == int(Module::Inventory))
             m_columns->inventoryButtonClicked();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
+#include "data/ModuleCatalog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,34 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// What the window holds per module, in module order.
-struct ModuleWidgets
-{
-    const char *prefix;
-    const char *button;
-    const char *buttonCaption;
-    const char *page;
-    const char *grid;
-    const char *customPage;
-    const char *customGrid;
-    const char *openAction;
-    const char *customAction;
-    const char *customCaption;
-};
-
-const ModuleWidgets modules[TFm::ModuleCount] = {
-    {"Strain", "StrainMenuButton", "Strains", "Strainpage", "StrainGrid", "CustomStrainsPage",
-     "CustomStrainGrid", "Strains12", "Strains1", "Strains"},
-    {"Oligo", "OligoMenuButton", "Oligos", "Oligopage", "OligoGrid", "CustomOligoPage",
-     "CustomOligoGrid", "Oligos13", "OligosMenu1", "Oligos"},
-    {"Plasmid", "PlasmidsMenuButton", "Plasmids", "Plasmidpage", "PlasmidGrid", "CustomPlasmidPage",
-     "CustomPlasmidGrid", "Plasmids3", "Plasmidsmenu1", "Plasmids"},
-    {"Antibody", "AntibodyMenuButton", "Proteins", "Antibodypage", "AntibodyGrid", "CustomAntibodyPage",
-     "CustomAntibodyGrid", "Antibodies13", "Antibodies1", "Antibodies"},
-    {"Inventory", "InventoryMenuButton", "Inventories", "InventoryPage", "InventoryGrid",
-     "CustomInventoryPage", "CustomInventoryGrid", "Inventories2", "Inventories1", "Inventories"},
-};
 
 // Designed geometry of the top area (client area 1300 wide).
 const int designWidth = 1300;
@@ -156,19 +129,19 @@ TFm::~TFm() = default;
 
 ModulePage *TFm::modulePage(int module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCount);
+    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
     return m_modulePages[module];
 }
 
 CustomListPage *TFm::customPage(int module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCount);
+    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
     return m_customPages[module];
 }
 
 QPushButton *TFm::moduleButton(int module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCount);
+    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
     return m_moduleButtons[module];
 }
 
@@ -254,10 +227,10 @@ QWidget *TFm::buildHeader()
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(left, buttonRowTop, 120, 54);
     };
-    const int moduleLefts[ModuleCount] = {1, 120, 239, 358, 477};
-    for (int m = 0; m < ModuleCount; ++m) {
-        m_moduleButtons[m] = new QPushButton(header);
-        placeButton(m_moduleButtons[m], modules[m].button, modules[m].buttonCaption, moduleLefts[m]);
+    const int moduleLefts[ModuleCatalog::moduleCount] = {1, 120, 239, 358, 477};
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        m_moduleButtons[m.number] = new QPushButton(header);
+        placeButton(m_moduleButtons[m.number], m.window.button, m.window.buttonCaption, moduleLefts[m.number]);
     }
 
     auto *customButton = new QToolButton(header);
@@ -266,8 +239,8 @@ QWidget *TFm::buildHeader()
     customButton->setPopupMode(QToolButton::MenuButtonPopup);
     auto *customMenu = new QMenu(this);
     customMenu->setObjectName(QStringLiteral("CustomPopup"));
-    for (const ModuleWidgets &module : modules)
-        addNamedAction(customMenu, module.customAction, QString::fromLatin1(module.customCaption));
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
     customButton->setMenu(customMenu);
 
     placeButton(new QPushButton(header), "SettingsMenuButton", "Settings", 837);
@@ -295,29 +268,27 @@ void TFm::layoutHeader()
 void TFm::buildPages()
 {
     // Page control order as designed; module numbers index the arrays.
-    const int pageOrder[ModuleCount] = {0, 1, 3, 2, 4};
-    QWidget *modulePages[ModuleCount] = {};
-    for (int m = 0; m < ModuleCount; ++m) {
-        QWidget *page = makePage(modules[m].page);
+    const Module pageOrder[] = {Module::Strain, Module::Oligo, Module::Antibody, Module::Plasmid, Module::Inventory};
+    QWidget *modulePages[ModuleCatalog::moduleCount] = {};
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QWidget *page = makePage(m.window.page);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_modulePages[m] = new ModulePage(QString::fromLatin1(modules[m].prefix),
-                                          QString::fromLatin1(modules[m].grid), page);
-        layout->addWidget(m_modulePages[m]);
-        modulePages[m] = page;
+        m_modulePages[m.number] = new ModulePage(m, page);
+        layout->addWidget(m_modulePages[m.number]);
+        modulePages[m.number] = page;
     }
-    for (int m : pageOrder)
-        m_pageControl->addWidget(modulePages[m]);
+    for (Module m : pageOrder)
+        m_pageControl->addWidget(modulePages[int(m)]);
 
     m_pageControl->addWidget(buildSettingPage());
 
-    for (int m = 0; m < ModuleCount; ++m) {
-        QWidget *page = makePage(modules[m].customPage);
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        QWidget *page = makePage(m.window.customPage);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_customPages[m] = new CustomListPage(QString::fromLatin1(modules[m].prefix),
-                                              QString::fromLatin1(modules[m].customGrid), page);
-        layout->addWidget(m_customPages[m]);
+        m_customPages[m.number] = new CustomListPage(m, page);
+        layout->addWidget(m_customPages[m.number]);
         m_pageControl->addWidget(page);
     }
     m_pageControl->setCurrentIndex(0);
@@ -386,15 +357,8 @@ QWidget *TFm::buildSettingPage()
     m_settingsPageControl->addWidget(species);
 
     m_settingsPageControl->addWidget(makePage("ImportMainPage"));
-    m_settingsPageControl->addWidget(buildImportPage("Importpage", "PageControlStrainImport", "ImportPageIntro"));
-    m_settingsPageControl->addWidget(
-        buildImportPage("ImportPlasmidsPage", "PageControlPlasmidImport", "ImportPageIntroPlasmid"));
-    m_settingsPageControl->addWidget(
-        buildImportPage("ImportAntibodypage", "PageControlAntibodyImport", "ImportPageIntroAntibody"));
-    m_settingsPageControl->addWidget(
-        buildImportPage("ImportOligopage", "PageControlOligoImport", "ImportPageIntroOligo"));
-    m_settingsPageControl->addWidget(
-        buildImportPage("ImportInventory", "MainInvPage", "ImportPageIntroInventory"));
+    for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory})
+        m_settingsPageControl->addWidget(buildImportPage(ModuleCatalog::module(m).import));
     m_settingsPageControl->setCurrentIndex(0);
     return page;
 }
@@ -437,31 +401,26 @@ QWidget *TFm::buildColumnsPage()
     // One column of controls per module, in this order across the page.
     struct ModuleColumn
     {
-        const char *label;
-        const char *caption;
-        const char *list;
-        const char *selectAll;
+        Module module;
         int left;
     };
     const ModuleColumn columns[] = {
-        {"SettingStrainLabel", "Strains", "StrainsChecklistbox", "SelectAll1Button", 3},
-        {"SettingOligoLabel", "Oligos", "OligosChecklistbox", "SelectAll2Button", 185},
-        {"SettingAntibodyLabel", "Antibodies", "AntibodyCheckListbox", "SelectAll3Button", 366},
-        {"SettingPlasmidLabel", "Plasmids", "PlasmidsChecklistbox", "SelectAll4Button", 550},
-        {"SettingInventoryLabel", "Inventories", "InventoryChecklistbox", "SelectAll5Button", 734},
+        {Module::Strain, 3}, {Module::Oligo, 185}, {Module::Antibody, 366}, {Module::Plasmid, 550},
+        {Module::Inventory, 734},
     };
     const int columnWidth = 166;
     const QFont buttonFont = ModulePage::tahomaFont(12);
     for (const ModuleColumn &column : columns) {
+        const ModuleWindowNames &names = ModuleCatalog::module(column.module).window;
         // A click renames the module; the commands take it from linkClicked().
-        QLabel *label = makeLink(page, column.label, QString::fromLatin1(column.caption));
+        QLabel *label = makeLink(page, names.settingsLabel, QString::fromLatin1(names.settingsCaption));
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
         label->move(column.left, 20);
 
         auto *list = new QListWidget(page);
-        list->setObjectName(QString::fromLatin1(column.list));
+        list->setObjectName(QString::fromLatin1(names.columnList));
         list->setFont(ModulePage::tahomaFont(12));
         list->viewport()->setCursor(Qt::PointingHandCursor);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -469,7 +428,7 @@ QWidget *TFm::buildColumnsPage()
         list->setGeometry(column.left, 40, columnWidth, 288);
 
         auto *selectAll = new QPushButton(QStringLiteral("Select all"), page);
-        selectAll->setObjectName(QString::fromLatin1(column.selectAll));
+        selectAll->setObjectName(QString::fromLatin1(names.selectAllButton));
         selectAll->setFont(buttonFont);
         selectAll->setCursor(Qt::PointingHandCursor);
         selectAll->setGeometry(column.left, 334, columnWidth, 25);
@@ -536,14 +495,14 @@ QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &headin
     return page;
 }
 
-QWidget *TFm::buildImportPage(const char *pageName, const char *wizardName, const char *introName)
+QWidget *TFm::buildImportPage(const ModuleImportNames &names)
 {
-    QWidget *page = makePage(pageName);
+    QWidget *page = makePage(names.page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *wizard = new QStackedWidget(page);
-    wizard->setObjectName(QString::fromLatin1(wizardName));
-    wizard->addWidget(makePage(introName));
+    wizard->setObjectName(QString::fromLatin1(names.wizard));
+    wizard->addWidget(makePage(names.intro));
     layout->addWidget(wizard);
     return page;
 }
@@ -572,23 +531,24 @@ void TFm::buildMenus()
 
     QMenu *file = addNamedMenu(bar, "FileMenu", QStringLiteral("File"));
     QMenu *createNew = addNamedMenu(file, "CreateNewMenu", QStringLiteral("Create new"));
-    addNamedAction(createNew, "Strain1", QStringLiteral("Strain"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    addNamedAction(createNew, "Oligo1", QStringLiteral("Oligo"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    // The designed name carries the typo.
-    addNamedAction(createNew, "Antiobdy1", QStringLiteral("Antibody"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    addNamedAction(createNew, "Plasmid1", QStringLiteral("Plasmid"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    auto addCreate = [createNew](Module m, Qt::Key key) {
+        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
+        addNamedAction(createNew, names.createAction, QString::fromLatin1(names.createCaption),
+                       QKeySequence(Qt::CTRL | key));
+    };
+    addCreate(Module::Strain, Qt::Key_S);
+    addCreate(Module::Oligo, Qt::Key_O);
+    addCreate(Module::Antibody, Qt::Key_A);
+    addCreate(Module::Plasmid, Qt::Key_P);
     addNamedAction(createNew, "Species4", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    addNamedAction(createNew, "Inventory1", QStringLiteral("Inventory"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    addCreate(Module::Inventory, Qt::Key_I);
     file->addSeparator();
     addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *tools = addNamedMenu(bar, "ToolsMenu", QStringLiteral("Tools"));
     QMenu *import = addNamedMenu(tools, "ImportMenu", QStringLiteral("Import"));
-    addNamedAction(import, "ImportStrains1", QStringLiteral("Strains"));
-    addNamedAction(import, "ImportOligos1", QStringLiteral("Oligos"));
-    addNamedAction(import, "ImportPlasmids1", QStringLiteral("Plasmids"));
-    addNamedAction(import, "ImportAntibodies1", QStringLiteral("Antibodies"));
-    addNamedAction(import, "ImportInventories1", QStringLiteral("Inventories"));
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
     QMenu *database = addNamedMenu(tools, "DatabaseMenu", QStringLiteral("Database"));
     addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy.."));
     addNamedAction(database, "Load1", QStringLiteral("Load local database.."));
@@ -613,11 +573,10 @@ void TFm::buildMenus()
     addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
 
     QMenu *open = addNamedMenu(bar, "OpenMenu", QStringLiteral("Open"));
-    addNamedAction(open, "Strains12", QStringLiteral("Strains"));
-    addNamedAction(open, "Plasmids3", QStringLiteral("Plasmids"));
-    addNamedAction(open, "Oligos13", QStringLiteral("Oligos"));
-    addNamedAction(open, "Antibodies13", QStringLiteral("Antibodies"));
-    addNamedAction(open, "Inventories2", QStringLiteral("Inventories"));
+    for (Module m : {Module::Strain, Module::Plasmid, Module::Oligo, Module::Antibody, Module::Inventory}) {
+        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
+        addNamedAction(open, names.openAction, QString::fromLatin1(names.openCaption));
+    }
     addNamedAction(open, "Settings1", QStringLiteral("Settings"));
 
     // Kept in the menu bar but never shown; its items are reached otherwise.
@@ -650,16 +609,17 @@ void TFm::buildMenus()
 
 void TFm::connectPageSwitching()
 {
-    for (int m = 0; m < ModuleCount; ++m) {
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         connect(m_moduleButtons[m], &QAbstractButton::clicked, this, [this, m] {
             // The inventory button may stand for "Customize"; its receiver decides.
-            if (m != 4)
+            if (m != int(Module::Inventory))
                 showModulePage(m);
             emit moduleButtonClicked(m);
         });
-        connect(named<QAction>(modules[m].openAction), &QAction::triggered, m_moduleButtons[m],
+        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
+        connect(named<QAction>(names.openAction), &QAction::triggered, m_moduleButtons[m],
                 &QAbstractButton::click);
-        connect(named<QAction>(modules[m].customAction), &QAction::triggered, this, [this, m] {
+        connect(named<QAction>(names.customAction), &QAction::triggered, this, [this, m] {
             showPage(customPage(m)->parentWidget());
             emit customListChosen(m);
         });

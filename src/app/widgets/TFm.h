@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ModuleCatalog.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -22,8 +24,6 @@ class TFm : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int ModuleCount = 5;   // 0 strains, 1 oligos, 2 plasmids, 3 antibodies, 4 inventories
-
     explicit TFm(QWidget *parent = nullptr);
     ~TFm() override;
 
@@ -36,9 +36,13 @@ public:
         return child;
     }
 
+    // module: 0 strains .. 4 inventories.
     ModulePage *modulePage(int module) const;
+    ModulePage *modulePage(Module module) const { return modulePage(int(module)); }
     CustomListPage *customPage(int module) const;
+    CustomListPage *customPage(Module module) const { return customPage(int(module)); }
     QPushButton *moduleButton(int module) const;
+    QPushButton *moduleButton(Module module) const { return moduleButton(int(module)); }
     QStackedWidget *pageControl() const { return m_pageControl; }
     QStackedWidget *settingsPageControl() const { return m_settingsPageControl; }
 
@@ -47,6 +51,7 @@ public:
     void showPage(QWidget *page);
     // The module page itself, without the signal a button click gives.
     void showModulePage(int module);
+    void showModulePage(Module module) { showModulePage(int(module)); }
 
 signals:
     // A module button or its "Open" item was used. For modules 0 to 3 the page
@@ -75,7 +80,7 @@ private:
     QWidget *buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
                                     const char *const buttonNames[3], const char *addCaption,
                                     const char *printButtonName = nullptr, const char *printMenuName = nullptr);
-    QWidget *buildImportPage(const char *pageName, const char *wizardName, const char *introName);
+    QWidget *buildImportPage(const ModuleImportNames &names);
     void buildSpeciesPopup(QTableView *grid);
     void layoutHeader();
     QLabel *makeLink(QWidget *parent, const char *name, const QString &text);
@@ -85,7 +90,7 @@ private:
     QWidget *m_header = nullptr;
     QStackedWidget *m_pageControl = nullptr;
     QStackedWidget *m_settingsPageControl = nullptr;
-    ModulePage *m_modulePages[ModuleCount] = {};
-    CustomListPage *m_customPages[ModuleCount] = {};
-    QPushButton *m_moduleButtons[ModuleCount] = {};
+    ModulePage *m_modulePages[ModuleCatalog::moduleCount] = {};
+    CustomListPage *m_customPages[ModuleCatalog::moduleCount] = {};
+    QPushButton *m_moduleButtons[ModuleCatalog::moduleCount] = {};
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ModuleCatalog.h"
+
 #include <QObject>
 #include <QVector>
 #include <functional>
@@ -43,8 +45,8 @@ private:
     AppContext &m_app;
     TFm &m_window;
     UserInterface &m_ui;
-    GridBinding *m_moduleGrids[5] = {};
-    GridBinding *m_customGrids[5] = {};
+    GridBinding *m_moduleGrids[ModuleCatalog::moduleCount] = {};
+    GridBinding *m_customGrids[ModuleCatalog::moduleCount] = {};
     GridBinding *m_speciesGrid = nullptr;
     QVector<GridBinding *> m_all;
 };

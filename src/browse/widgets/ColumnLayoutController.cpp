@@ -26,31 +26,6 @@
 
 namespace {
 
-// Where each module's name and columns show on the page and in the menus.
-struct ModulePlaces
-{
-    const char *label;
-    const char *list;
-    const char *selectAll;
-    const char *importItem;
-    const char *openItem;
-    const char *createItem;
-    const char *customItem;
-};
-
-const ModulePlaces kPlaces[] = {
-    {"SettingStrainLabel", "StrainsChecklistbox", "SelectAll1Button", "ImportStrains1", "Strains12", "Strain1",
-     "Strains1"},
-    {"SettingOligoLabel", "OligosChecklistbox", "SelectAll2Button", "ImportOligos1", "Oligos13", "Oligo1",
-     "OligosMenu1"},
-    {"SettingPlasmidLabel", "PlasmidsChecklistbox", "SelectAll4Button", "ImportPlasmids1", "Plasmids3", "Plasmid1",
-     "Plasmidsmenu1"},
-    {"SettingAntibodyLabel", "AntibodyCheckListbox", "SelectAll3Button", "ImportAntibodies1", "Antibodies13",
-     "Antiobdy1", "Antibodies1"},
-    {"SettingInventoryLabel", "InventoryChecklistbox", "SelectAll5Button", "ImportInventories1", "Inventories2",
-     "Inventory1", "Inventories1"},
-};
-
 const char *const kCustomizeMessage =
     "In \"Settings\" - \"Rename columns\" you can customize any module and/or field names to your needs.";
 
@@ -66,13 +41,13 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
         connect(l, &QListWidget::itemDoubleClicked, this, [this, m, l](QListWidgetItem *item) {
             renameColumn(m, l->row(item));
         });
-        connect(m_window.named<QPushButton>(kPlaces[m].selectAll), &QPushButton::clicked, this,
+        connect(m_window.named<QPushButton>(ModuleCatalog::module(m).window.selectAllButton), &QPushButton::clicked, this,
                 [this, m] { selectAll(m); });
         connect(moduleGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this, [this, m] { rebuildList(m); });
     }
     connect(&m_window, &TFm::linkClicked, this, [this](const QString &name) {
         for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-            if (name == QLatin1String(kPlaces[m].label))
+            if (name == QLatin1String(ModuleCatalog::module(m).window.settingsLabel))
                 renameModule(m);
         if (name == QLatin1String("ShowHideColumnsLink"))
             showColumnsPage();
@@ -89,7 +64,7 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
 
 QListWidget *ColumnLayoutController::list(int module) const
 {
-    return m_window.named<QListWidget>(kPlaces[module].list);
+    return m_window.named<QListWidget>(ModuleCatalog::module(module).window.columnList);
 }
 
 QTableView *ColumnLayoutController::moduleGrid(int module) const
@@ -118,8 +93,9 @@ void ColumnLayoutController::restore()
         QVector<bool> left(columns.size(), false);
         for (int i = 0; i < columns.size(); ++i) {
             // Record numbers read best from the left; so does the first column.
-            left[i] = (i == 0 && m.number != 4)
-                || columns[i].field.compare(QLatin1String("INVENTORYNO"), Qt::CaseInsensitive) == 0;
+            left[i] = m.firstColumnLeftAligned
+                ? i == 0
+                : columns[i].field.compare(QLatin1String(m.numberColumn), Qt::CaseInsensitive) == 0;
         }
         for (QTableView *grid : {moduleGrid(m.number), customGrid(m.number)}) {
             auto *model = m_browse.binding(grid)->model();
@@ -218,7 +194,7 @@ void ColumnLayoutController::selectAll(int module)
     for (int i = 0; i < header->count(); ++i)
         header->setSectionHidden(i, false);
     // Only the strains' custom list follows at once; the others at the next click or start.
-    if (module == 0) {
+    if (module == int(Module::Strain)) {
         QHeaderView *custom = customGrid(module)->horizontalHeader();
         for (int i = 0; i < custom->count(); ++i)
             custom->setSectionHidden(i, false);
@@ -268,7 +244,7 @@ QString ColumnLayoutController::moduleName(int module) const
 
 void ColumnLayoutController::renameModule(int module)
 {
-    const QString current = m_window.named<QLabel>(kPlaces[module].label)->text();
+    const QString current = m_window.named<QLabel>(ModuleCatalog::module(module).window.settingsLabel)->text();
     const std::optional<QString> answer =
         m_ui.promptText(m_app.L(QStringLiteral("Edit_caption")), m_app.L(QStringLiteral("New_caption")), current, false);
     const QString name = answer.value_or(current);
@@ -283,7 +259,7 @@ void ColumnLayoutController::renameModule(int module)
         }
         RenameModules();
     }
-    if (module == 4)
+    if (module == int(Module::Inventory))
         MakeButtonUnderlined();
 }
 
@@ -305,19 +281,19 @@ void ColumnLayoutController::RenameModules()
     const QString all = m_app.L(QStringLiteral("all"));
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const QString name = moduleName(m);
-        const ModulePlaces &p = kPlaces[m];
+        const ModuleWindowNames &p = ModuleCatalog::module(m).window;
         m_window.moduleButton(m)->setText(name);
-        m_window.named<QLabel>(p.label)->setText(name);
-        m_window.named<QAction>(p.importItem)->setText(name);
-        m_window.named<QAction>(p.openItem)->setText(name);
-        m_window.named<QAction>(p.createItem)->setText(name);
-        m_window.named<QAction>(p.customItem)->setText(all + QLatin1Char(' ') + name);
+        m_window.named<QLabel>(p.settingsLabel)->setText(name);
+        m_window.named<QAction>(p.importAction)->setText(name);
+        m_window.named<QAction>(p.openAction)->setText(name);
+        m_window.named<QAction>(p.createAction)->setText(name);
+        m_window.named<QAction>(p.customAction)->setText(all + QLatin1Char(' ') + name);
     }
 }
 
 void ColumnLayoutController::MakeButtonUnderlined()
 {
-    QPushButton *button = m_window.moduleButton(4);
+    QPushButton *button = m_window.moduleButton(Module::Inventory);
     QFont font = button->font();
     font.setUnderline(button->text() == QLatin1String("Customize"));
     button->setFont(font);
@@ -382,8 +358,8 @@ void ColumnLayoutController::ResetFieldTitles()
 void ColumnLayoutController::inventoryButtonClicked()
 {
     // While the inventory module is named "Customize" its button leads to the renaming page.
-    if (!m_window.moduleButton(4)->font().underline()) {
-        m_window.showModulePage(4);
+    if (!m_window.moduleButton(Module::Inventory)->font().underline()) {
+        m_window.showModulePage(Module::Inventory);
         return;
     }
     if (refuseWithoutWriteRight())

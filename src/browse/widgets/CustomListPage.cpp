@@ -1,6 +1,7 @@
 #include "browse/widgets/CustomListPage.h"
 
 #include "browse/widgets/ModulePage.h"
+#include "data/ModuleCatalog.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -8,49 +9,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Object names of one custom-list page's strip; the designed names follow no
-// pattern across the modules.
-struct StripNames
+CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
+    : QWidget(parent), m_module(module), m_prefix(QString::fromLatin1(module.prefix))
 {
-    const char *prefix;
-    const char *printButton;
-    const char *printMenu;
-    const char *removeButton;
-    const char *clearButton;
-};
-
-const StripNames stripNames[] = {
-    {"Strain", "Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"},
-    {"Oligo", "Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"},
-    {"Plasmid", "Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"},
-    {"Antibody", "Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"},
-    {"Inventory", "Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"},
-};
-
-const StripNames &namesFor(const QString &prefix)
-{
-    for (const StripNames &names : stripNames) {
-        if (prefix == QLatin1String(names.prefix))
-            return names;
-    }
-    qFatal("CustomListPage: unknown module prefix %s", qPrintable(prefix));
-}
-
-} // namespace
-
-CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, QWidget *parent)
-    : QWidget(parent), m_prefix(prefix)
-{
-    setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("ListPage"));
+    setObjectName(QStringLiteral("Custom") + m_prefix + QStringLiteral("ListPage"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(gridName);
+    m_grid->setObjectName(QString::fromLatin1(module.customGridName));
     ModulePage::setUpRecordGrid(m_grid, true, false);
     layout->addWidget(m_grid, 1);
 
@@ -58,7 +27,7 @@ CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, Q
     const int buttonWidth = 99;
     const int buttonHeight = 37;
     auto *strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("Custom") + prefix + QStringLiteral("ButtonBar"));
+    strip->setObjectName(QStringLiteral("Custom") + m_prefix + QStringLiteral("ButtonBar"));
     strip->setFixedHeight(stripHeight);
     strip->setAutoFillBackground(true);
     QPalette white = strip->palette();
@@ -67,10 +36,10 @@ CustomListPage::CustomListPage(const QString &prefix, const QString &gridName, Q
     layout->addWidget(strip);
 
     // The inventory list was laid out one point further left.
-    const int shift = prefix == QLatin1String("Inventory") ? -1 : 0;
+    const int shift = module.module == Module::Inventory ? -1 : 0;
     const int top = (stripHeight - buttonHeight) / 2;
     const QFont font = ModulePage::tahomaFont(12);
-    const StripNames &names = namesFor(prefix);
+    const CustomPageNames &names = module.customPageNames;
     auto place = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(caption));
@@ -103,10 +72,10 @@ QAbstractButton *CustomListPage::button(const QString &objectName) const
 
 QAbstractButton *CustomListPage::removeButton() const
 {
-    return button(QString::fromLatin1(namesFor(m_prefix).removeButton));
+    return button(QString::fromLatin1(m_module.customPageNames.removeButton));
 }
 
 QAbstractButton *CustomListPage::clearButton() const
 {
-    return button(QString::fromLatin1(namesFor(m_prefix).clearButton));
+    return button(QString::fromLatin1(m_module.customPageNames.clearButton));
 }

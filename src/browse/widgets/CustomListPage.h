@@ -6,6 +6,7 @@
 class QAbstractButton;
 class QMenu;
 class QTableView;
+struct ModuleDesc;
 
 // One module's custom-list page: the grid and the Print / Remove / Clear strip.
 class CustomListPage : public QWidget
@@ -13,9 +14,8 @@ class CustomListPage : public QWidget
     Q_OBJECT
 
 public:
-    // prefix: "Strain", "Oligo", "Plasmid", "Antibody" or "Inventory";
-    // gridName: "CustomStrainGrid" and so on.
-    CustomListPage(const QString &prefix, const QString &gridName, QWidget *parent = nullptr);
+    // Names and grid from the module's description.
+    explicit CustomListPage(const ModuleDesc &module, QWidget *parent = nullptr);
 
     const QString &prefix() const { return m_prefix; }
     QTableView *grid() const { return m_grid; }
@@ -28,6 +28,7 @@ public:
     QAbstractButton *clearButton() const;
 
 private:
+    const ModuleDesc &m_module;
     QString m_prefix;
     QTableView *m_grid = nullptr;
     QMenu *m_printMenu = nullptr;

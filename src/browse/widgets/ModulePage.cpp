@@ -1,5 +1,6 @@
 #include "browse/widgets/ModulePage.h"
 
+#include "data/ModuleCatalog.h"
 #include "records/widgets/PakComp.h"
 
 #include <QAction>
@@ -67,57 +68,6 @@ private:
     bool m_buttonFace;
 };
 
-// Object names of one module page's commands. The designed names follow no
-// pattern across the modules, so they are listed whole.
-struct PageNames
-{
-    const char *prefix;
-    // bottom bar, left to right
-    const char *newButton;
-    const char *duplicateButton;
-    const char *printButton;
-    const char *addCustomButton;
-    const char *editButton;
-    const char *deleteButton;
-    const char *printMenu;
-    // context menu, top to bottom
-    const char *highlightOn;
-    const char *highlightOff;
-    const char *addNew;
-    const char *duplicate;
-    const char *editData;
-    const char *copySequence;   // nullptr: the module has no sequence
-    const char *addCustom;
-    const char *openFile;
-};
-
-const PageNames pageNames[] = {
-    {"Strain", "StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton",
-     "StrainEditButton", "DeleteStrainButton", "StrainPrintPopup", "On1", "Off1", "Addnew1", "Duplicate1",
-     "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"},
-    {"Oligo", "Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
-     "OligoPrintPopup", "MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1",
-     "AddtoCustomlist1", "Openfile2"},
-    {"Plasmid", "Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44",
-     "DeletePlasmidButton", "PlasmidPrintPopup", "MenuItem20", "MenuItem21", "Addnew5", "Duplicate5",
-     "Editdata4", nullptr, "AddtoCustomlist3", "Openfile4"},
-    {"Antibody", "Button14", "Button16", "Button40", "AddCustomAntibodyButton", "Button41",
-     "DeleteAntibodyButton", "AntibodyPrintPopup", "MenuItem17", "MenuItem18", "Addnew4", "Duplicate4",
-     "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"},
-    {"Inventory", "Button13", "Button42", "Button45", "AddCustomInventoryButton", "Button23",
-     "DeleteInventoryButton", "InventoryPrintPopup", "MenuItem294", "MenuItem295", "MenuItem297",
-     "MenuItem298", "MenuItem299", nullptr, "MenuItem301", "Openfile3"},
-};
-
-const PageNames &namesFor(const QString &prefix)
-{
-    for (const PageNames &names : pageNames) {
-        if (prefix == QLatin1String(names.prefix))
-            return names;
-    }
-    qFatal("ModulePage: unknown module prefix %s", qPrintable(prefix));
-}
-
 const int barHeight = 43;
 const int barButtonHeight = 37;
 
@@ -162,16 +112,16 @@ void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
     new GridPaletteRule(grid, keepSelectionUnfocused, buttonFaceBackground);
 }
 
-ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *parent)
-    : QWidget(parent), m_prefix(prefix)
+ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
+    : QWidget(parent), m_module(module), m_prefix(QString::fromLatin1(module.prefix))
 {
-    setObjectName(prefix + QStringLiteral("ModulePage"));
+    setObjectName(m_prefix + QStringLiteral("ModulePage"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    if (prefix == QLatin1String("Strain")) {
+    if (module.speciesColumn) {
         // The grid starts 27 below the page top, under the filter.
         auto *filterRow = new QWidget(this);
         filterRow->setFixedHeight(27);
@@ -185,13 +135,12 @@ ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *
     }
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(gridName);
-    const bool buttonFace = prefix == QLatin1String("Strain") || prefix == QLatin1String("Plasmid");
-    setUpRecordGrid(m_grid, prefix == QLatin1String("Inventory"), buttonFace);
+    m_grid->setObjectName(QString::fromLatin1(module.gridName));
+    setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
     layout->addWidget(m_grid, 1);
 
     auto *bar = new QWidget(this);
-    bar->setObjectName(prefix + QStringLiteral("ButtonBar"));
+    bar->setObjectName(m_prefix + QStringLiteral("ButtonBar"));
     bar->setFixedHeight(barHeight);
     bar->setAutoFillBackground(true);
     QPalette white = bar->palette();
@@ -215,7 +164,7 @@ QAbstractButton *ModulePage::button(const QString &objectName) const
 
 void ModulePage::buildButtonBar(QWidget *bar)
 {
-    const PageNames &names = namesFor(m_prefix);
+    const ModulePageNames &names = m_module.pageNames;
     struct BarButton { const char *name; const char *caption; int left; int width; bool split; };
     const BarButton buttons[] = {
         {names.newButton, "Add new", 5, 100, false},
@@ -251,7 +200,7 @@ void ModulePage::buildButtonBar(QWidget *bar)
 
 void ModulePage::buildPopup()
 {
-    const PageNames &names = namesFor(m_prefix);
+    const ModulePageNames &names = m_module.pageNames;
     m_popup = new QMenu(this);
     m_popup->setObjectName(m_prefix + QStringLiteral("Popup"));
 
@@ -286,7 +235,7 @@ void ModulePage::showPopupAtPointer()
 
 QAbstractButton *ModulePage::commandButton(Command command) const
 {
-    const PageNames &names = namesFor(m_prefix);
+    const ModulePageNames &names = m_module.pageNames;
     const char *name = nullptr;
     switch (command) {
     case Command::New: name = names.newButton; break;
@@ -301,7 +250,7 @@ QAbstractButton *ModulePage::commandButton(Command command) const
 
 QAction *ModulePage::popupAction(PopupItem item) const
 {
-    const PageNames &names = namesFor(m_prefix);
+    const ModulePageNames &names = m_module.pageNames;
     const char *name = nullptr;
     switch (item) {
     case PopupItem::HighlightOn: name = names.highlightOn; break;

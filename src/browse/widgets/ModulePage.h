@@ -10,6 +10,7 @@ class QComboBox;
 class QMenu;
 class QTableView;
 class TCodedComboBox;
+struct ModuleDesc;
 
 // One module's page: the grid, its command bar and its context menu.
 class ModulePage : public QWidget
@@ -17,9 +18,8 @@ class ModulePage : public QWidget
     Q_OBJECT
 
 public:
-    // prefix: "Strain", "Oligo", "Plasmid", "Antibody" or "Inventory";
-    // gridName: "StrainGrid" and so on.
-    ModulePage(const QString &prefix, const QString &gridName, QWidget *parent = nullptr);
+    // Names, grid and species filter from the module's description.
+    explicit ModulePage(const ModuleDesc &module, QWidget *parent = nullptr);
 
     // Look and behaviour shared by the record grids of the module and
     // custom-list pages: read-only, whole rows, several rows at once, movable
@@ -54,6 +54,7 @@ private:
     void buildButtonBar(QWidget *bar);
     void showPopupAtPointer();
 
+    const ModuleDesc &m_module;
     QString m_prefix;
     QTableView *m_grid = nullptr;
     TCodedComboBox *m_speciesFilter = nullptr;

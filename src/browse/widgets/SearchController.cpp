@@ -47,7 +47,7 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
         if (m_engine.target() == module)
             FillSearchColumns(sectionFor(module));
     });
-    TCodedComboBox *species = m_window.modulePage(0)->speciesFilter();
+    TCodedComboBox *species = m_window.modulePage(Module::Strain)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
     m_app.DMod.dataset(Chain::Species).addListener(nullptr, [this] { PopulateSpeciesCB(); });
@@ -65,15 +65,20 @@ void SearchController::FillSearchColumns(int section)
     m_column->addItem(m_app.L(QStringLiteral("all_columns")));
     auto *itemIndex = m_window.named<QListWidget>("ItemIndexListBox");
     itemIndex->clear();
-    const int module = section == 5 ? 4 : section;
     m_entries.clear();
-    if (section >= 0 && section <= 5 && section != 4)
-        m_entries = SearchEngine::FillSearchColumns(section, m_columns.columnList(module));
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        if (m.searchColumnSection == section)
+            m_entries = SearchEngine::FillSearchColumns(section, m_columns.columnList(m.number));
     for (const SearchEngine::ColumnEntry &e : m_entries) {
         m_column->addItem(e.caption);
         itemIndex->addItem(QString::number(e.position));
     }
     m_column->setCurrentIndex(0);
+}
+
+int SearchController::sectionFor(int module)
+{
+    return ModuleCatalog::module(module).searchColumnSection;
 }
 
 void SearchController::moduleChosen(int module)
@@ -110,7 +115,7 @@ void SearchController::targetChosenByUser(int target)
     auto *custom = m_window.named<QToolButton>("CustomButton");
     custom->setFocus();
     custom->click();
-    FillSearchColumns(4);   // only "all columns" until a list is opened
+    FillSearchColumns(SearchEngine::CustomListSection);   // only "all columns" until a list is opened
 }
 
 int SearchController::currentModule() const
@@ -139,12 +144,12 @@ void SearchController::runSearch()
 
 void SearchController::PopulateSpeciesCB()
 {
-    Pickers::PopulateSpeciesCB(m_app, m_window.modulePage(0)->speciesFilter());
+    Pickers::PopulateSpeciesCB(m_app, m_window.modulePage(Module::Strain)->speciesFilter());
 }
 
 void SearchController::selectSpecies(int key)
 {
-    m_window.modulePage(0)->speciesFilter()->SetKeyValue(key);
+    m_window.modulePage(Module::Strain)->speciesFilter()->SetKeyValue(key);
     SpeciesCBChange();
 }
 
@@ -153,7 +158,7 @@ void SearchController::SpeciesCBChange()
     const bool strainPage = m_window.pageControl()->currentWidget() == m_window.named<QWidget>("Strainpage");
     const BusyCursor busy;
     try {
-        m_engine.speciesChanged(m_window.modulePage(0)->speciesFilter()->KeyValue(), strainPage);
+        m_engine.speciesChanged(m_window.modulePage(Module::Strain)->speciesFilter()->KeyValue(), strainPage);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }

@@ -27,7 +27,7 @@ public:
 
     // section: 0 strains, 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; others leave "all columns" alone.
     void FillSearchColumns(int section);
-    static int sectionFor(int module) { return module == 4 ? 5 : module; }
+    static int sectionFor(int module);
 
     // A module page chosen by its button or the "Open" menu.
     void moduleChosen(int module);

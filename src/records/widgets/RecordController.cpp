@@ -26,12 +26,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
-
-const char *const kCustomActions[] = {"Strains1", "OligosMenu1", "Plasmidsmenu1", "Antibodies1", "Inventories1"};
-
-} // namespace
-
 RecordController::RecordController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
                                    QObject *parent)
     : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_ui(ui)
@@ -43,7 +37,6 @@ void RecordController::wire()
 {
     using C = ModulePage::Command;
     using I = ModulePage::PopupItem;
-    static const char *const createItems[] = {"Strain1", "Oligo1", "Plasmid1", "Antiobdy1", "Inventory1"};
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         ModulePage *page = m_window.modulePage(m);
         auto onButton = [&](C command, void (RecordController::*fn)(int)) {
@@ -63,13 +56,14 @@ void RecordController::wire()
         onItem(I::Duplicate, &RecordController::DuplicateMulti);
         onItem(I::AddCustom, &RecordController::AddToCustom);
         onItem(I::OpenFile, &RecordController::OpenFile);
-        connect(m_window.named<QAction>(createItems[m]), &QAction::triggered, this, [this, m] { CreateNew(m); });
+        if (QAction *copy = page->popupAction(I::CopySequence))
+            connect(copy, &QAction::triggered, this, &RecordController::CopySequence);
+        connect(m_window.named<QAction>(ModuleCatalog::module(m).window.createAction), &QAction::triggered, this,
+                [this, m] { CreateNew(m); });
         CustomListPage *custom = m_window.customPage(m);
         connect(custom->removeButton(), &QAbstractButton::clicked, this, [this, m] { RemoveFromCustom(m); });
         connect(custom->clearButton(), &QAbstractButton::clicked, this, [this, m] { ClearCustom(m); });
     }
-    connect(m_window.modulePage(1)->popupAction(I::CopySequence), &QAction::triggered, this,
-            &RecordController::CopySequence);
 
     auto onClick = [this](const char *name, void (RecordController::*fn)()) {
         connect(m_window.named<QAbstractButton>(name), &QAbstractButton::clicked, this, fn);
@@ -135,25 +129,27 @@ void RecordController::CreateNew(int module)
     if (refuse(m_app.CanWrite()))
         return;
     guarded([&] {
+        const ModuleDesc &desc = ModuleCatalog::module(module);
         const FormDesc &form = FormCatalog::moduleForm(module);
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(form.kind, false, m_app, m_ui);
         RecordCommands commands(m_app);
-        const int speciesKey = module == 0 ? m_window.modulePage(0)->speciesFilter()->KeyValue() : 0;
+        const TCodedComboBox *speciesFilter = m_window.modulePage(module)->speciesFilter();
+        const int speciesKey = speciesFilter ? speciesFilter->KeyValue() : 0;
         const FormField *number = nullptr;
         for (const FormField &f : form.fields)
             if (f.kind == FieldKind::Number)
                 number = &f;
         dialog->setValue(QString::fromLatin1(number->objectName), QString::number(commands.proposeNumber(module, speciesKey)));
         int location = 0;
-        if (module == 3) {
-            // A new antibody starts where the current one is stored.
-            const Dataset &d = grid(3)->dataset();
+        if (desc.newStartsAtCurrentLocation) {
+            const Dataset &d = grid(module)->dataset();
             if (d.currentRow() >= 0)
-                location = int(d.intValue(d.currentRow(), QStringLiteral("LOCATIONID")));
+                location = int(d.intValue(d.currentRow(), QLatin1String(desc.locationColumn)));
         }
-        if (module == 0) {
-            Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QStringLiteral("StrainPlasmidCB")));
-            TCodedComboBox *species = dialog->picker(QStringLiteral("SPECIESIDCB"));
+        if (const FormField *plasmids = FormCatalog::fieldOfKind(form, FieldKind::PlasmidPicker))
+            Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QLatin1String(plasmids->objectName)));
+        if (const FormField *speciesField = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker)) {
+            TCodedComboBox *species = dialog->picker(QLatin1String(speciesField->objectName));
             Pickers::PopulateSpeciesCB(m_app, species);
             species->SetKeyValue(speciesKey);
         }
@@ -180,10 +176,10 @@ void RecordController::EditCurrent(int module)
     guarded([&] {
         const FormDesc &form = FormCatalog::moduleForm(module);
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(form.kind, true, m_app, m_ui);
-        if (module == 0) {
-            Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QStringLiteral("StrainPlasmidCB")));
-            Pickers::PopulateSpeciesCB(m_app, dialog->picker(QStringLiteral("SPECIESIDCB")));
-        }
+        if (const FormField *plasmids = FormCatalog::fieldOfKind(form, FieldKind::PlasmidPicker))
+            Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QLatin1String(plasmids->objectName)));
+        if (const FormField *species = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker))
+            Pickers::PopulateSpeciesCB(m_app, dialog->picker(QLatin1String(species->objectName)));
         Pickers::PopulateLocationsCB(m_app, dialog->picker(QStringLiteral("LocationCB")));
         dialog->fillFromColumns([&](const QString &column) { return d.value(row, column); });
         const int id = int(d.intValue(row, QStringLiteral("ID")));
@@ -210,8 +206,9 @@ void RecordController::Delete(int module)
 {
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
-        m_ui.showMessage(module == 4 ? m_app.L(QStringLiteral("multiple_selections_not_allowed_when_deleting_data"))
-                                     : QStringLiteral("Multiple selections not allowed when deleting data."));
+        const char *textKey = ModuleCatalog::module(module).multipleDeleteTextKey;
+        m_ui.showMessage(textKey ? m_app.L(QLatin1String(textKey))
+                                 : QStringLiteral("Multiple selections not allowed when deleting data."));
         return;
     }
     if (refuse(m_app.CanDelete()))
@@ -249,7 +246,7 @@ void RecordController::LaunchFile(const QString &file)
 
 void RecordController::CopySequence()
 {
-    const Dataset &d = grid(1)->dataset();
+    const Dataset &d = grid(int(Module::Oligo))->dataset();
     const QString sequence = d.currentRow() < 0 ? QString() : d.text(d.currentRow(), QStringLiteral("SEQUENCE"));
     QGuiApplication::clipboard()->setText(sequence);
     m_ui.showMessage(QStringLiteral("Sequence copied to clipboard."));
@@ -285,7 +282,7 @@ void RecordController::GetCustomRecordCount()
 {
     guarded([&] {
         for (const RecordCommands::CustomCount &c : RecordCommands(m_app).GetCustomRecordCount()) {
-            QAction *item = m_window.named<QAction>(kCustomActions[c.module]);
+            QAction *item = m_window.named<QAction>(ModuleCatalog::module(c.module).window.customAction);
             if (c.count > 0)
                 item->setText(c.caption);
             item->setVisible(c.visible);
@@ -297,9 +294,9 @@ void RecordController::CustomButtonClick()
 {
     GetCustomRecordCount();
     QVector<QAction *> visible;
-    for (const char *name : kCustomActions)
-        if (m_window.named<QAction>(name)->isVisible())
-            visible << m_window.named<QAction>(name);
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        if (m_window.named<QAction>(m.window.customAction)->isVisible())
+            visible << m_window.named<QAction>(m.window.customAction);
     if (visible.size() >= 2)
         m_window.named<QToolButton>("CustomButton")->menu()->popup(QCursor::pos());
     else if (visible.size() == 1)

@@ -35,31 +35,31 @@ public:
     void ClearCustom(int module);
     void CopySequence();
 
-    void CreateNewStrain() { CreateNew(0); }
-    void CreateNewOligo() { CreateNew(1); }
-    void CreateNewPlasmid() { CreateNew(2); }
-    void CreateNewAntibody() { CreateNew(3); }
-    void CreateNewInventory() { CreateNew(4); }
-    void EditCurrentStrain() { EditCurrent(0); }
-    void EditCurrentOligo() { EditCurrent(1); }
-    void EditCurrentPlasmid() { EditCurrent(2); }
-    void EditCurrentAntibody() { EditCurrent(3); }
-    void EditCurrentInventory() { EditCurrent(4); }
-    void DuplicateStrainMulti() { DuplicateMulti(0); }
-    void DuplicateOligoMulti() { DuplicateMulti(1); }
-    void DuplicatePlasmidMulti() { DuplicateMulti(2); }
-    void DuplicateAntibodyMulti() { DuplicateMulti(3); }
-    void DuplicateInventoryMulti() { DuplicateMulti(4); }
-    void DeleteStrain() { Delete(0); }
-    void DeleteOligo() { Delete(1); }
-    void DeletePlasmid() { Delete(2); }
-    void DeleteAntibody() { Delete(3); }
-    void DeleteInventory() { Delete(4); }
-    void AddToCustomStrain() { AddToCustom(0); }
-    void AddToCustomOligo() { AddToCustom(1); }
-    void AddToCustomPlasmid() { AddToCustom(2); }
-    void AddToCustomAntibody() { AddToCustom(3); }
-    void AddToCustomInventory() { AddToCustom(4); }
+    void CreateNewStrain() { CreateNew(int(Module::Strain)); }
+    void CreateNewOligo() { CreateNew(int(Module::Oligo)); }
+    void CreateNewPlasmid() { CreateNew(int(Module::Plasmid)); }
+    void CreateNewAntibody() { CreateNew(int(Module::Antibody)); }
+    void CreateNewInventory() { CreateNew(int(Module::Inventory)); }
+    void EditCurrentStrain() { EditCurrent(int(Module::Strain)); }
+    void EditCurrentOligo() { EditCurrent(int(Module::Oligo)); }
+    void EditCurrentPlasmid() { EditCurrent(int(Module::Plasmid)); }
+    void EditCurrentAntibody() { EditCurrent(int(Module::Antibody)); }
+    void EditCurrentInventory() { EditCurrent(int(Module::Inventory)); }
+    void DuplicateStrainMulti() { DuplicateMulti(int(Module::Strain)); }
+    void DuplicateOligoMulti() { DuplicateMulti(int(Module::Oligo)); }
+    void DuplicatePlasmidMulti() { DuplicateMulti(int(Module::Plasmid)); }
+    void DuplicateAntibodyMulti() { DuplicateMulti(int(Module::Antibody)); }
+    void DuplicateInventoryMulti() { DuplicateMulti(int(Module::Inventory)); }
+    void DeleteStrain() { Delete(int(Module::Strain)); }
+    void DeleteOligo() { Delete(int(Module::Oligo)); }
+    void DeletePlasmid() { Delete(int(Module::Plasmid)); }
+    void DeleteAntibody() { Delete(int(Module::Antibody)); }
+    void DeleteInventory() { Delete(int(Module::Inventory)); }
+    void AddToCustomStrain() { AddToCustom(int(Module::Strain)); }
+    void AddToCustomOligo() { AddToCustom(int(Module::Oligo)); }
+    void AddToCustomPlasmid() { AddToCustom(int(Module::Plasmid)); }
+    void AddToCustomAntibody() { AddToCustom(int(Module::Antibody)); }
+    void AddToCustomInventory() { AddToCustom(int(Module::Inventory)); }
 
     // Reference lists.
     void CreateNewSpecies() { createReference(FormKind::Species); }

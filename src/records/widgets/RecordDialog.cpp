@@ -422,6 +422,7 @@ std::optional<QString> TNewFm::titleOnShow() const
 
 QString TNewFm::moduleName(const char *fallback) const
 {
-    return m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QString::number(m_form.module + 1),
+    return m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"),
+                                                 QLatin1String(ModuleCatalog::module(*m_form.module).captionKey),
                                                  QLatin1String(fallback));
 }
