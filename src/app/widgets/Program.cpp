@@ -123,14 +123,20 @@ void Program::bindGrids()
     m_search = new SearchController(*m_app, *m_window, *m_browse, *m_columns, m_ui, this);
     m_records = new RecordController(*m_app, *m_window, *m_browse, m_ui, this);
     new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
-    new DatabaseController(*m_app, *m_window, m_ui, this);
+    const TFm::MainMenu &menu = m_window->mainMenu();
+    new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
-    auto named = [this](const char *name) { return GridEntry{m_window->named<QTableView>(name), name}; };
-    m_grids = {moduleGrid(Module::Strain),   moduleGrid(Module::Plasmid), moduleGrid(Module::Oligo),
-               named("AntibioticGrid"),      moduleGrid(Module::Antibody), named("LocationGrid"),
-               named("SpeciesGrid"),         moduleGrid(Module::Inventory)};
+    auto list = [](const TFm::ListPage &page, const char *widthSection) { return GridEntry{page.grid, widthSection}; };
+    m_grids = {moduleGrid(Module::Strain),
+               moduleGrid(Module::Plasmid),
+               moduleGrid(Module::Oligo),
+               list(m_window->antibioticList(), "AntibioticGrid"),
+               moduleGrid(Module::Antibody),
+               list(m_window->locationList(), "LocationGrid"),
+               list(m_window->speciesList(), "SpeciesGrid"),
+               moduleGrid(Module::Inventory)};
     for (const ModuleDesc &m : ModuleCatalog::modules())
         m_grids.append({m_window->customPage(m.number)->grid(), m.customWidthSection});
 }
@@ -152,15 +158,14 @@ void Program::FormShow()
     m_columns->RenameModules();
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected, QStringLiteral("1"));
-    m_window->named<QAction>("English1")->setChecked(selected == QLatin1String("1"));
-    m_window->named<QAction>("Swedish1")->setChecked(selected == QLatin1String("2"));
+    m_window->mainMenu().english->setChecked(selected == QLatin1String("1"));
+    m_window->mainMenu().swedish->setChecked(selected == QLatin1String("2"));
     m_window->showModulePage(Module::Strain);
     for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory}) {
-        QWidget *page = m_window->named<QWidget>(ModuleCatalog::module(m).import.intro);
-        if (auto *wizard = qobject_cast<QStackedWidget *>(page->parentWidget()))
-            wizard->setCurrentWidget(page);
+        const TFm::ModuleControls &controls = m_window->moduleControls(m);
+        controls.importWizard->setCurrentWidget(controls.importIntro);
     }
-    m_window->settingsPageControl()->setCurrentWidget(m_window->named<QWidget>("Startpage"));
+    m_window->settingsPageControl()->setCurrentWidget(m_window->settingsPages().startPage);
     AssignHints();
     LoadData();
     LoadIniFile();
@@ -169,7 +174,7 @@ void Program::FormShow()
     m_app->settings.CreateInifile();
     for (const GridEntry &g : m_grids)
         LoadGridWidth(g.grid, QString::fromLatin1(g.widthSection));
-    auto *searchTarget = m_window->named<QComboBox>("SearchCombobox");
+    QComboBox *searchTarget = m_window->searchBar().target;
     if (searchTarget->count() > 0)
         searchTarget->setCurrentIndex(0);
     m_search->selectSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
@@ -188,8 +193,8 @@ void Program::FormShow()
 void Program::AssignHints()
 {
     const bool shown = m_app->settings.ReadBoolFromIni(SettingKeys::GridHelp);
-    m_window->named<QLabel>("DragColumnLabel")->setVisible(shown);
-    m_window->named<QLabel>("HideLabel")->setVisible(shown);
+    m_window->dragColumnLabel()->setVisible(shown);
+    m_window->hideLabel()->setVisible(shown);
 }
 
 void Program::LoadData()
@@ -237,7 +242,7 @@ void Program::SaveIniFile()
     m_columns->save();
     for (const GridEntry &g : m_grids)
         SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
-    s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->named<QLabel>("DragColumnLabel")->isHidden());
+    s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->dragColumnLabel()->isHidden());
     m_app->LogUser(QStringLiteral("Closed Cryoledger"), QStringLiteral("Ok"));
 }
 
@@ -283,9 +288,9 @@ void Program::Clearlog1Click()
 void Program::wireCommands()
 {
     TFm *w = m_window.get();
-    connect(w->named<QAction>("Exit1"), &QAction::triggered, w, &QWidget::close);
-    connect(w->named<QAction>("Open1"), &QAction::triggered, this, &Program::Open1Click);
-    connect(w->named<QAction>("Clearlog1"), &QAction::triggered, this, &Program::Clearlog1Click);
+    connect(w->mainMenu().exit, &QAction::triggered, w, &QWidget::close);
+    connect(w->mainMenu().openLog, &QAction::triggered, this, &Program::Open1Click);
+    connect(w->mainMenu().clearLog, &QAction::triggered, this, &Program::Clearlog1Click);
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
         if (module == int(Module::Inventory))
             m_columns->inventoryButtonClicked();

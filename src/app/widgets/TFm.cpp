@@ -145,6 +145,12 @@ QPushButton *TFm::moduleButton(int module) const
     return m_moduleButtons[module];
 }
 
+const TFm::ModuleControls &TFm::moduleControls(int module) const
+{
+    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
+    return m_moduleControls[module];
+}
+
 void TFm::showPage(QWidget *page)
 {
     // Pages of a stacked widget are its direct children.
@@ -172,6 +178,7 @@ QWidget *TFm::buildHeader()
     auto *panel = new QWidget(header);
     panel->setObjectName(QStringLiteral("Panel1"));
     paintWhite(panel);
+    m_panel = panel;
 
     auto *logo = new QLabel(panel);
     logo->setObjectName(QStringLiteral("LogoImage"));
@@ -200,6 +207,9 @@ QWidget *TFm::buildHeader()
     searchColumn->setMaxVisibleItems(20);
     searchColumn->setFont(searchFont);
     searchColumn->addItem(QStringLiteral("all columns"));
+    m_searchBar.edit = searchEdit;
+    m_searchBar.target = searchTarget;
+    m_searchBar.column = searchColumn;
 
     // The hint sits under the buttons in stacking order, so that in a narrow
     // window it never swallows their clicks.
@@ -218,6 +228,9 @@ QWidget *TFm::buildHeader()
     hideLabel->setHidden(true);
     hintLayout->addWidget(hideLabel, 0, Qt::AlignRight);
     hintLayout->addStretch();
+    m_hintArea = hint;
+    m_dragColumnLabel = dragLabel;
+    m_hideLabel = hideLabel;
 
     const QFont buttonFont = ModulePage::tahomaFont(13);
     auto placeButton = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
@@ -231,6 +244,7 @@ QWidget *TFm::buildHeader()
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         m_moduleButtons[m.number] = new QPushButton(header);
         placeButton(m_moduleButtons[m.number], m.window.button, m.window.buttonCaption, moduleLefts[m.number]);
+        m_moduleControls[m.number].button = m_moduleButtons[m.number];
     }
 
     auto *customButton = new QToolButton(header);
@@ -239,11 +253,16 @@ QWidget *TFm::buildHeader()
     customButton->setPopupMode(QToolButton::MenuButtonPopup);
     auto *customMenu = new QMenu(this);
     customMenu->setObjectName(QStringLiteral("CustomPopup"));
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        m_moduleControls[m.number].customAction =
+            addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
+    }
     customButton->setMenu(customMenu);
+    m_customButton = customButton;
+    m_customMenu = customMenu;
 
-    placeButton(new QPushButton(header), "SettingsMenuButton", "Settings", 837);
+    m_settingsButton = new QPushButton(header);
+    placeButton(m_settingsButton, "SettingsMenuButton", "Settings", 837);
 
     header->installEventFilter(this);
     return header;
@@ -255,14 +274,13 @@ void TFm::layoutHeader()
     // Anchored to the right edge as designed for a 1300 wide window.
     auto fromRight = [width](int designLeft) { return width - (designWidth - designLeft); };
 
-    named<QWidget>("Panel1")->setGeometry(0, 0, width, panelHeight);
-    named<QLineEdit>("SearchEdit")->setGeometry(fromRight(769), 68, 209, 24);
-    named<QComboBox>("SearchCombobox")->setGeometry(fromRight(984), 68, 146, 24);
-    named<QComboBox>("SearchColumnCB")->setGeometry(fromRight(1136), 68, 145, 24);
+    m_panel->setGeometry(0, 0, width, panelHeight);
+    m_searchBar.edit->setGeometry(fromRight(769), 68, 209, 24);
+    m_searchBar.target->setGeometry(fromRight(984), 68, 146, 24);
+    m_searchBar.column->setGeometry(fromRight(1136), 68, 145, 24);
 
     const int hintWidth = 420;
-    named<QWidget>("HintArea")->setGeometry(width - hintRightMargin - hintWidth, 120, hintWidth,
-                                            headerHeight - 120);
+    m_hintArea->setGeometry(width - hintRightMargin - hintWidth, 120, hintWidth, headerHeight - 120);
 }
 
 void TFm::buildPages()
@@ -305,15 +323,15 @@ QWidget *TFm::buildSettingPage()
     strip->setObjectName(QStringLiteral("SettingsButtonStrip"));
     strip->setFixedHeight(42);
     paintWhite(strip);
-    struct StripButton { const char *name; const char *caption; };
+    struct StripButton { const char *name; const char *caption; QPushButton *SettingsStrip::*slot; };
     const StripButton stripButtons[] = {
-        {"home_button", "Home"},
-        {"usermanagement_button", "User management"},
-        {"renamecolumns_button", "Rename columns"},
-        {"species_button", "Species"},
-        {"importdata_button", "Import data"},
-        {"freezers_button", "Storage and freezers"},
-        {"antibiotics_button", "Antibiotics"},
+        {"home_button", "Home", &SettingsStrip::home},
+        {"usermanagement_button", "User management", &SettingsStrip::userManagement},
+        {"renamecolumns_button", "Rename columns", &SettingsStrip::renameColumns},
+        {"species_button", "Species", &SettingsStrip::species},
+        {"importdata_button", "Import data", &SettingsStrip::importData},
+        {"freezers_button", "Storage and freezers", &SettingsStrip::freezers},
+        {"antibiotics_button", "Antibiotics", &SettingsStrip::antibiotics},
     };
     const QFont font = ModulePage::tahomaFont(13);
     int left = 0;
@@ -323,6 +341,7 @@ QWidget *TFm::buildSettingPage()
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(left, 7, 138, 28);
+        m_strip.*entry.slot = button;
         left += 160;
     }
     layout->addWidget(strip);
@@ -331,34 +350,41 @@ QWidget *TFm::buildSettingPage()
     m_settingsPageControl->setObjectName(QStringLiteral("SettingsPageControl"));
     layout->addWidget(m_settingsPageControl, 1);
 
-    m_settingsPageControl->addWidget(buildStartPage());
+    m_settingsPages.settingPage = page;
+    m_settingsPages.startPage = buildStartPage();
+    m_settingsPageControl->addWidget(m_settingsPages.startPage);
 
     static const char *const storageButtons[3] = {"AddNewLocationButton", "EditLocationButton",
                                                   "DeleteLocationButton"};
-    m_settingsPageControl->addWidget(buildReferenceListPage(
-        "Storage", QStringLiteral("Locations"), "LocationGrid", storageButtons, "Add new"));
+    m_locationList = buildReferenceListPage("Storage", QStringLiteral("Locations"), "LocationGrid", storageButtons,
+                                            "Add new");
+    m_settingsPageControl->addWidget(m_locationList.page);
 
     static const char *const antibioticButtons[3] = {"AddNewAntibioticButton", "EditAntibioticButton",
                                                      "DeleteAntibioticButton"};
-    m_settingsPageControl->addWidget(buildReferenceListPage(
-        "Antibiotics", QStringLiteral("Antibiotics"), "AntibioticGrid", antibioticButtons, "Add new"));
+    m_antibioticList = buildReferenceListPage("Antibiotics", QStringLiteral("Antibiotics"), "AntibioticGrid",
+                                              antibioticButtons, "Add new");
+    m_settingsPageControl->addWidget(m_antibioticList.page);
 
     static const char *const userButtons[3] = {"AddNewUserButton", "EditUserButton", "DeleteUserButton"};
-    m_settingsPageControl->addWidget(buildReferenceListPage(
-        "USeraccounts", QStringLiteral("User accounts"), "UserGrid", userButtons, "Add new.."));
+    m_userList = buildReferenceListPage("USeraccounts", QStringLiteral("User accounts"), "UserGrid", userButtons,
+                                        "Add new..");
+    m_settingsPageControl->addWidget(m_userList.page);
 
-    m_settingsPageControl->addWidget(buildColumnsPage());
+    m_settingsPages.columnsPage = buildColumnsPage();
+    m_settingsPageControl->addWidget(m_settingsPages.columnsPage);
 
     static const char *const speciesButtons[3] = {"AddNewSpeciesButton", "EditSpeciesButton",
                                                   "DeleteSpeciesButton"};
-    QWidget *species = buildReferenceListPage("SpeciesPage", QStringLiteral("Species"), "SpeciesGrid",
-                                              speciesButtons, "Add new", "Button22", "SpeciesPrintPopup");
-    buildSpeciesPopup(species->findChild<QTableView *>(QStringLiteral("SpeciesGrid")));
-    m_settingsPageControl->addWidget(species);
+    m_speciesList = buildReferenceListPage("SpeciesPage", QStringLiteral("Species"), "SpeciesGrid",
+                                           speciesButtons, "Add new", "Button22", "SpeciesPrintPopup");
+    buildSpeciesPopup(m_speciesList.grid);
+    m_settingsPageControl->addWidget(m_speciesList.page);
 
-    m_settingsPageControl->addWidget(makePage("ImportMainPage"));
+    m_settingsPages.importMainPage = makePage("ImportMainPage");
+    m_settingsPageControl->addWidget(m_settingsPages.importMainPage);
     for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory})
-        m_settingsPageControl->addWidget(buildImportPage(ModuleCatalog::module(m).import));
+        m_settingsPageControl->addWidget(buildImportPage(m));
     m_settingsPageControl->setCurrentIndex(0);
     return page;
 }
@@ -383,12 +409,15 @@ QWidget *TFm::buildStartPage()
     layout->addWidget(welcome);
     layout->addSpacing(8);
 
-    layout->addWidget(makeLink(page, "UserAccountsLink", QStringLiteral("User accounts")), 0, Qt::AlignLeft);
-    layout->addWidget(makeLink(page, "ShowHideColumnsLink", QStringLiteral("Show/hide columns")), 0, Qt::AlignLeft);
-    layout->addWidget(makeLink(page, "Label53", QStringLiteral("Species")), 0, Qt::AlignLeft);
-    layout->addWidget(makeLink(page, "Label38", QStringLiteral("Storage list")), 0, Qt::AlignLeft);
-    layout->addWidget(makeLink(page, "Label46", QStringLiteral("Antibiotic list")), 0, Qt::AlignLeft);
-    layout->addWidget(makeLink(page, "ImportDataLink", QStringLiteral("Import data")), 0, Qt::AlignLeft);
+    m_startLinks.userAccounts = makeLink(page, "UserAccountsLink", QStringLiteral("User accounts"));
+    m_startLinks.showHideColumns = makeLink(page, "ShowHideColumnsLink", QStringLiteral("Show/hide columns"));
+    m_startLinks.species = makeLink(page, "Label53", QStringLiteral("Species"));
+    m_startLinks.storage = makeLink(page, "Label38", QStringLiteral("Storage list"));
+    m_startLinks.antibiotics = makeLink(page, "Label46", QStringLiteral("Antibiotic list"));
+    m_startLinks.importData = makeLink(page, "ImportDataLink", QStringLiteral("Import data"));
+    for (QLabel *link : {m_startLinks.userAccounts, m_startLinks.showHideColumns, m_startLinks.species,
+                         m_startLinks.storage, m_startLinks.antibiotics, m_startLinks.importData})
+        layout->addWidget(link, 0, Qt::AlignLeft);
     layout->addStretch();
     return page;
 }
@@ -413,7 +442,9 @@ QWidget *TFm::buildColumnsPage()
     for (const ModuleColumn &column : columns) {
         const ModuleWindowNames &names = ModuleCatalog::module(column.module).window;
         // A click renames the module; the commands take it from linkClicked().
+        ModuleControls &controls = m_moduleControls[int(column.module)];
         QLabel *label = makeLink(page, names.settingsLabel, QString::fromLatin1(names.settingsCaption));
+        controls.settingsLabel = label;
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
@@ -426,12 +457,14 @@ QWidget *TFm::buildColumnsPage()
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);   // a double click renames through a prompt
         list->setGeometry(column.left, 40, columnWidth, 288);
+        controls.columnList = list;
 
         auto *selectAll = new QPushButton(QStringLiteral("Select all"), page);
         selectAll->setObjectName(QString::fromLatin1(names.selectAllButton));
         selectAll->setFont(buttonFont);
         selectAll->setCursor(Qt::PointingHandCursor);
         selectAll->setGeometry(column.left, 334, columnWidth, 25);
+        controls.selectAllButton = selectAll;
     }
 
     auto *help = new QLabel(QStringLiteral("Double click to rename column title or module name."), page);
@@ -444,31 +477,37 @@ QWidget *TFm::buildColumnsPage()
     reset->setFont(buttonFont);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setGeometry(3, 403, columnWidth, 25);
+    m_settingsPages.resetTitlesButton = reset;
 
     // Maps an entry of the search column list to a grid position; never shown.
     auto *itemIndex = new QListWidget(page);
     itemIndex->setObjectName(QStringLiteral("ItemIndexListBox"));
     itemIndex->hide();
+    m_searchBar.itemIndex = itemIndex;
     return page;
 }
 
-QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
-                                     const char *const buttonNames[3], const char *addCaption,
-                                     const char *printButtonName, const char *printMenuName)
+TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
+                                          const char *const buttonNames[3], const char *addCaption,
+                                          const char *printButtonName, const char *printMenuName)
 {
+    ListPage list;
     QWidget *page = makePage(pageName);
+    list.page = page;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
     QLabel *title = makeHeading(page, heading);
     title->setContentsMargins(8, 0, 0, 0);
     layout->addWidget(title);
-    layout->addWidget(makeListGrid(page, gridName), 1);
+    list.grid = makeListGrid(page, gridName);
+    layout->addWidget(list.grid, 1);
 
     auto *bar = new QWidget(page);
     bar->setFixedHeight(43);
     paintWhite(bar);
     const char *captions[3] = {addCaption, "Edit", "Delete"};
+    QPushButton **targets[3] = {&list.addButton, &list.editButton, &list.deleteButton};
     const QFont font = ModulePage::tahomaFont(12);
     for (int i = 0; i < 3; ++i) {
         auto *button = new QPushButton(QString::fromUtf8(captions[i]), bar);
@@ -476,6 +515,7 @@ QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &headin
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(5 + 105 * i, 3, 99, 37);
+        *targets[i] = button;
     }
     if (printButtonName) {
         // A split button, as on the module pages.
@@ -490,19 +530,26 @@ QWidget *TFm::buildReferenceListPage(const char *pageName, const QString &headin
         print->setFont(font);
         print->setCursor(Qt::PointingHandCursor);
         print->setGeometry(5 + 105 * 3, 3, 99, 37);
+        list.printButton = print;
+        list.printMenu = printMenu;
     }
     layout->addWidget(bar);
-    return page;
+    return list;
 }
 
-QWidget *TFm::buildImportPage(const ModuleImportNames &names)
+QWidget *TFm::buildImportPage(Module module)
 {
+    const ModuleImportNames &names = ModuleCatalog::module(module).import;
+    ModuleControls &controls = m_moduleControls[int(module)];
     QWidget *page = makePage(names.page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *wizard = new QStackedWidget(page);
     wizard->setObjectName(QString::fromLatin1(names.wizard));
-    wizard->addWidget(makePage(names.intro));
+    controls.importPage = page;
+    controls.importWizard = wizard;
+    controls.importIntro = makePage(names.intro);
+    wizard->addWidget(controls.importIntro);
     layout->addWidget(wizard);
     return page;
 }
@@ -512,12 +559,13 @@ void TFm::buildSpeciesPopup(QTableView *grid)
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("SpeciesPopup"));
     QMenu *highlight = addNamedMenu(popup, "SpeciesHighlightMenu", QStringLiteral("Highlight"));
-    addNamedAction(highlight, "On2", QStringLiteral("On"));
-    addNamedAction(highlight, "Off2", QStringLiteral("Off"));
+    m_speciesPopup.menu = popup;
+    m_speciesPopup.highlightOn = addNamedAction(highlight, "On2", QStringLiteral("On"));
+    m_speciesPopup.highlightOff = addNamedAction(highlight, "Off2", QStringLiteral("Off"));
     popup->addSeparator();
-    addNamedAction(popup, "Addnew2", QStringLiteral("Add new"));
-    addNamedAction(popup, "Duplicate2", QStringLiteral("Duplicate"));
-    addNamedAction(popup, "Editdata1", QStringLiteral("Edit data"));
+    m_speciesPopup.addNew = addNamedAction(popup, "Addnew2", QStringLiteral("Add new"));
+    m_speciesPopup.duplicate = addNamedAction(popup, "Duplicate2", QStringLiteral("Duplicate"));
+    m_speciesPopup.editData = addNamedAction(popup, "Editdata1", QStringLiteral("Edit data"));
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, popup,
@@ -531,56 +579,63 @@ void TFm::buildMenus()
 
     QMenu *file = addNamedMenu(bar, "FileMenu", QStringLiteral("File"));
     QMenu *createNew = addNamedMenu(file, "CreateNewMenu", QStringLiteral("Create new"));
-    auto addCreate = [createNew](Module m, Qt::Key key) {
+    auto addCreate = [this, createNew](Module m, Qt::Key key) {
         const ModuleWindowNames &names = ModuleCatalog::module(m).window;
-        addNamedAction(createNew, names.createAction, QString::fromLatin1(names.createCaption),
-                       QKeySequence(Qt::CTRL | key));
+        m_moduleControls[int(m)].createAction = addNamedAction(
+            createNew, names.createAction, QString::fromLatin1(names.createCaption), QKeySequence(Qt::CTRL | key));
     };
     addCreate(Module::Strain, Qt::Key_S);
     addCreate(Module::Oligo, Qt::Key_O);
     addCreate(Module::Antibody, Qt::Key_A);
     addCreate(Module::Plasmid, Qt::Key_P);
-    addNamedAction(createNew, "Species4", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_menu.createSpecies =
+        addNamedAction(createNew, "Species4", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
     addCreate(Module::Inventory, Qt::Key_I);
     file->addSeparator();
-    addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_menu.exit = addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *tools = addNamedMenu(bar, "ToolsMenu", QStringLiteral("Tools"));
     QMenu *import = addNamedMenu(tools, "ImportMenu", QStringLiteral("Import"));
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        m_moduleControls[m.number].importAction =
+            addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
+    }
     QMenu *database = addNamedMenu(tools, "DatabaseMenu", QStringLiteral("Database"));
-    addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy.."));
-    addNamedAction(database, "Load1", QStringLiteral("Load local database.."));
-    addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database.."));
+    m_menu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy.."));
+    m_menu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database.."));
+    m_menu.loadNetwork = addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database.."));
     QMenu *columns = addNamedMenu(tools, "ColumnsAndFieldsMenu", QStringLiteral("Columns and fields"));
-    addNamedAction(columns, "Changecolumnorfieldtitles1", QStringLiteral("Change column or field titles"));
-    addNamedAction(columns, "Renamemodules1", QStringLiteral("Rename modules"));
+    m_menu.changeTitles =
+        addNamedAction(columns, "Changecolumnorfieldtitles1", QStringLiteral("Change column or field titles"));
+    m_menu.renameModules = addNamedAction(columns, "Renamemodules1", QStringLiteral("Rename modules"));
     QMenu *language = addNamedMenu(tools, "LanguageMenu", QStringLiteral("Language"));
+    m_menu.english = addNamedAction(language, "English1", QStringLiteral("English"));
+    m_menu.french = addNamedAction(language, "Franais1", QStringLiteral("Français"));
+    m_menu.spanish = addNamedAction(language, "Espaol1", QStringLiteral("Español"));
+    m_menu.swedish = addNamedAction(language, "Swedish1", QStringLiteral("Svenska"));
+    m_menu.german = addNamedAction(language, "German1", QStringLiteral("Deutsch"));
     // Not exclusive: the language command sets the ticks itself.
-    for (QAction *action : {addNamedAction(language, "English1", QStringLiteral("English")),
-                            addNamedAction(language, "Franais1", QStringLiteral("Français")),
-                            addNamedAction(language, "Espaol1", QStringLiteral("Español")),
-                            addNamedAction(language, "Swedish1", QStringLiteral("Svenska")),
-                            addNamedAction(language, "German1", QStringLiteral("Deutsch"))})
+    for (QAction *action : {m_menu.english, m_menu.french, m_menu.spanish, m_menu.swedish, m_menu.german})
         action->setCheckable(true);
     QMenu *theme = addNamedMenu(tools, "ThemeMenu", QStringLiteral("Theme"));
-    addNamedAction(theme, "Carbon1", QStringLiteral("Carbon"));
+    m_menu.carbon = addNamedAction(theme, "Carbon1", QStringLiteral("Carbon"));
     // "Windows" applies the light style, hence the name.
-    addNamedAction(theme, "LightAqua1", QStringLiteral("Windows"));
+    m_menu.lightAqua = addNamedAction(theme, "LightAqua1", QStringLiteral("Windows"));
     QMenu *log = addNamedMenu(tools, "LogMenu", QStringLiteral("Log"));
-    addNamedAction(log, "Open1", QStringLiteral("Open"));
-    addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
+    m_menu.openLog = addNamedAction(log, "Open1", QStringLiteral("Open"));
+    m_menu.clearLog = addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
 
     QMenu *open = addNamedMenu(bar, "OpenMenu", QStringLiteral("Open"));
     for (Module m : {Module::Strain, Module::Plasmid, Module::Oligo, Module::Antibody, Module::Inventory}) {
         const ModuleWindowNames &names = ModuleCatalog::module(m).window;
-        addNamedAction(open, names.openAction, QString::fromLatin1(names.openCaption));
+        m_moduleControls[int(m)].openAction =
+            addNamedAction(open, names.openAction, QString::fromLatin1(names.openCaption));
     }
-    addNamedAction(open, "Settings1", QStringLiteral("Settings"));
+    m_menu.settings = addNamedAction(open, "Settings1", QStringLiteral("Settings"));
 
     // Kept in the menu bar but never shown; its items are reached otherwise.
     QMenu *tutorials = addNamedMenu(bar, "Videotutorials1", QStringLiteral("Video tutorials"));
+    m_menu.tutorials = tutorials;
     tutorials->menuAction()->setVisible(false);
     addNamedAction(tutorials, "Firsttimeusers1", QStringLiteral("Getting started"));
     tutorials->addSeparator();
@@ -600,9 +655,9 @@ void TFm::buildMenus()
     addNamedAction(tutorials, "Importstrains1", QStringLiteral("Import data"));
 
     QMenu *help = addNamedMenu(bar, "HelpMenu", QStringLiteral("Help"));
-    addNamedAction(help, "Aboutus1", QStringLiteral("About"));
-    addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
-    addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
+    m_menu.about = addNamedAction(help, "Aboutus1", QStringLiteral("About"));
+    m_menu.checkUpdates = addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
+    m_menu.homepage = addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
 }
 
 // --- page switching -------------------------------------------------------
@@ -616,39 +671,36 @@ void TFm::connectPageSwitching()
                 showModulePage(m);
             emit moduleButtonClicked(m);
         });
-        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
-        connect(named<QAction>(names.openAction), &QAction::triggered, m_moduleButtons[m],
-                &QAbstractButton::click);
-        connect(named<QAction>(names.customAction), &QAction::triggered, this, [this, m] {
+        const ModuleControls &controls = m_moduleControls[m];
+        connect(controls.openAction, &QAction::triggered, m_moduleButtons[m], &QAbstractButton::click);
+        connect(controls.customAction, &QAction::triggered, this, [this, m] {
             showPage(customPage(m)->parentWidget());
             emit customListChosen(m);
         });
     }
 
-    auto *settingsButton = named<QPushButton>("SettingsMenuButton");
-    connect(settingsButton, &QAbstractButton::clicked, this, [this] {
-        named<QStackedWidget>("PageControlStrainImport")->setCurrentIndex(0);
-        showPage(named<QWidget>("Startpage"));
+    connect(m_settingsButton, &QAbstractButton::clicked, this, [this] {
+        moduleControls(Module::Strain).importWizard->setCurrentIndex(0);
+        showPage(m_settingsPages.startPage);
     });
-    connect(named<QAction>("Settings1"), &QAction::triggered, settingsButton, &QAbstractButton::click);
+    connect(m_menu.settings, &QAction::triggered, m_settingsButton, &QAbstractButton::click);
 
     // "Rename columns" needs the write right first, so it is left to the commands.
-    struct Route { const char *button; const char *page; };
+    struct Route { QPushButton *button; QWidget *page; };
     const Route routes[] = {
-        {"home_button", "Startpage"},
-        {"usermanagement_button", "USeraccounts"},
-        {"species_button", "SpeciesPage"},
-        {"importdata_button", "ImportMainPage"},
-        {"freezers_button", "Storage"},
-        {"antibiotics_button", "Antibiotics"},
+        {m_strip.home, m_settingsPages.startPage},
+        {m_strip.userManagement, m_userList.page},
+        {m_strip.species, m_speciesList.page},
+        {m_strip.importData, m_settingsPages.importMainPage},
+        {m_strip.freezers, m_locationList.page},
+        {m_strip.antibiotics, m_antibioticList.page},
     };
     for (const Route &route : routes) {
-        QWidget *page = named<QWidget>(route.page);
-        connect(named<QPushButton>(route.button), &QAbstractButton::clicked, this,
-                [this, page] { showPage(page); });
+        QWidget *page = route.page;
+        connect(route.button, &QAbstractButton::clicked, this, [this, page] { showPage(page); });
     }
 
-    connect(named<QAction>("Exit1"), &QAction::triggered, this, &QWidget::close);
+    connect(m_menu.exit, &QAction::triggered, this, &QWidget::close);
 }
 
 QLabel *TFm::makeLink(QWidget *parent, const char *name, const QString &text)
@@ -669,27 +721,34 @@ QLabel *TFm::makeLink(QWidget *parent, const char *name, const QString &text)
 
 void TFm::linkActivated(QLabel *link)
 {
-    const QString name = link->objectName();
-    if (name == QLatin1String("HideLabel")) {
-        named<QLabel>("DragColumnLabel")->hide();
+    if (link == m_hideLabel) {
+        m_dragColumnLabel->hide();
         link->hide();
         emit hideLabelClicked();
         return;
     }
     // "Show/hide columns" needs the write right first, so it only signals.
-    struct Route { const char *link; const char *page; };
+    struct Route { QLabel *link; QWidget *page; };
     const Route routes[] = {
-        {"UserAccountsLink", "USeraccounts"},
-        {"Label53", "SpeciesPage"},
-        {"Label38", "Storage"},
-        {"Label46", "Antibiotics"},
-        {"ImportDataLink", "ImportMainPage"},
+        {m_startLinks.userAccounts, m_userList.page},
+        {m_startLinks.species, m_speciesList.page},
+        {m_startLinks.storage, m_locationList.page},
+        {m_startLinks.antibiotics, m_antibioticList.page},
+        {m_startLinks.importData, m_settingsPages.importMainPage},
     };
     for (const Route &route : routes) {
-        if (name == QLatin1String(route.link))
-            showPage(named<QWidget>(route.page));
+        if (link == route.link)
+            showPage(route.page);
     }
-    emit linkClicked(name);
+    emit linkClicked(link->objectName());
+    if (link == m_startLinks.userAccounts)
+        emit userAccountsLinkClicked();
+    else if (link == m_startLinks.showHideColumns)
+        emit showHideColumnsLinkClicked();
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        if (link == m_moduleControls[m].settingsLabel)
+            emit moduleNameClicked(m);
+    }
 }
 
 bool TFm::eventFilter(QObject *watched, QEvent *event)

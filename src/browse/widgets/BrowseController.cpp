@@ -74,20 +74,19 @@ void BrowseController::bindGrids()
         custom->installEventFilter(this);
         m_all << m_moduleGrids[m.number] << m_customGrids[m.number];
     }
-    auto reference = [&](const char *name, Chain c) {
-        QTableView *grid = m_window.named<QTableView>(name);
+    auto reference = [&](QTableView *grid, Chain c) {
         auto *binding = new GridBinding(grid, new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
         // These lists are worked on one row at a time.
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         m_all << binding;
         return binding;
     };
-    reference("AntibioticGrid", Chain::Antibiotic);
-    reference("LocationGrid", Chain::Storage);
-    m_speciesGrid = reference("SpeciesGrid", Chain::Species);
+    reference(m_window.antibioticList().grid, Chain::Antibiotic);
+    reference(m_window.locationList().grid, Chain::Storage);
+    m_speciesGrid = reference(m_window.speciesList().grid, Chain::Species);
     m_speciesGrid->grid()->setItemDelegate(new HighlightDelegate(m_speciesGrid->grid()));
     // The account list keeps no widths of its own; its texts are long.
-    QTableView *users = reference("UserGrid", Chain::User)->grid();
+    QTableView *users = reference(m_window.userList().grid, Chain::User)->grid();
     users->setWordWrap(false);
     users->horizontalHeader()->resizeSection(0, 200);
     users->horizontalHeader()->setStretchLastSection(true);
@@ -110,8 +109,8 @@ void BrowseController::wireHighlight()
         connect(page->popupAction(ModulePage::PopupItem::HighlightOff), &QAction::triggered, this,
                 [this, m] { AlertModuleMulti(m, 0); });
     }
-    connect(m_window.named<QAction>("On2"), &QAction::triggered, this, [this] { AlertSpecies(1); });
-    connect(m_window.named<QAction>("Off2"), &QAction::triggered, this, [this] { AlertSpecies(0); });
+    connect(m_window.speciesPopup().highlightOn, &QAction::triggered, this, [this] { AlertSpecies(1); });
+    connect(m_window.speciesPopup().highlightOff, &QAction::triggered, this, [this] { AlertSpecies(0); });
 }
 
 void BrowseController::AlertModuleMulti(int module, int value)

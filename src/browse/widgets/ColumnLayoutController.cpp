@@ -41,30 +41,23 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
         connect(l, &QListWidget::itemDoubleClicked, this, [this, m, l](QListWidgetItem *item) {
             renameColumn(m, l->row(item));
         });
-        connect(m_window.named<QPushButton>(ModuleCatalog::module(m).window.selectAllButton), &QPushButton::clicked, this,
-                [this, m] { selectAll(m); });
+        connect(m_window.moduleControls(m).selectAllButton, &QPushButton::clicked, this, [this, m] { selectAll(m); });
         connect(moduleGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this, [this, m] { rebuildList(m); });
     }
-    connect(&m_window, &TFm::linkClicked, this, [this](const QString &name) {
-        for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-            if (name == QLatin1String(ModuleCatalog::module(m).window.settingsLabel))
-                renameModule(m);
-        if (name == QLatin1String("ShowHideColumnsLink"))
-            showColumnsPage();
-    });
-    connect(m_window.named<QAction>("Changecolumnorfieldtitles1"), &QAction::triggered, this,
-            &ColumnLayoutController::showColumnsPage);
-    connect(m_window.named<QAction>("Renamemodules1"), &QAction::triggered, this,
+    connect(&m_window, &TFm::moduleNameClicked, this, &ColumnLayoutController::renameModule);
+    connect(&m_window, &TFm::showHideColumnsLinkClicked, this, &ColumnLayoutController::showColumnsPage);
+    connect(m_window.mainMenu().changeTitles, &QAction::triggered, this, &ColumnLayoutController::showColumnsPage);
+    connect(m_window.mainMenu().renameModules, &QAction::triggered, this,
             &ColumnLayoutController::RenameModulesCommand);
-    connect(m_window.named<QPushButton>("renamecolumns_button"), &QPushButton::clicked, this,
+    connect(m_window.settingsStrip().renameColumns, &QPushButton::clicked, this,
             &ColumnLayoutController::RenameColumnsButtonClick);
-    connect(m_window.named<QPushButton>("Button1"), &QPushButton::clicked, this,
+    connect(m_window.settingsPages().resetTitlesButton, &QPushButton::clicked, this,
             &ColumnLayoutController::ResetFieldTitles);
 }
 
 QListWidget *ColumnLayoutController::list(int module) const
 {
-    return m_window.named<QListWidget>(ModuleCatalog::module(module).window.columnList);
+    return m_window.moduleControls(module).columnList;
 }
 
 QTableView *ColumnLayoutController::moduleGrid(int module) const
@@ -244,7 +237,7 @@ QString ColumnLayoutController::moduleName(int module) const
 
 void ColumnLayoutController::renameModule(int module)
 {
-    const QString current = m_window.named<QLabel>(ModuleCatalog::module(module).window.settingsLabel)->text();
+    const QString current = m_window.moduleControls(module).settingsLabel->text();
     const std::optional<QString> answer =
         m_ui.promptText(m_app.L(QStringLiteral("Edit_caption")), m_app.L(QStringLiteral("New_caption")), current, false);
     const QString name = answer.value_or(current);
@@ -265,7 +258,7 @@ void ColumnLayoutController::renameModule(int module)
 
 void ColumnLayoutController::FillSearchTitles()
 {
-    auto *target = m_window.named<QComboBox>("SearchCombobox");
+    QComboBox *target = m_window.searchBar().target;
     const QSignalBlocker quiet(target);
     target->clear();
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
@@ -281,13 +274,13 @@ void ColumnLayoutController::RenameModules()
     const QString all = m_app.L(QStringLiteral("all"));
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const QString name = moduleName(m);
-        const ModuleWindowNames &p = ModuleCatalog::module(m).window;
-        m_window.moduleButton(m)->setText(name);
-        m_window.named<QLabel>(p.settingsLabel)->setText(name);
-        m_window.named<QAction>(p.importAction)->setText(name);
-        m_window.named<QAction>(p.openAction)->setText(name);
-        m_window.named<QAction>(p.createAction)->setText(name);
-        m_window.named<QAction>(p.customAction)->setText(all + QLatin1Char(' ') + name);
+        const TFm::ModuleControls &p = m_window.moduleControls(m);
+        p.button->setText(name);
+        p.settingsLabel->setText(name);
+        p.importAction->setText(name);
+        p.openAction->setText(name);
+        p.createAction->setText(name);
+        p.customAction->setText(all + QLatin1Char(' ') + name);
     }
 }
 
@@ -311,25 +304,26 @@ void ColumnLayoutController::showColumnsPage()
 {
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.named<QWidget>("StrainColumns"));
+    m_window.showPage(m_window.settingsPages().columnsPage);
 }
 
 void ColumnLayoutController::RenameModulesCommand()
 {
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.named<QWidget>("StrainColumns"));
+    m_window.showPage(m_window.settingsPages().columnsPage);
     m_ui.showMessage(QStringLiteral("Click on module to rename the title."));
 }
 
 void ColumnLayoutController::RenameColumnsButtonClick()
 {
     if (m_app.CanWrite()) {
-        m_window.showPage(m_window.named<QWidget>("StrainColumns"));
+        m_window.showPage(m_window.settingsPages().columnsPage);
         return;
     }
-    m_window.showPage(m_window.named<QWidget>("Startpage"));
-    m_window.named<QStackedWidget>("PageControlStrainImport")->setCurrentWidget(m_window.named<QWidget>("ImportPageIntro"));
+    m_window.showPage(m_window.settingsPages().startPage);
+    const TFm::ModuleControls &strainImport = m_window.moduleControls(Module::Strain);
+    strainImport.importWizard->setCurrentWidget(strainImport.importIntro);
     m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
 }
 
@@ -364,6 +358,6 @@ void ColumnLayoutController::inventoryButtonClicked()
     }
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.named<QWidget>("StrainColumns"));
+    m_window.showPage(m_window.settingsPages().columnsPage);
     m_ui.showMessage(QString::fromLatin1(kCustomizeMessage));
 }

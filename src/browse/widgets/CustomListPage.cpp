@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
-    : QWidget(parent), m_module(module), m_prefix(QString::fromLatin1(module.prefix))
+    : QWidget(parent), m_prefix(QString::fromLatin1(module.prefix))
 {
     setObjectName(QStringLiteral("Custom") + m_prefix + QStringLiteral("ListPage"));
 
@@ -55,8 +55,10 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     print->setPopupMode(QToolButton::MenuButtonPopup);
     print->setToolButtonStyle(Qt::ToolButtonTextOnly);
     place(print, names.printButton, "Print", 5);
-    place(new QPushButton(strip), names.removeButton, "Remove", 110);
-    place(new QPushButton(strip), names.clearButton, "Clear list", 215);
+    m_removeButton = new QPushButton(strip);
+    place(m_removeButton, names.removeButton, "Remove", 110);
+    m_clearButton = new QPushButton(strip);
+    place(m_clearButton, names.clearButton, "Clear list", 215);
 
     // A right click offers the list's print menu; a double click does nothing.
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -72,10 +74,10 @@ QAbstractButton *CustomListPage::button(const QString &objectName) const
 
 QAbstractButton *CustomListPage::removeButton() const
 {
-    return button(QString::fromLatin1(m_module.customPageNames.removeButton));
+    return m_removeButton;
 }
 
 QAbstractButton *CustomListPage::clearButton() const
 {
-    return button(QString::fromLatin1(m_module.customPageNames.clearButton));
+    return m_clearButton;
 }

@@ -22,14 +22,16 @@ public:
     // The drop-down of the split "Print" button; a right click on the grid
     // shows it too once it has items.
     QMenu *printMenu() const { return m_printMenu; }
-    // A button of the bottom strip by object name, nullptr when there is none.
+    // A button of the bottom strip by object name, nullptr when there is none
+    // (for tests; the commands use the accessors below).
     QAbstractButton *button(const QString &objectName) const;
     QAbstractButton *removeButton() const;
     QAbstractButton *clearButton() const;
 
 private:
-    const ModuleDesc &m_module;
     QString m_prefix;
     QTableView *m_grid = nullptr;
     QMenu *m_printMenu = nullptr;
+    QAbstractButton *m_removeButton = nullptr;
+    QAbstractButton *m_clearButton = nullptr;
 };

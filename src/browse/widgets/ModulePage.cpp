@@ -165,14 +165,14 @@ QAbstractButton *ModulePage::button(const QString &objectName) const
 void ModulePage::buildButtonBar(QWidget *bar)
 {
     const ModulePageNames &names = m_module.pageNames;
-    struct BarButton { const char *name; const char *caption; int left; int width; bool split; };
+    struct BarButton { Command command; const char *name; const char *caption; int left; int width; bool split; };
     const BarButton buttons[] = {
-        {names.newButton, "Add new", 5, 100, false},
-        {names.duplicateButton, "Duplicate", 110, 108, false},
-        {names.printButton, "Print", 223, 108, true},
-        {names.addCustomButton, "(+) Custom list", 336, 135, false},
-        {names.editButton, "Edit", 476, 105, false},
-        {names.deleteButton, "Delete", 586, 105, false},
+        {Command::New, names.newButton, "Add new", 5, 100, false},
+        {Command::Duplicate, names.duplicateButton, "Duplicate", 110, 108, false},
+        {Command::Print, names.printButton, "Print", 223, 108, true},
+        {Command::AddCustom, names.addCustomButton, "(+) Custom list", 336, 135, false},
+        {Command::Edit, names.editButton, "Edit", 476, 105, false},
+        {Command::Delete, names.deleteButton, "Delete", 586, 105, false},
     };
 
     const QFont font = tahomaFont(12);
@@ -195,6 +195,7 @@ void ModulePage::buildButtonBar(QWidget *bar)
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(entry.left, top, entry.width, barButtonHeight);
+        m_commandButtons[int(entry.command)] = button;
     }
 }
 
@@ -204,28 +205,28 @@ void ModulePage::buildPopup()
     m_popup = new QMenu(this);
     m_popup->setObjectName(m_prefix + QStringLiteral("Popup"));
 
-    auto addItem = [](QMenu *menu, const char *name, const QString &text) {
+    auto addItem = [this](QMenu *menu, PopupItem item, const char *name, const QString &text) {
         QAction *action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        return action;
+        m_popupActions[int(item)] = action;
     };
 
     QMenu *highlight = m_popup->addMenu(QStringLiteral("Highlight"));
     highlight->setObjectName(m_prefix + QStringLiteral("HighlightMenu"));
-    addItem(highlight, names.highlightOn, QStringLiteral("On"));
-    addItem(highlight, names.highlightOff, QStringLiteral("Off"));
+    addItem(highlight, PopupItem::HighlightOn, names.highlightOn, QStringLiteral("On"));
+    addItem(highlight, PopupItem::HighlightOff, names.highlightOff, QStringLiteral("Off"));
     m_popup->addSeparator();
-    addItem(m_popup, names.addNew, QStringLiteral("Add new"));
-    addItem(m_popup, names.duplicate, QStringLiteral("Duplicate"));
-    addItem(m_popup, names.editData, QStringLiteral("Edit data"));
+    addItem(m_popup, PopupItem::New, names.addNew, QStringLiteral("Add new"));
+    addItem(m_popup, PopupItem::Duplicate, names.duplicate, QStringLiteral("Duplicate"));
+    addItem(m_popup, PopupItem::Edit, names.editData, QStringLiteral("Edit data"));
     m_popup->addSeparator();
     if (names.copySequence) {
-        addItem(m_popup, names.copySequence, QStringLiteral("Copy sequence to clipboard"));
+        addItem(m_popup, PopupItem::CopySequence, names.copySequence, QStringLiteral("Copy sequence to clipboard"));
         m_popup->addSeparator();
     }
-    addItem(m_popup, names.addCustom, QStringLiteral("Add  to Custom list"));
+    addItem(m_popup, PopupItem::AddCustom, names.addCustom, QStringLiteral("Add  to Custom list"));
     m_popup->addSeparator();
-    addItem(m_popup, names.openFile, QStringLiteral("Open file.."));
+    addItem(m_popup, PopupItem::OpenFile, names.openFile, QStringLiteral("Open file.."));
 }
 
 void ModulePage::showPopupAtPointer()
@@ -235,32 +236,10 @@ void ModulePage::showPopupAtPointer()
 
 QAbstractButton *ModulePage::commandButton(Command command) const
 {
-    const ModulePageNames &names = m_module.pageNames;
-    const char *name = nullptr;
-    switch (command) {
-    case Command::New: name = names.newButton; break;
-    case Command::Duplicate: name = names.duplicateButton; break;
-    case Command::Print: name = names.printButton; break;
-    case Command::AddCustom: name = names.addCustomButton; break;
-    case Command::Edit: name = names.editButton; break;
-    case Command::Delete: name = names.deleteButton; break;
-    }
-    return button(QString::fromLatin1(name));
+    return m_commandButtons[int(command)];
 }
 
 QAction *ModulePage::popupAction(PopupItem item) const
 {
-    const ModulePageNames &names = m_module.pageNames;
-    const char *name = nullptr;
-    switch (item) {
-    case PopupItem::HighlightOn: name = names.highlightOn; break;
-    case PopupItem::HighlightOff: name = names.highlightOff; break;
-    case PopupItem::New: name = names.addNew; break;
-    case PopupItem::Duplicate: name = names.duplicate; break;
-    case PopupItem::Edit: name = names.editData; break;
-    case PopupItem::CopySequence: name = names.copySequence; break;
-    case PopupItem::AddCustom: name = names.addCustom; break;
-    case PopupItem::OpenFile: name = names.openFile; break;
-    }
-    return name ? m_popup->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return m_popupActions[int(item)];
 }

@@ -39,12 +39,15 @@ public:
     QMenu *popup() const { return m_popup; }
     // The drop-down of the split "Print" button, empty until reports fill it.
     QMenu *printMenu() const { return m_printMenu; }
-    // A button of the bottom bar by object name, nullptr when there is none.
+    // A button of the bottom bar by object name, nullptr when there is none
+    // (for tests; the commands use commandButton()).
     QAbstractButton *button(const QString &objectName) const;
 
     // The bottom bar's commands and the context menu's items by role.
     enum class Command { New, Duplicate, Print, AddCustom, Edit, Delete };
+    static constexpr int CommandCount = 6;
     enum class PopupItem { HighlightOn, HighlightOff, New, Duplicate, Edit, CopySequence, AddCustom, OpenFile };
+    static constexpr int PopupItemCount = 8;
     QAbstractButton *commandButton(Command command) const;
     // nullptr for an item the module has not (the sequence copy outside oligos).
     QAction *popupAction(PopupItem item) const;
@@ -60,4 +63,6 @@ private:
     TCodedComboBox *m_speciesFilter = nullptr;
     QMenu *m_popup = nullptr;
     QMenu *m_printMenu = nullptr;
+    QAbstractButton *m_commandButtons[CommandCount] = {};
+    QAction *m_popupActions[PopupItemCount] = {};
 };

@@ -36,8 +36,7 @@ struct BusyCursor
 SearchController::SearchController(AppContext &app, TFm &window, BrowseController &browse,
                                    ColumnLayoutController &columns, UserInterface &ui, QObject *parent)
     : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_columns(columns), m_ui(ui), m_engine(app),
-      m_edit(window.named<QLineEdit>("SearchEdit")), m_target(window.named<QComboBox>("SearchCombobox")),
-      m_column(window.named<QComboBox>("SearchColumnCB"))
+      m_edit(window.searchBar().edit), m_target(window.searchBar().target), m_column(window.searchBar().column)
 {
     m_edit->installEventFilter(this);
     connect(m_target, QOverload<int>::of(&QComboBox::activated), this, &SearchController::targetChosenByUser);
@@ -63,7 +62,7 @@ void SearchController::FillSearchColumns(int section)
 {
     m_column->clear();
     m_column->addItem(m_app.L(QStringLiteral("all_columns")));
-    auto *itemIndex = m_window.named<QListWidget>("ItemIndexListBox");
+    QListWidget *itemIndex = m_window.searchBar().itemIndex;
     itemIndex->clear();
     m_entries.clear();
     for (const ModuleDesc &m : ModuleCatalog::modules())
@@ -112,7 +111,7 @@ void SearchController::targetChosenByUser(int target)
         return;
     }
     m_engine.setTarget(SearchEngine::CustomListTarget);
-    auto *custom = m_window.named<QToolButton>("CustomButton");
+    QToolButton *custom = m_window.customButton();
     custom->setFocus();
     custom->click();
     FillSearchColumns(SearchEngine::CustomListSection);   // only "all columns" until a list is opened
@@ -155,7 +154,8 @@ void SearchController::selectSpecies(int key)
 
 void SearchController::SpeciesCBChange()
 {
-    const bool strainPage = m_window.pageControl()->currentWidget() == m_window.named<QWidget>("Strainpage");
+    const bool strainPage =
+        m_window.pageControl()->currentWidget() == m_window.modulePage(Module::Strain)->parentWidget();
     const BusyCursor busy;
     try {
         m_engine.speciesChanged(m_window.modulePage(Module::Strain)->speciesFilter()->KeyValue(), strainPage);

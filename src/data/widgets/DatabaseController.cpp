@@ -2,19 +2,17 @@
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
-#include "app/widgets/TFm.h"
 #include "data/DatabaseFiles.h"
 #include "data/widgets/NetworkDbForm.h"
 
 #include <QAction>
 
-DatabaseController::DatabaseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent)
+DatabaseController::DatabaseController(AppContext &app, const Actions &actions, UserInterface &ui, QObject *parent)
     : QObject(parent), m_app(app), m_ui(ui), m_runDialog([](QDialog &dialog) { return dialog.exec(); })
 {
-    connect(window.named<QAction>("Makeacopy1"), &QAction::triggered, this, &DatabaseController::Makeacopy1Click);
-    connect(window.named<QAction>("Load1"), &QAction::triggered, this, &DatabaseController::Load1Click);
-    connect(window.named<QAction>("Setpathmanually1"), &QAction::triggered, this,
-            &DatabaseController::Setpathmanually1Click);
+    connect(actions.makeCopy, &QAction::triggered, this, &DatabaseController::Makeacopy1Click);
+    connect(actions.loadLocal, &QAction::triggered, this, &DatabaseController::Load1Click);
+    connect(actions.loadNetwork, &QAction::triggered, this, &DatabaseController::Setpathmanually1Click);
 }
 
 void DatabaseController::guarded(const std::function<void()> &command)

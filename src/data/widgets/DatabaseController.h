@@ -4,8 +4,8 @@
 #include <functional>
 
 class AppContext;
+class QAction;
 class QDialog;
-class TFm;
 class UserInterface;
 
 // The "Tools" / "Database" menu: "Make a copy..", "Load local database.." and
@@ -18,7 +18,15 @@ public:
     // Runs a dialog modally and returns its result; tests answer it by script.
     using DialogRunner = std::function<int(QDialog &)>;
 
-    DatabaseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent = nullptr);
+    // The three menu items it answers.
+    struct Actions
+    {
+        QAction *makeCopy;
+        QAction *loadLocal;
+        QAction *loadNetwork;
+    };
+
+    DatabaseController(AppContext &app, const Actions &actions, UserInterface &ui, QObject *parent = nullptr);
 
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
 

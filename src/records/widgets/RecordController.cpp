@@ -58,34 +58,37 @@ void RecordController::wire()
         onItem(I::OpenFile, &RecordController::OpenFile);
         if (QAction *copy = page->popupAction(I::CopySequence))
             connect(copy, &QAction::triggered, this, &RecordController::CopySequence);
-        connect(m_window.named<QAction>(ModuleCatalog::module(m).window.createAction), &QAction::triggered, this,
-                [this, m] { CreateNew(m); });
+        connect(m_window.moduleControls(m).createAction, &QAction::triggered, this, [this, m] { CreateNew(m); });
         CustomListPage *custom = m_window.customPage(m);
         connect(custom->removeButton(), &QAbstractButton::clicked, this, [this, m] { RemoveFromCustom(m); });
         connect(custom->clearButton(), &QAbstractButton::clicked, this, [this, m] { ClearCustom(m); });
     }
 
-    auto onClick = [this](const char *name, void (RecordController::*fn)()) {
-        connect(m_window.named<QAbstractButton>(name), &QAbstractButton::clicked, this, fn);
+    auto onClick = [this](QAbstractButton *button, void (RecordController::*fn)()) {
+        connect(button, &QAbstractButton::clicked, this, fn);
     };
-    auto onAction = [this](const char *name, void (RecordController::*fn)()) {
-        connect(m_window.named<QAction>(name), &QAction::triggered, this, fn);
+    auto onAction = [this](QAction *action, void (RecordController::*fn)()) {
+        connect(action, &QAction::triggered, this, fn);
     };
-    onClick("AddNewSpeciesButton", &RecordController::CreateNewSpecies);
-    onClick("EditSpeciesButton", &RecordController::EditCurrentSpecies);
-    onClick("DeleteSpeciesButton", &RecordController::DeleteSpecies);
-    onAction("Addnew2", &RecordController::CreateNewSpecies);
-    onAction("Editdata1", &RecordController::EditCurrentSpecies);
-    onAction("Duplicate2", &RecordController::DuplicateSpecies);
-    onAction("Species4", &RecordController::CreateNewSpecies);
-    onClick("AddNewLocationButton", &RecordController::CreateNewLocation);
-    onClick("EditLocationButton", &RecordController::EditCurrentLocation);
-    onClick("DeleteLocationButton", &RecordController::DeleteLocation);
-    onClick("AddNewAntibioticButton", &RecordController::CreateNewAntibiotic);
-    onClick("EditAntibioticButton", &RecordController::EditCurrentAntibiotic);
-    onClick("DeleteAntibioticButton", &RecordController::DeleteAntibiotic);
+    const TFm::ListPage &species = m_window.speciesList();
+    onClick(species.addButton, &RecordController::CreateNewSpecies);
+    onClick(species.editButton, &RecordController::EditCurrentSpecies);
+    onClick(species.deleteButton, &RecordController::DeleteSpecies);
+    const TFm::SpeciesPopup &speciesPopup = m_window.speciesPopup();
+    onAction(speciesPopup.addNew, &RecordController::CreateNewSpecies);
+    onAction(speciesPopup.editData, &RecordController::EditCurrentSpecies);
+    onAction(speciesPopup.duplicate, &RecordController::DuplicateSpecies);
+    onAction(m_window.mainMenu().createSpecies, &RecordController::CreateNewSpecies);
+    const TFm::ListPage &locations = m_window.locationList();
+    onClick(locations.addButton, &RecordController::CreateNewLocation);
+    onClick(locations.editButton, &RecordController::EditCurrentLocation);
+    onClick(locations.deleteButton, &RecordController::DeleteLocation);
+    const TFm::ListPage &antibiotics = m_window.antibioticList();
+    onClick(antibiotics.addButton, &RecordController::CreateNewAntibiotic);
+    onClick(antibiotics.editButton, &RecordController::EditCurrentAntibiotic);
+    onClick(antibiotics.deleteButton, &RecordController::DeleteAntibiotic);
 
-    auto *customButton = m_window.named<QToolButton>("CustomButton");
+    QToolButton *customButton = m_window.customButton();
     connect(customButton, &QToolButton::clicked, this, &RecordController::CustomButtonClick);
     connect(customButton->menu(), &QMenu::aboutToShow, this, &RecordController::GetCustomRecordCount);
 }
@@ -282,7 +285,7 @@ void RecordController::GetCustomRecordCount()
 {
     guarded([&] {
         for (const RecordCommands::CustomCount &c : RecordCommands(m_app).GetCustomRecordCount()) {
-            QAction *item = m_window.named<QAction>(ModuleCatalog::module(c.module).window.customAction);
+            QAction *item = m_window.moduleControls(c.module).customAction;
             if (c.count > 0)
                 item->setText(c.caption);
             item->setVisible(c.visible);
@@ -294,11 +297,11 @@ void RecordController::CustomButtonClick()
 {
     GetCustomRecordCount();
     QVector<QAction *> visible;
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        if (m_window.named<QAction>(m.window.customAction)->isVisible())
-            visible << m_window.named<QAction>(m.window.customAction);
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        if (m_window.moduleControls(m).customAction->isVisible())
+            visible << m_window.moduleControls(m).customAction;
     if (visible.size() >= 2)
-        m_window.named<QToolButton>("CustomButton")->menu()->popup(QCursor::pos());
+        m_window.customMenu()->popup(QCursor::pos());
     else if (visible.size() == 1)
         visible.first()->trigger();
     else
@@ -309,8 +312,8 @@ GridBinding *RecordController::referenceGrid(FormKind kind) const
 {
     switch (kind) {
     case FormKind::Species: return m_browse.speciesGrid();
-    case FormKind::Storage: return m_browse.binding(m_window.named<QTableView>("LocationGrid"));
-    default: return m_browse.binding(m_window.named<QTableView>("AntibioticGrid"));
+    case FormKind::Storage: return m_browse.binding(m_window.locationList().grid);
+    default: return m_browse.binding(m_window.antibioticList().grid);
     }
 }
 

@@ -18,28 +18,23 @@ AccountsController::AccountsController(AppContext &app, TFm &window, BrowseContr
       m_app(app),
       m_window(window),
       m_ui(ui),
-      m_grid(browse.binding(window.named<QTableView>("UserGrid"))),
+      m_grid(browse.binding(window.userList().grid)),
       m_runDialog([](QDialog &dialog) { return dialog.exec(); })
 {
     m_grid->grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(m_window.named<QPushButton>("AddNewUserButton"), &QPushButton::clicked, this,
-            &AccountsController::AddNewUserButtonClick);
-    connect(m_window.named<QPushButton>("EditUserButton"), &QPushButton::clicked, this,
-            &AccountsController::EditUserButtonClick);
-    connect(m_window.named<QPushButton>("DeleteUserButton"), &QPushButton::clicked, this,
-            &AccountsController::DeleteUserButtonClick);
+    const TFm::ListPage &users = m_window.userList();
+    connect(users.addButton, &QPushButton::clicked, this, &AccountsController::AddNewUserButtonClick);
+    connect(users.editButton, &QPushButton::clicked, this, &AccountsController::EditUserButtonClick);
+    connect(users.deleteButton, &QPushButton::clicked, this, &AccountsController::DeleteUserButtonClick);
     // The window switches to the page itself; the grid then shows its current account.
-    connect(m_window.named<QPushButton>("usermanagement_button"), &QPushButton::clicked, this,
+    connect(m_window.settingsStrip().userManagement, &QPushButton::clicked, this,
             &AccountsController::showAccountsPage);
-    connect(&m_window, &TFm::linkClicked, this, [this](const QString &name) {
-        if (name == QLatin1String("UserAccountsLink"))
-            showAccountsPage();
-    });
+    connect(&m_window, &TFm::userAccountsLinkClicked, this, &AccountsController::showAccountsPage);
 }
 
 void AccountsController::showAccountsPage()
 {
-    m_window.showPage(m_window.named<QWidget>("USeraccounts"));
+    m_window.showPage(m_window.userList().page);
     m_grid->showCurrent();
 }
 
