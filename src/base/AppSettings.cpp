@@ -29,7 +29,7 @@ void AppSettings::CreateInifile()
         if (type == QString::number(n)) {
             if (!m_files[n - 1]) {
                 m_files[n - 1] = std::make_unique<IniFile>(
-                    m_folder + QStringLiteral("Cryoledger_%1.ini")
+                    m_folder + QLatin1String(SettingKeys::SettingsFilePattern)
                                    .arg(QLatin1String(SettingKeys::LanguageCodes[n - 1])));
             }
             m_selected = n;
@@ -72,10 +72,10 @@ int AppSettings::ReadIntIni(const QString &section, const QString &key, int def)
     return file ? file->readInt(section, key, def) : def;
 }
 
-bool AppSettings::ReadBoolFromIni(const QString &section, const QString &key)
+bool AppSettings::ReadBoolFromIni(const QString &section, const QString &key, bool def)
 {
     const IniFile *file = selectedFile();
-    return file ? file->readBool(section, key, true) : true;
+    return file ? file->readBool(section, key, def) : def;
 }
 
 void AppSettings::WriteStrToIni(const QString &section, const QString &key, const QString &value)

@@ -23,6 +23,10 @@ inline constexpr Key LanguageType{"Language", "Type"};
 inline constexpr const char *LanguageTypeDefault = "1";
 // Language numbers 1..5 in order; the code is part of each language's file names.
 inline constexpr std::array<const char *, 5> LanguageCodes{"en", "se", "es", "fr", "de"};
+// The settings file and the language text file of a language, by its code.
+inline constexpr const char *SettingsFilePattern = "Cryoledger_%1.ini";
+inline constexpr const char *LanguageTextFilePattern = "Babel_%1.ini";
+inline constexpr const char *LanguageTextSection = "LanguageText";
 
 // The activity log, an ini file despite its name.
 inline constexpr const char *LogFile = "cluster.dll";
@@ -59,6 +63,16 @@ inline constexpr bool Win7ThemeDisabledDefault = true;
 inline constexpr Key LanguageSelected{"Language", "Selected"};
 inline constexpr const char *LanguageSelectedDefault = "1";
 
+// The web server's base address.
+inline constexpr Key WebServer{"Web", "Server"};
+inline constexpr const char *WebServerDefault = "http://www.cryoledger.org";
+
+// Module names: keys "1" to "5" the modules in module order, "6" the custom
+// list. Each reader gives its own default.
+inline constexpr const char *ModuleCaption = "ModuleCaption";
+inline constexpr Key CustomListCaption{ModuleCaption, "6"};
+inline constexpr const char *CustomListCaptionDefault = "Custom list";
+
 // Column widths: one section per grid, key = column position.
 inline constexpr const char *StrainGridWidths = "Straingrid";
 inline constexpr const char *PlasmidGridWidths = "PlasmidGrid";
@@ -79,6 +93,32 @@ inline constexpr std::array<const char *, 13> GridWidthSections{
     CustomStrainGridWidths, CustomPlasmidGridWidths, CustomOligoGridWidths,
     CustomAntibodyGridWidths, CustomInventoryGridWidths};
 inline constexpr int GridWidthDefault = 80;
+
+// A record module's sections, keyed "0", "1", ... by field or column position.
+struct ModuleSections
+{
+    Key caption;                    // its name
+    const char *fieldTitles;        // field titles of dialogs, import and reports
+    const char *columnOrder;        // field name at each grid column position
+    const char *columnTitles;       // title at each grid column position
+    const char *columnVisibility;   // whether each grid column is shown
+    const char *gridWidths;
+    const char *customGridWidths;
+};
+inline constexpr bool ColumnVisibleDefault = true;
+// In module order: strains, oligos, plasmids, antibodies, inventories.
+inline constexpr std::array<ModuleSections, 5> Modules{{
+    {{ModuleCaption, "1"}, "StrainText", "StrainGridOrder_user", "StrainGridOrder_user_title", "Strain_col",
+     StrainGridWidths, CustomStrainGridWidths},
+    {{ModuleCaption, "2"}, "OligoText", "OligoGridOrder_user", "OligoGridOrder_user_title", "Oligo_col",
+     OligoGridWidths, CustomOligoGridWidths},
+    {{ModuleCaption, "3"}, "PlasmidText", "PlasmidGridOrder_user", "PlasmidGridOrder_user_title", "Plasmid_col",
+     PlasmidGridWidths, CustomPlasmidGridWidths},
+    {{ModuleCaption, "4"}, "AntibodyText", "AntibodyGridOrder_user", "AntibodyGridOrder_user_title", "Antibody_col",
+     AntibodyGridWidths, CustomAntibodyGridWidths},
+    {{ModuleCaption, "5"}, "InventoryText", "InventoryGridOrder_user", "InventoryGridOrder_user_title",
+     "Inventory_col", InventoryGridWidths, CustomInventoryGridWidths},
+}};
 
 } // namespace SettingKeys
 
@@ -102,7 +142,7 @@ public:
     QString ReadStrFromIni(const QString &section, const QString &key);
     QString ReadCustomTitleFromIni(const QString &section, const QString &key, const QString &def);
     int ReadIntIni(const QString &section, const QString &key, int def);
-    bool ReadBoolFromIni(const QString &section, const QString &key);
+    bool ReadBoolFromIni(const QString &section, const QString &key, bool def = true);
     void WriteStrToIni(const QString &section, const QString &key, const QString &value);
     void WriteIntToIni(const QString &section, const QString &key, int value);
     void WriteBoolToIni(const QString &section, const QString &key, bool value);
@@ -115,7 +155,7 @@ public:
         return ReadCustomTitleFromIni(k.section, k.key, def);
     }
     int ReadIntIni(const SettingKeys::Key &k, int def) { return ReadIntIni(k.section, k.key, def); }
-    bool ReadBoolFromIni(const SettingKeys::Key &k) { return ReadBoolFromIni(k.section, k.key); }
+    bool ReadBoolFromIni(const SettingKeys::Key &k, bool def) { return ReadBoolFromIni(k.section, k.key, def); }
     void WriteStrToIni(const SettingKeys::Key &k, const QString &value) { WriteStrToIni(k.section, k.key, value); }
     void WriteIntToIni(const SettingKeys::Key &k, int value) { WriteIntToIni(k.section, k.key, value); }
     void WriteBoolToIni(const SettingKeys::Key &k, bool value) { WriteBoolToIni(k.section, k.key, value); }

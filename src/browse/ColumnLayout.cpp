@@ -24,7 +24,8 @@ QVector<bool> ColumnLayout::loadVisibility(AppSettings &settings, const ModuleDe
     QVector<bool> visible;
     settings.CreateInifile();
     for (int i = 0; i < count; ++i)
-        visible << settings.ReadBoolFromIni(QString::fromLatin1(module.visibilitySection), QString::number(i));
+        visible << settings.ReadBoolFromIni(QString::fromLatin1(module.visibilitySection), QString::number(i),
+                                            SettingKeys::ColumnVisibleDefault);
     return visible;
 }
 

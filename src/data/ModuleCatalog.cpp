@@ -1,5 +1,6 @@
 #include "data/ModuleCatalog.h"
 
+#include "base/AppSettings.h"
 #include "data/IdAllocator.h"
 
 namespace {
@@ -108,6 +109,15 @@ ModuleDesc base(Module module, const char *prefix)
     m.searchOrder = "ID";
     m.oneColumnOrderedWithoutText = false;
     m.searchColumnSection = m.number;
+
+    const SettingKeys::ModuleSections &sections = SettingKeys::Modules[size_t(m.number)];
+    m.caption = sections.caption;
+    m.textSection = sections.fieldTitles;
+    m.orderSection = sections.columnOrder;
+    m.titleSection = sections.columnTitles;
+    m.visibilitySection = sections.columnVisibility;
+    m.widthSection = sections.gridWidths;
+    m.customWidthSection = sections.customGridWidths;
     return m;
 }
 
@@ -122,14 +132,7 @@ ModuleDesc strains()
     m.customChain = Chain::CustomStrain;
     m.utilQueryName = "StrainUtilQuery";
 
-    m.captionKey = "1";
     m.captionDefault = "Strains";
-    m.textSection = "StrainText";
-    m.orderSection = "StrainGridOrder_user";
-    m.titleSection = "StrainGridOrder_user_title";
-    m.visibilitySection = "Strain_col";
-    m.widthSection = "Straingrid";
-    m.customWidthSection = "CustomStrainGrid";
 
     m.gridName = "StrainGrid";
     m.customGridName = "CustomStrainGrid";
@@ -189,14 +192,7 @@ ModuleDesc oligos()
     m.customChain = Chain::CustomOligo;
     m.utilQueryName = "OligoUtilQuery";
 
-    m.captionKey = "2";
     m.captionDefault = "Oligos";
-    m.textSection = "OligoText";
-    m.orderSection = "OligoGridOrder_user";
-    m.titleSection = "OligoGridOrder_user_title";
-    m.visibilitySection = "Oligo_col";
-    m.widthSection = "OligoGrid";
-    m.customWidthSection = "CustomOligoGrid";
 
     m.gridName = "OligoGrid";
     m.customGridName = "CustomOligoGrid";
@@ -249,14 +245,7 @@ ModuleDesc plasmids()
     m.customChain = Chain::CustomPlasmid;
     m.utilQueryName = "PlasmidUtilQuery";
 
-    m.captionKey = "3";
     m.captionDefault = "Plasmids";
-    m.textSection = "PlasmidText";
-    m.orderSection = "PlasmidGridOrder_user";
-    m.titleSection = "PlasmidGridOrder_user_title";
-    m.visibilitySection = "Plasmid_col";
-    m.widthSection = "PlasmidGrid";
-    m.customWidthSection = "CustomPlasmidGrid";
 
     m.gridName = "PlasmidGrid";
     m.customGridName = "CustomPlasmidGrid";
@@ -315,14 +304,7 @@ ModuleDesc antibodies()
     m.customChain = Chain::CustomAntibody;
     m.utilQueryName = "AntibodyUtilQuery";
 
-    m.captionKey = "4";
     m.captionDefault = "Antibodies";
-    m.textSection = "AntibodyText";
-    m.orderSection = "AntibodyGridOrder_user";
-    m.titleSection = "AntibodyGridOrder_user_title";
-    m.visibilitySection = "Antibody_col";
-    m.widthSection = "AntibodyGrid";
-    m.customWidthSection = "CustomAntibodyGrid";
 
     m.gridName = "AntibodyGrid";
     m.customGridName = "CustomAntibodyGrid";
@@ -389,14 +371,7 @@ ModuleDesc inventories()
     m.customChain = Chain::CustomInventory;
     m.utilQueryName = "InventoryUtilQuery";
 
-    m.captionKey = "5";
     m.captionDefault = "Inventories";
-    m.textSection = "InventoryText";
-    m.orderSection = "InventoryGridOrder_user";
-    m.titleSection = "InventoryGridOrder_user_title";
-    m.visibilitySection = "Inventory_col";
-    m.widthSection = "InventoryGrid";
-    m.customWidthSection = "CustomInventoryGrid";
 
     m.gridName = "InventoryGrid";
     m.customGridName = "CustomInventoryGrid";
@@ -499,6 +474,12 @@ const ModuleDesc &ModuleCatalog::module(int number)
 {
     Q_ASSERT(number >= 0 && number < moduleCount);
     return modules()[number];
+}
+
+QString ModuleCatalog::moduleName(AppSettings &settings, int module, const char *fallback)
+{
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    return settings.ReadCustomTitleFromIni(m.caption, QLatin1String(fallback ? fallback : m.captionDefault));
 }
 
 const QStringList &ModuleCatalog::tables()

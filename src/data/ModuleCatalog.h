@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/AppSettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -163,8 +165,8 @@ struct ModuleDesc
     Chain customChain;
     const char *utilQueryName; // "StrainUtilQuery"
 
-    // Settings.
-    const char *captionKey;    // "1" .. "5" of ModuleCaption
+    // Settings, from the registry of keys.
+    SettingKeys::Key caption;  // ModuleCaption "1" .. "5"
     const char *captionDefault;
     const char *textSection;   // "StrainText"
     const char *orderSection;
@@ -232,6 +234,9 @@ const ModuleDesc &module(Module module);
 // number: 0 strains .. 4 inventories.
 const ModuleDesc &module(int number);
 const QVector<ModuleDesc> &modules();
+// The module's stored name, else fallback, else its default name. Every
+// reader of the module names goes through here.
+QString moduleName(AppSettings &settings, int module, const char *fallback = nullptr);
 // The tables the program may name in statements it builds itself.
 const QStringList &tables();
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("LanguageText");
+const QString kSection = QLatin1String(SettingKeys::LanguageTextSection);
 const QString kMissing = QStringLiteral("Text missing");
 
 
@@ -36,7 +36,7 @@ IniFile &LanguageTexts::textFile(int language) const
     std::unique_ptr<IniFile> &file = m_files[language - 1];
     if (!file) {
         file = std::make_unique<IniFile>(
-            m_folder + QStringLiteral("Babel_%1.ini")
+            m_folder + QLatin1String(SettingKeys::LanguageTextFilePattern)
                            .arg(QLatin1String(SettingKeys::LanguageCodes[language - 1])));
     }
     return *file;

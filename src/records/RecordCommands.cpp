@@ -8,7 +8,6 @@
 namespace {
 
 const QString kIdParameter = QStringLiteral("ID");
-const QString kModuleCaption = QStringLiteral("ModuleCaption");
 
 // The statements and number handling of a module live in its description.
 const RecordStatements &statementsOf(int module)
@@ -105,9 +104,7 @@ int RecordCommands::toWholeNumber(const QVariant &typed)
 
 QString RecordCommands::moduleName(int module, const char *fallback)
 {
-    return m_app.settings.ReadCustomTitleFromIni(kModuleCaption,
-                                                 QLatin1String(ModuleCatalog::module(module).captionKey),
-                                                 QLatin1String(fallback));
+    return ModuleCatalog::moduleName(m_app.settings, module, fallback);
 }
 
 Bindings RecordCommands::resolve(const QString &sql, const ValueOf &valueOf)

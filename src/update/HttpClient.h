@@ -21,8 +21,8 @@ public:
     };
 
     // The web server's base address in the settings file.
-    static constexpr SettingKeys::Key ServerKey{"Web", "Server"};
-    static constexpr const char *ServerDefault = "http://www.cryoledger.org";
+    static constexpr SettingKeys::Key ServerKey = SettingKeys::WebServer;
+    static constexpr const char *ServerDefault = SettingKeys::WebServerDefault;
 
     static constexpr int DefaultTimeoutMs = 30000;
 

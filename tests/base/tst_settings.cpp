@@ -245,7 +245,8 @@ void TestSettings::readHelpersAndRegistry()
     QCOMPARE(settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected,
                                              SettingKeys::LanguageSelectedDefault),
              QStringLiteral("1"));
-    QCOMPARE(settings.ReadBoolFromIni(SettingKeys::WelcomeTutorial), SettingKeys::WelcomeTutorialDefault);
+    QCOMPARE(settings.ReadBoolFromIni(SettingKeys::WelcomeTutorial, SettingKeys::WelcomeTutorialDefault),
+             SettingKeys::WelcomeTutorialDefault);
 
     QCOMPARE(SettingKeys::GridWidthSections.size(), size_t(13));
     QSet<QString> names;

@@ -132,10 +132,10 @@ void Program::bindGrids()
     m_grids = {moduleGrid(Module::Strain),
                moduleGrid(Module::Plasmid),
                moduleGrid(Module::Oligo),
-               list(m_window->antibioticList(), "AntibioticGrid"),
+               list(m_window->antibioticList(), SettingKeys::AntibioticGridWidths),
                moduleGrid(Module::Antibody),
-               list(m_window->locationList(), "LocationGrid"),
-               list(m_window->speciesList(), "SpeciesGrid"),
+               list(m_window->locationList(), SettingKeys::LocationGridWidths),
+               list(m_window->speciesList(), SettingKeys::SpeciesGridWidths),
                moduleGrid(Module::Inventory)};
     for (const ModuleDesc &m : ModuleCatalog::modules())
         m_grids.append({m_window->customPage(m.number)->grid(), m.customWidthSection});
@@ -157,7 +157,8 @@ void Program::FormShow()
     splash.showAndPaint();
     m_columns->RenameModules();
     m_app->log.CreateLogfile();
-    const QString selected = m_app->settings.ReadCustomTitleFromIni(SettingKeys::LanguageSelected, QStringLiteral("1"));
+    const QString selected = m_app->settings.ReadCustomTitleFromIni(
+        SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
     m_window->mainMenu().english->setChecked(selected == QLatin1String("1"));
     m_window->mainMenu().swedish->setChecked(selected == QLatin1String("2"));
     m_window->showModulePage(Module::Strain);
@@ -192,7 +193,7 @@ void Program::FormShow()
 
 void Program::AssignHints()
 {
-    const bool shown = m_app->settings.ReadBoolFromIni(SettingKeys::GridHelp);
+    const bool shown = m_app->settings.ReadBoolFromIni(SettingKeys::GridHelp, SettingKeys::GridHelpDefault);
     m_window->dragColumnLabel()->setVisible(shown);
     m_window->hideLabel()->setVisible(shown);
 }

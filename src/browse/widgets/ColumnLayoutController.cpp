@@ -230,9 +230,7 @@ void ColumnLayoutController::renameColumn(int module, int entry)
 
 QString ColumnLayoutController::moduleName(int module) const
 {
-    const ModuleDesc &m = ModuleCatalog::module(module);
-    return m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QString::fromLatin1(m.captionKey),
-                                                 QString::fromLatin1(m.captionDefault));
+    return ModuleCatalog::moduleName(m_app.settings, module);
 }
 
 void ColumnLayoutController::renameModule(int module)
@@ -245,8 +243,7 @@ void ColumnLayoutController::renameModule(int module)
         m_ui.showMessage(m_app.L(QStringLiteral("Title_cannot_be_blank")));
     } else {
         try {
-            m_app.settings.WriteStrToIni(QStringLiteral("ModuleCaption"),
-                                         QString::fromLatin1(ModuleCatalog::module(module).captionKey), name);
+            m_app.settings.WriteStrToIni(ModuleCatalog::module(module).caption, name);
         } catch (const CryoError &e) {
             m_ui.showError(e.message());
         }
@@ -263,8 +260,8 @@ void ColumnLayoutController::FillSearchTitles()
     target->clear();
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
         target->addItem(moduleName(m));
-    target->addItem(m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("6"),
-                                                          QStringLiteral("Custom list")));
+    target->addItem(m_app.settings.ReadCustomTitleFromIni(SettingKeys::CustomListCaption,
+                                                          QLatin1String(SettingKeys::CustomListCaptionDefault)));
     target->setCurrentIndex(0);
 }
 

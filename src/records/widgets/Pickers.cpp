@@ -39,8 +39,7 @@ void PopulateLocationsCB(AppContext &app, TCodedComboBox *cb)
 void PopulatePlasmidsCB(AppContext &app, TCodedComboBox *cb)
 {
     fill(app, Chain::Plasmid,
-         app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("3"),
-                                             QStringLiteral("Plasmid")),
+         ModuleCatalog::moduleName(app.settings, int(Module::Plasmid), "Plasmid"),
          QStringLiteral("NAME"), cb);
 }
 

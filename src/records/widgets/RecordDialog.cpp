@@ -422,7 +422,5 @@ std::optional<QString> TNewFm::titleOnShow() const
 
 QString TNewFm::moduleName(const char *fallback) const
 {
-    return m_app.settings.ReadCustomTitleFromIni(QStringLiteral("ModuleCaption"),
-                                                 QLatin1String(ModuleCatalog::module(*m_form.module).captionKey),
-                                                 QLatin1String(fallback));
+    return ModuleCatalog::moduleName(m_app.settings, int(*m_form.module), fallback);
 }
