@@ -59,6 +59,17 @@ inline constexpr bool Win7ThemeDisabledDefault = true;
 inline constexpr Key LanguageSelected{"Language", "Selected"};
 inline constexpr const char *LanguageSelectedDefault = "1";
 
+// Base address of the web and update server. Certificates are checked on
+// https; a stored http:// address still works.
+inline constexpr Key WebServer{"Web", "Server"};
+inline constexpr const char *WebServerDefault = "https://www.cryoledger.org";
+
+// Sections about this installation itself (its database, its web server, who
+// signed in last, its window and its habits), as opposed to the titles,
+// column layout and module names that "Reset field titles" brings back.
+inline constexpr std::array<const char *, 10> InstallationSections{
+    "Database", "Web", "User", "App_size", "Species", "HelpLabel", "Updates", "Welcome", "OS", "Language"};
+
 // Column widths: one section per grid, key = column position.
 inline constexpr const char *StrainGridWidths = "Straingrid";
 inline constexpr const char *PlasmidGridWidths = "PlasmidGrid";

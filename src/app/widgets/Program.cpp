@@ -1,5 +1,6 @@
 #include "app/widgets/Program.h"
 
+#include "app/WindowFit.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "app/widgets/SplashForm.h"
@@ -9,6 +10,8 @@
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/FirstStartGuide.h"
+#include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
 #include "records/widgets/PakComp.h"
@@ -27,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
@@ -124,6 +128,7 @@ void Program::bindGrids()
     m_records = new RecordController(*m_app, *m_window, *m_browse, m_ui, this);
     new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
     new DatabaseController(*m_app, *m_window, m_ui, this);
+    new FirstStartGuide(*m_app, *m_window, this);
     auto moduleGrid = [this](int m) { return m_window->modulePage(m)->grid(); };
     auto customGrid = [this](int m) { return m_window->customPage(m)->grid(); };
     auto named = [this](const char *name) { return m_window->named<QTableView>(name); };
@@ -205,9 +210,18 @@ void Program::LoadData()
 
 void Program::LoadIniFile()
 {
-    const int width = m_app->settings.ReadIntIni(SettingKeys::AppWidth, SettingKeys::AppWidthDefault);
-    const int height = m_app->settings.ReadIntIni(SettingKeys::AppHeight, SettingKeys::AppHeightDefault);
-    m_window->resize(width, height);
+    WindowFit::Request r;
+    r.stored = QSize(m_app->settings.ReadIntIni(SettingKeys::AppWidth, 0),
+                     m_app->settings.ReadIntIni(SettingKeys::AppHeight, 0));
+    r.fallback = QSize(SettingKeys::AppWidthDefault, SettingKeys::AppHeightDefault);
+    r.designed = m_window->designedSize();
+    r.minimum = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+    const QScreen *screen = m_window->screen();
+    r.available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), r.designed);
+    const QRect frame = m_window->frameGeometry(), inner = m_window->geometry();
+    r.frame = QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                       frame.bottom() - inner.bottom());
+    m_window->setGeometry(WindowFit::place(r));
 }
 
 void Program::LoadGridWidth(QTableView *grid, const QString &section)
@@ -292,4 +306,25 @@ void Program::wireCommands()
         if (module == 4)
             m_columns->inventoryButtonClicked();
     });
+
+    // "Tools" > "Import" opens the module's import page at its introduction;
+    // the guide of an empty module page offers the same, "Add new" and, for
+    // strains, the species list's "Add new".
+    static const char *const importItems[] = {"ImportStrains1", "ImportOligos1", "ImportPlasmids1",
+                                              "ImportAntibodies1", "ImportInventories1"};
+    static const char *const importPages[] = {"Importpage", "ImportOligopage", "ImportPlasmidsPage",
+                                              "ImportAntibodypage", "ImportInventory"};
+    for (int m = 0; m < TFm::ModuleCount; ++m) {
+        QAction *import = w->named<QAction>(importItems[m]);
+        QWidget *page = w->named<QWidget>(importPages[m]);
+        connect(import, &QAction::triggered, w, [w, page] {
+            if (auto *wizard = page->findChild<QStackedWidget *>())
+                wizard->setCurrentIndex(0);
+            w->showPage(page);
+        });
+        ModuleGuide *guide = w->modulePage(m)->guide();
+        connect(guide, &ModuleGuide::addNewRequested, m_records, &RecordController::CreateNew);
+        connect(guide, &ModuleGuide::importRequested, import, &QAction::trigger);
+        connect(guide, &ModuleGuide::addSpeciesRequested, m_records, &RecordController::CreateNewSpecies);
+    }
 }

@@ -36,6 +36,9 @@ public:
         return child;
     }
 
+    // The designed size of the window (client area and menu bar).
+    QSize designedSize() const;
+
     ModulePage *modulePage(int module) const;
     CustomListPage *customPage(int module) const;
     QPushButton *moduleButton(int module) const;

@@ -1,5 +1,6 @@
 #include "browse/widgets/ModulePage.h"
 
+#include "browse/widgets/ModuleGuide.h"
 #include "records/widgets/PakComp.h"
 
 #include <QAction>
@@ -189,6 +190,9 @@ ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *
     const bool buttonFace = prefix == QLatin1String("Strain") || prefix == QLatin1String("Plasmid");
     setUpRecordGrid(m_grid, prefix == QLatin1String("Inventory"), buttonFace);
     layout->addWidget(m_grid, 1);
+    m_guide = new ModuleGuide(int(&namesFor(prefix) - pageNames), this);
+    m_guide->hide();
+    layout->addWidget(m_guide, 1);
 
     auto *bar = new QWidget(this);
     bar->setObjectName(prefix + QStringLiteral("ButtonBar"));
@@ -206,6 +210,12 @@ ModulePage::ModulePage(const QString &prefix, const QString &gridName, QWidget *
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
     // A double click offers the context menu; it never starts an edit.
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { showPopupAtPointer(); });
+}
+
+void ModulePage::setGuideShown(bool shown)
+{
+    m_guide->setVisible(shown);
+    m_grid->setVisible(!shown);
 }
 
 QAbstractButton *ModulePage::button(const QString &objectName) const

@@ -8,6 +8,7 @@ class QAbstractButton;
 class QAction;
 class QComboBox;
 class QMenu;
+class ModuleGuide;
 class QTableView;
 class TCodedComboBox;
 
@@ -39,6 +40,10 @@ public:
     QMenu *popup() const { return m_popup; }
     // The drop-down of the split "Print" button, empty until reports fill it.
     QMenu *printMenu() const { return m_printMenu; }
+    // What shows in place of the grid while the module holds no record.
+    ModuleGuide *guide() const { return m_guide; }
+    void setGuideShown(bool shown);
+
     // A button of the bottom bar by object name, nullptr when there is none.
     QAbstractButton *button(const QString &objectName) const;
 
@@ -59,4 +64,5 @@ private:
     TCodedComboBox *m_speciesFilter = nullptr;
     QMenu *m_popup = nullptr;
     QMenu *m_printMenu = nullptr;
+    ModuleGuide *m_guide = nullptr;
 };

@@ -1,0 +1,131 @@
+#include "browse/widgets/ModuleGuide.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kDescriptionKeys[] = {"guide_strains", "guide_oligos", "guide_plasmids", "guide_antibodies",
+                                        "guide_inventories"};
+
+QFont tahoma(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *makeText(QWidget *parent, const char *name, const QFont &font)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);   // texts come from files; nothing in them is markup
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(tahoma(13));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumSize(150, 37);
+    return button;
+}
+
+} // namespace
+
+QString ModuleGuide::descriptionKey(int module)
+{
+    Q_ASSERT(module >= 0 && module < 5);
+    return QString::fromLatin1(kDescriptionKeys[module]);
+}
+
+ModuleGuide::ModuleGuide(int module, QWidget *parent)
+    : QWidget(parent), m_module(module)
+{
+    static const char *const prefixes[] = {"Strain", "Oligo", "Plasmid", "Antibody", "Inventory"};
+    setObjectName(QString::fromLatin1(prefixes[module]) + QStringLiteral("Guide"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+
+    // A column of readable width in the middle of the page.
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(560);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    m_heading = makeText(column, "GuideHeading", tahoma(20, true));
+    m_description = makeText(column, "GuideDescription", tahoma(14));
+    m_firstSteps = makeText(column, "GuideFirstSteps", tahoma(14));
+    layout->addWidget(m_heading);
+    layout->addWidget(m_description);
+    layout->addWidget(m_firstSteps);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_addNew = makeButton(column, "GuideAddNewButton");
+    m_import = makeButton(column, "GuideImportButton");
+    buttons->addWidget(m_addNew);
+    buttons->addWidget(m_import);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    if (module == 0) {
+        m_speciesHint = makeText(column, "GuideSpeciesHint", tahoma(14));
+        m_addSpecies = makeButton(column, "GuideAddSpeciesButton");
+        layout->addSpacing(8);
+        layout->addWidget(m_speciesHint);
+        layout->addWidget(m_addSpecies, 0, Qt::AlignLeft);
+        connect(m_addSpecies, &QPushButton::clicked, this, &ModuleGuide::addSpeciesRequested);
+        setSpeciesMissing(false);
+    }
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto *middle = new QVBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(column);
+    middle->addStretch(2);
+    outer->addLayout(middle, 4);
+    outer->addStretch(1);
+
+    connect(m_addNew, &QPushButton::clicked, this, [this] { emit addNewRequested(m_module); });
+    connect(m_import, &QPushButton::clicked, this, [this] { emit importRequested(m_module); });
+}
+
+void ModuleGuide::setTexts(const TextLookup &text, const QString &moduleName)
+{
+    m_heading->setText(moduleName);
+    m_description->setText(text(descriptionKey(m_module)));
+    m_firstSteps->setText(text(QStringLiteral("guide_first_steps")));
+    m_addNew->setText(text(QStringLiteral("Add_new")));
+    m_import->setText(text(QStringLiteral("Import_data")));
+    m_addNew->setAccessibleName(m_addNew->text());
+    m_import->setAccessibleName(m_import->text());
+    setAccessibleName(moduleName);
+    setAccessibleDescription(m_description->text());
+    if (m_addSpecies) {
+        m_speciesHint->setText(text(QStringLiteral("guide_species_first")));
+        m_addSpecies->setText(text(QStringLiteral("Add_a_species_first")));
+        m_addSpecies->setAccessibleName(m_addSpecies->text());
+    }
+}
+
+void ModuleGuide::setSpeciesMissing(bool missing)
+{
+    if (!m_addSpecies)
+        return;
+    m_speciesHint->setVisible(missing);
+    m_addSpecies->setVisible(missing);
+}
