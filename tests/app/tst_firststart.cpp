@@ -4,8 +4,10 @@
 #include "base/IniFile.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/SearchController.h"
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
+#include "records/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
 
@@ -100,13 +102,13 @@ void TestFirstStart::guideOnEveryEmptyModule()
         QVERIFY2(guideShown(m), qPrintable(QString::number(m)));
         QCOMPARE(guide(m)->addNewButton()->text(), app().L(QStringLiteral("Add_new")));
         QCOMPARE(guide(m)->importButton()->text(), app().L(QStringLiteral("Import_data")));
-        QCOMPARE(guide(m)->findChild<QLabel *>(QStringLiteral("GuideDescription"))->text(),
+        QCOMPARE(guide(m)->description()->text(),
                  app().L(ModuleGuide::descriptionKey(m)));
     }
     for (int m : {1, 4})
         QVERIFY2(gridShown(m), qPrintable(QString::number(m)));
     // The module's own name heads it; no species yet, so the way there is offered.
-    QCOMPARE(guide(3)->findChild<QLabel *>(QStringLiteral("GuideHeading"))->text(), QStringLiteral("Proteins"));
+    QCOMPARE(guide(3)->heading()->text(), QStringLiteral("Proteins"));
     QVERIFY(!guide(0)->addSpeciesButton()->isHidden());
     QVERIFY(guide(2)->addSpeciesButton() == nullptr);
     // The strain page as the user first sees it.
@@ -194,10 +196,10 @@ void TestFirstStart::guideFollowsTheFirstAndLastRecord()
     QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 1);
 
     // Another species' strains: none, yet the module holds one.
-    window().modulePage(0)->speciesFilter()->SetKeyValue(5);
+    m_fx->program().search().selectSpecies(5);
     QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 0);
     QVERIFY(gridShown(0));
-    window().modulePage(0)->speciesFilter()->SetKeyValue(4);
+    m_fx->program().search().selectSpecies(4);
 
     m_fx->ui().yesNoAnswers.enqueue(true);
     window().modulePage(0)->grid()->selectRow(0);
@@ -216,7 +218,7 @@ void TestFirstStart::guideInTheInterfaceLanguage()
     for (int m = 0; m < TFm::ModuleCount; ++m) {
         const QString text = german.readString(QStringLiteral("LanguageText"), ModuleGuide::descriptionKey(m));
         QVERIFY(!text.isEmpty());
-        QCOMPARE(guide(m)->findChild<QLabel *>(QStringLiteral("GuideDescription"))->text(), text);
+        QCOMPARE(guide(m)->description()->text(), text);
     }
     QCOMPARE(guide(0)->addSpeciesButton()->text(), QStringLiteral("Zuerst eine Spezies anlegen"));
     QCOMPARE(guide(0)->addNewButton()->text(), QStringLiteral("Neu hinzufügen"));

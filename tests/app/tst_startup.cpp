@@ -89,7 +89,8 @@ private slots:
             QVERIFY2(m_ui.errors.isEmpty(), qPrintable(m_ui.errors.join('\n')));
             TFm &w = program.window();
             QCOMPARE(w.pageControl()->currentWidget()->objectName(), QStringLiteral("Strainpage"));
-            QCOMPARE(w.size(), QSize(1200, 700));
+            // With no size kept, the default grown to the designed size (the test screen has room).
+            QCOMPARE(w.size(), QSize(1200, 700).expandedTo(w.designedSize()));
             QCOMPARE(w.modulePage(0)->grid()->model()->rowCount(), 3);
             QCOMPARE(w.modulePage(0)->grid()->model()->index(0, 1).data().toString(), QStringLiteral("strain 1"));
             QCOMPARE(program.app().loggedInUser(), QStringLiteral("Admin"));

@@ -153,6 +153,8 @@ QLabel *makeHeading(QWidget *parent, const QString &text)
 TFm::TFm(QWidget *parent)
     : QMainWindow(parent)
 {
+    // The pictures live in a static library, whose resources load only when asked for.
+    Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("Fm"));
     setWindowTitle(QStringLiteral("Cryoledger Laboratory Manager"));
 

@@ -18,20 +18,21 @@ QFont tahoma(int pixelSize, bool bold = false)
     return font;
 }
 
-QLabel *makeText(QWidget *parent, const char *name, const QFont &font)
+// Object names carry the module's prefix: names are unique in the window.
+QLabel *makeText(QWidget *parent, const QString &name, const QFont &font)
 {
     auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(name);
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);   // texts come from files; nothing in them is markup
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name)
+QPushButton *makeButton(QWidget *parent, const QString &name)
 {
     auto *button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(name);
     button->setFont(tahoma(13));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumSize(150, 37);
@@ -50,7 +51,8 @@ ModuleGuide::ModuleGuide(int module, QWidget *parent)
     : QWidget(parent), m_module(module)
 {
     static const char *const prefixes[] = {"Strain", "Oligo", "Plasmid", "Antibody", "Inventory"};
-    setObjectName(QString::fromLatin1(prefixes[module]) + QStringLiteral("Guide"));
+    const QString prefix = QString::fromLatin1(prefixes[module]);
+    setObjectName(prefix + QStringLiteral("Guide"));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -64,25 +66,25 @@ ModuleGuide::ModuleGuide(int module, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    m_heading = makeText(column, "GuideHeading", tahoma(20, true));
-    m_description = makeText(column, "GuideDescription", tahoma(14));
-    m_firstSteps = makeText(column, "GuideFirstSteps", tahoma(14));
+    m_heading = makeText(column, prefix + QStringLiteral("GuideHeading"), tahoma(20, true));
+    m_description = makeText(column, prefix + QStringLiteral("GuideDescription"), tahoma(14));
+    m_firstSteps = makeText(column, prefix + QStringLiteral("GuideFirstSteps"), tahoma(14));
     layout->addWidget(m_heading);
     layout->addWidget(m_description);
     layout->addWidget(m_firstSteps);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_addNew = makeButton(column, "GuideAddNewButton");
-    m_import = makeButton(column, "GuideImportButton");
+    m_addNew = makeButton(column, prefix + QStringLiteral("GuideAddNewButton"));
+    m_import = makeButton(column, prefix + QStringLiteral("GuideImportButton"));
     buttons->addWidget(m_addNew);
     buttons->addWidget(m_import);
     buttons->addStretch();
     layout->addLayout(buttons);
 
     if (module == 0) {
-        m_speciesHint = makeText(column, "GuideSpeciesHint", tahoma(14));
-        m_addSpecies = makeButton(column, "GuideAddSpeciesButton");
+        m_speciesHint = makeText(column, prefix + QStringLiteral("GuideSpeciesHint"), tahoma(14));
+        m_addSpecies = makeButton(column, prefix + QStringLiteral("GuideAddSpeciesButton"));
         layout->addSpacing(8);
         layout->addWidget(m_speciesHint);
         layout->addWidget(m_addSpecies, 0, Qt::AlignLeft);

@@ -28,6 +28,8 @@ public:
     // Strains only: the way to the species list is offered while there is none.
     void setSpeciesMissing(bool missing);
 
+    QLabel *heading() const { return m_heading; }
+    QLabel *description() const { return m_description; }
     QPushButton *addNewButton() const { return m_addNew; }
     QPushButton *importButton() const { return m_import; }
     // nullptr outside the strain page.
