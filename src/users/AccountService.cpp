@@ -33,11 +33,10 @@ InputRefused InputRefused::forText(AppContext &app, const UnstorableTextError &r
     // One character at a time, so accents and marks stay readable apart.
     QStringList characters;
     const QList<uint> codePoints = refusal.characters().toUcs4();
-    for (uint c : codePoints)
-        characters << QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-    return InputRefused(field, QStringLiteral("%1: %2 %3")
-                                   .arg(field, app.L(QStringLiteral("characters_cannot_be_stored")),
-                                        characters.join(QLatin1Char(' '))));
+    for (const char32_t c : codePoints)
+        characters << QString::fromUcs4(&c, 1);
+    return InputRefused(QStringLiteral("%1: %2 %3").arg(field, app.L(QStringLiteral("characters_cannot_be_stored")),
+                                                        characters.join(QLatin1Char(' '))));
 }
 
 bool UserAccount::isAdministrator() const

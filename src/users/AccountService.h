@@ -18,19 +18,15 @@ public:
 };
 
 // Typed text the database cannot store: nothing was written and the dialog
-// keeps what was typed. The message names the field by its label.
+// keeps what was typed. The message names the field by its label and the
+// characters.
 class InputRefused : public AccountRefused
 {
 public:
-    InputRefused(const QString &field, const QString &message) : AccountRefused(message), m_field(field) {}
+    using AccountRefused::AccountRefused;
     // From the refusal of the statement parameter "name" or "pwd"; the name
     // field is labelled with the language text of nameLabelKey.
     static InputRefused forText(AppContext &app, const UnstorableTextError &refusal, const QString &nameLabelKey);
-    // The field's label as the dialog shows it.
-    const QString &field() const { return m_field; }
-
-private:
-    QString m_field;
 };
 
 // One row of USERACCOUNT as the user list holds it.

@@ -74,13 +74,12 @@ void ShutdownSignals::install()
 void ShutdownSignals::readSignal()
 {
     unsigned char byte = 0;
-    int signalNumber = 0;
+    bool received = false;
     while (::read(s_fds[1], &byte, 1) == 1)
-        signalNumber = byte;
-    if (signalNumber == 0 || m_requested)
+        received = true;
+    if (!received || m_requested)
         return;
     m_requested = true;
-    emit shutdownRequested(signalNumber);
     // Every running loop ends, modal dialogs' included, and a dialog opened
     // on the way out returns at once.
     QCoreApplication::exit(0);

@@ -26,9 +26,6 @@ public:
     // would not see the request again.
     bool requested() const { return m_requested; }
 
-signals:
-    void shutdownRequested(int signalNumber);
-
 private:
     void readSignal();
 
