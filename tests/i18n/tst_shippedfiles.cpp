@@ -128,6 +128,8 @@ const QStringList &languageTextKeys()
         "You_do_not_have_the_rights_to_perform_this_action",
         "you_have_successfully_changed_cryoledger_settings_to_default",
         "you_have_the_latest_version_of_Cryoledger", "you_need_to_add_data_to_the_custom_list_first",
+        // Record commands: a committed write whose later steps failed.
+        "Saved_but",
     };
     return keys;
 }
