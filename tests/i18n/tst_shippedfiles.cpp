@@ -130,6 +130,8 @@ const QStringList &languageTextKeys()
         "you_have_the_latest_version_of_Cryoledger", "you_need_to_add_data_to_the_custom_list_first",
         // Accounts on shared and older databases.
         "first_account_created_elsewhere", "characters_cannot_be_stored",
+        // Record commands: a committed write whose later steps failed.
+        "Saved_but",
     };
     return keys;
 }
