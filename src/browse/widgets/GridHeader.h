@@ -12,9 +12,6 @@ class GridHeader : public QHeaderView
 public:
     explicit GridHeader(QWidget *parent = nullptr);
 
-    // The logical section under the pointer, -1 when there is none.
-    int hoveredSection() const { return m_hovered; }
-
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -24,6 +21,6 @@ protected:
 private:
     void setHovered(int logicalIndex);
 
-    int m_hovered = -1;
+    int m_hovered = -1;   // the logical section under the pointer
     mutable bool m_painting = false;
 };
