@@ -210,6 +210,7 @@ QWidget *TFm::buildHeader()
     searchEdit->setFrame(false);
     searchEdit->setFont(searchFont);
     searchEdit->setText(QStringLiteral("Search"));
+    searchEdit->setAccessibleName(QStringLiteral("Search"));
 
     auto *searchTarget = new QComboBox(panel);
     searchTarget->setObjectName(QStringLiteral("SearchCombobox"));
