@@ -164,6 +164,9 @@ QVariant field(const RecordCommands::FieldValues &values, const QString &column)
     return QVariant();
 }
 
+// Column types as the database's system tables give them.
+enum FieldType { SmallInt = 7, Integer = 8, Text = 14, BigInt = 16, VarText = 37 };
+
 // What a whole-number column takes, and what was typed instead.
 QString wholeNumberProblem(const QString &typed, qint64 low, qint64 high)
 {
@@ -196,16 +199,6 @@ RecordCommands::RecordCommands(AppContext &app)
 RecordCommands::RecordCommands(AppContext &app, const Clock &clock)
     : m_app(app), m_clock(clock)
 {
-}
-
-int RecordCommands::toWholeNumber(const QVariant &typed)
-{
-    const QString text = typed.toString();
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw CryoError(QStringLiteral("'%1' is not a valid whole number.").arg(text));
-    return n;
 }
 
 QString RecordCommands::moduleName(int module, const char *fallback)
@@ -252,14 +245,15 @@ void RecordCommands::checkFits(const QString &table, const Bindings &bindings, c
             const QString text = value.toString();
             const int type = int(columns.intValue(r, 1));
             const bool whole = columns.intValue(r, 2) == 0;
-            if (type == 14 || type == 37) {   // CHAR, VARCHAR
+            if (type == Text || type == VarText) {
                 const qint64 limit = columns.intValue(r, 3);
                 const qint64 typed = text.toUcs4().size();   // the database counts characters
                 if (typed > limit)
                     throw FieldError(column, QStringLiteral("at most %1 characters; %2 typed").arg(limit).arg(typed));
-            } else if (whole && (type == 7 || type == 8 || type == 16)) {   // SMALLINT, INTEGER, BIGINT
-                const qint64 high = type == 7 ? 32767 : type == 8 ? std::numeric_limits<int>::max()
-                                                                 : std::numeric_limits<qint64>::max();
+            } else if (whole && (type == SmallInt || type == Integer || type == BigInt)) {
+                const qint64 high = type == SmallInt ? std::numeric_limits<qint16>::max()
+                                    : type == Integer ? std::numeric_limits<qint32>::max()
+                                                      : std::numeric_limits<qint64>::max();
                 const qint64 low = -high - 1;
                 bool ok = false;
                 const qint64 n = text.trimmed().toLongLong(&ok);

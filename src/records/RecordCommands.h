@@ -78,9 +78,6 @@ public:
     // The module's stored name, or the given text when the settings have none.
     QString moduleName(int module, const char *fallback);
 
-    // A typed record number as a whole number; throws CryoError otherwise.
-    static int toWholeNumber(const QVariant &typed);
-
 private:
     using ValueOf = std::function<QVariant(const QString &parameter)>;
     // The column a statement parameter writes; empty: the parameter's name in upper case.
