@@ -3,6 +3,7 @@
 #include "app/WindowFit.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
+#include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
@@ -23,6 +24,7 @@
 #include "users/widgets/LoginForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -57,9 +59,24 @@ void Program::showError(const QString &text)
     m_ui.showError(text);
 }
 
+int Program::run(const LoginRunner &runLogin)
+{
+    ShutdownSignals shutdown;   // before the first attach
+    if (!start(runLogin))
+        return 0;
+    // The session manager ends the program after this; save what a close saves while it may.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Program::FormDestroy);
+    m_window->show();
+    FormShow();
+    const int rc = shutdown.requested() ? 0 : QApplication::exec();
+    FormDestroy();
+    return rc;
+}
+
 bool Program::start(const LoginRunner &runLogin)
 {
     DataModuleCreate();
+    ShutdownSignals::install();   // the database client has put its own handlers in place
 
     m_window = std::make_unique<TFm>();
     m_app->settings.CreateInifile();
@@ -75,10 +92,7 @@ bool Program::start(const LoginRunner &runLogin)
     TLoginForm login(*m_app, m_ui);
     connect(&login, &TLoginForm::aboutToFill, m_columns, &ColumnLayoutController::RenameModules);
     if (!login.prepare()) {
-        m_ui.showError(QStringLiteral(
-            "The language files of Cryoledger are missing from the program folder %1 (for English "
-            "\"Babel_en.ini\"). Without them the program cannot show its texts. Please copy them back or "
-            "reinstall Cryoledger, then start it again.").arg(m_app->GetAppData()));
+        m_ui.showError(m_app->texts.fileProblem());
         return false;
     }
     const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
@@ -289,8 +303,10 @@ void Program::Clearlog1Click()
     if (refuseUnlessAdmin())
         return;
     try {
+        const bool confirmed =
+            m_ui.askYesNo(QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
         m_app->log.CreateLogfile();
-        m_app->log.ClearLog(m_ui, QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
+        m_app->log.ClearLog(confirmed);
     } catch (const CryoError &e) {
         showError(e.message());
     }

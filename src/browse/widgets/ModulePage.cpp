@@ -1,5 +1,6 @@
 #include "browse/widgets/ModulePage.h"
 
+#include "browse/widgets/GridHeader.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "records/widgets/PakComp.h"
 
@@ -144,11 +145,12 @@ void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    QHeaderView *titles = grid->horizontalHeader();
+    auto *titles = new GridHeader(grid);
+    grid->setHorizontalHeader(titles);
     titles->setVisible(true);
     titles->setSectionsMovable(true);
     titles->setSectionsClickable(true);
-    titles->setHighlightSections(true);
+    titles->setHighlightSections(false);   // Qt would set the current column's title in bold
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setDefaultSectionSize(80);
     titles->setStretchLastSection(false);

@@ -44,9 +44,11 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
     connect(&m_window, &TFm::moduleButtonClicked, this, &SearchController::moduleChosen);
     connect(&m_window, &TFm::customListChosen, this, &SearchController::customListOpened);
     connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](int module) {
-        if (m_engine.target() == module)
+        if (currentModule() == module)
             FillSearchColumns(sectionFor(module));
     });
+    // A chosen column is the one under that title in the grid now, wherever it was dragged.
+    m_engine.setLiveColumns([this](int module) { return m_columns.gridColumns(module); });
     TCodedComboBox *species = m_window.modulePage(0)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
@@ -78,6 +80,9 @@ void SearchController::FillSearchColumns(int section)
 
 void SearchController::moduleChosen(int module)
 {
+    // In its Customize state the inventory button opens no page, so the search keeps its target.
+    if (module == 4 && m_columns.inCustomizeState())
+        return;
     const QSignalBlocker quiet(m_target);
     m_target->setCurrentIndex(module);
     m_engine.setTarget(module);
