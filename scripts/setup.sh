@@ -2,7 +2,8 @@
 # Installs what building, running and testing need; safe to run again.
 set -euo pipefail
 pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 firebird-dev
-      firebird3.0-server-core firebird3.0-utils libssl-dev xauth xvfb)
+      firebird3.0-server-core firebird3.0-utils libssl-dev xauth xvfb
+      libqt6network6 ca-certificates)   # the TLS backend and the authorities https downloads are checked against
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

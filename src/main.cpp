@@ -1,6 +1,5 @@
 #include "app/widgets/AppStyle.h"
 #include "app/widgets/Program.h"
-#include "app/widgets/TFm.h"
 #include "app/widgets/WidgetUserInterface.h"
 
 #include <QApplication>
@@ -17,11 +16,5 @@ int main(int argc, char **argv)
     const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     WidgetUserInterface ui;
     Program program(programFolder, ui);
-    if (!program.start())
-        return 0;
-    program.window().show();
-    program.FormShow();
-    const int rc = QApplication::exec();
-    program.FormDestroy();
-    return rc;
+    return program.run();
 }

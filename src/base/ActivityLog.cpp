@@ -3,7 +3,6 @@
 #include "base/AppSettings.h"
 #include "base/ProgramFolder.h"
 #include "base/TimeStamp.h"
-#include "base/UserInterface.h"
 
 #include <QDir>
 
@@ -43,9 +42,9 @@ void ActivityLog::LogUser(const QString &user, const QString &action, const QStr
                        user + kSeparator + action + kSeparator + data);
 }
 
-bool ActivityLog::ClearLog(UserInterface &ui, const QString &question)
+bool ActivityLog::ClearLog(bool confirmed)
 {
-    if (!ui.askYesNo(question))
+    if (!confirmed)
         return false;
     CreateLogfile();
     m_file.eraseSection(kSection);

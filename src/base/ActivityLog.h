@@ -7,8 +7,6 @@
 #include <QPair>
 #include <QString>
 
-class UserInterface;
-
 // Who did what and when: one line per entry in section "Log" of "cluster.dll",
 // keyed by the local time to the second.
 class ActivityLog
@@ -23,7 +21,9 @@ public:
     // An entry in the same second as an earlier one replaces it in place.
     // A refused write throws IniWriteError.
     void LogUser(const QString &user, const QString &action, const QString &data);
-    bool ClearLog(UserInterface &ui, const QString &question);
+    // Erases the "Log" section when the user said Yes to clearing it; the
+    // caller asks. Returns whether it was cleared.
+    bool ClearLog(bool confirmed);
 
     // (time stamp, "user  action  data") in file order.
     QList<QPair<QString, QString>> entries() const;

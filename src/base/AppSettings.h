@@ -63,9 +63,16 @@ inline constexpr bool Win7ThemeDisabledDefault = true;
 inline constexpr Key LanguageSelected{"Language", "Selected"};
 inline constexpr const char *LanguageSelectedDefault = "1";
 
-// The web server's base address.
+// Base address of the web and update server. Certificates are checked on
+// https; a stored http:// address still works.
 inline constexpr Key WebServer{"Web", "Server"};
-inline constexpr const char *WebServerDefault = "http://www.cryoledger.org";
+inline constexpr const char *WebServerDefault = "https://www.cryoledger.org";
+
+// Sections about this installation itself (its database, its web server, who
+// signed in last, its window and its habits), as opposed to the titles,
+// column layout and module names that "Reset field titles" brings back.
+inline constexpr std::array<const char *, 10> InstallationSections{
+    "Database", "Web", "User", "App_size", "Species", "HelpLabel", "Updates", "Welcome", "OS", "Language"};
 
 // Module names: keys "1" to "5" the modules in module order, "6" the custom
 // list. Each reader gives its own default.

@@ -34,6 +34,9 @@ public:
 
     // Integer rule shared by readInt and readBool: decimal, or hex after "0x".
     static bool parseInt(const QString &text, int *value);
+    // Text of a file's bytes as reads see it: UTF-8 (a BOM dropped), or
+    // Windows-1252 when the bytes are not UTF-8.
+    static QString decode(const QByteArray &bytes);
 
 private:
     struct Line
@@ -74,7 +77,6 @@ private:
     static int findKeyLine(const Document &doc, const QString &section, const QString &key);
     static void reindex(Document &doc);
     static Document parse(const QByteArray &bytes);
-    static QString decode(const QByteArray &bytes);
     static int lastLineOfSection(const Document &doc, int sectionLine);
 
     QString m_path;

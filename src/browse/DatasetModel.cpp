@@ -49,6 +49,13 @@ void DatasetModel::setTitle(int column, const QString &title)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DatasetModel::setLeftAligned(QVector<bool> leftAligned)
+{
+    m_leftAligned = std::move(leftAligned);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::TextAlignmentRole});
+}
+
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_dataset.isActive() ? 0 : m_dataset.rowCount();

@@ -32,7 +32,7 @@ public:
     void setColumn(int column, const Column &c);
     void setTitle(int column, const QString &title);
     // Columns left-aligned whatever their type (record numbers).
-    void setLeftAligned(QVector<bool> leftAligned) { m_leftAligned = std::move(leftAligned); }
+    void setLeftAligned(QVector<bool> leftAligned);
     // Custom-list grids do not mark highlighted records.
     void setShowsHighlight(bool on) { m_showsHighlight = on; }
 

@@ -78,6 +78,25 @@ QString SearchEngine::columnAt(int module, int position)
     return column;
 }
 
+QString SearchEngine::columnFor(int module, const ColumnEntry &entry)
+{
+    if (!m_liveColumns)
+        return columnAt(module, entry.position);
+    // The column that carries the chosen title now: a dragged column has left
+    // the position the stored order (written at shutdown) gives it.
+    const QVector<DatasetModel::Column> columns = m_liveColumns(module);
+    const auto carries = [&](int position) {
+        return position >= 0 && position < columns.size() && columns[position].title == entry.caption
+            && !columns[position].field.isEmpty();
+    };
+    if (carries(entry.position))
+        return columns[entry.position].field;   // between equal titles, the one listed
+    for (int position = 0; position < columns.size(); ++position)
+        if (carries(position))
+            return columns[position].field;
+    throw CryoError(QStringLiteral("No column titled \"%1\".").arg(entry.caption));
+}
+
 void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
                              const QString &targetText, const QString &columnText)
 {
@@ -92,7 +111,7 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
             // A typed column text selects no entry and has no position.
             if (columnEntry < 1 || columnEntry > entries.size())
                 return;
-            column = columnAt(module, entries[columnEntry - 1].position);
+            column = columnFor(module, entries[columnEntry - 1]);
         }
 
         const QString what = text.isEmpty() ? QStringLiteral("All items") : text;
@@ -149,7 +168,7 @@ void SearchEngine::titleClick(int module, bool customList, const QString &gridFi
             // list filter, as the search would have found nothing to filter on.
             if (filterColumn.isEmpty() && columnEntry >= 1 && columnEntry <= entries.size()) {
                 try {
-                    const QString resolved = columnAt(module, entries[columnEntry - 1].position);
+                    const QString resolved = columnFor(module, entries[columnEntry - 1]);
                     if (SearchComposer::isSearchableColumn(module, resolved))
                         filterColumn = resolved;
                 } catch (const CryoError &) {

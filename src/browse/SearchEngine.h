@@ -1,8 +1,12 @@
 #pragma once
 
+#include "browse/DatasetModel.h"
+
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 
 class AppContext;
 
@@ -23,6 +27,9 @@ public:
     // The column-list section the custom-list target asks for: "all columns" only.
     static constexpr int CustomListSection = 4;
 
+    // A module grid's columns as they stand now, in the order shown.
+    using LiveColumns = std::function<QVector<DatasetModel::Column>(int module)>;
+
     explicit SearchEngine(AppContext &app);
 
     // 0..4 the modules, 5 the custom list.
@@ -34,6 +41,9 @@ public:
     // 0 all species, otherwise a species ID (-1 when none is selected).
     int speciesKey() const { return m_speciesKey; }
     void setSpeciesKey(int key) { m_speciesKey = key; }
+    // Where the grids are at hand, a chosen column entry is resolved through
+    // them; otherwise through the column order stored in the settings file.
+    void setLiveColumns(LiveColumns columns) { m_liveColumns = std::move(columns); }
 
     // The entries after "all columns" for a column-list section (0 strains,
     // 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; any other section has
@@ -59,6 +69,8 @@ public:
                     int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries);
 
 private:
+    // The column a search column entry stands for; throws when there is none.
+    QString columnFor(int module, const ColumnEntry &entry);
     // The column stored for a grid position; throws when the position has none.
     QString columnAt(int module, int position);
 
@@ -66,4 +78,5 @@ private:
     int m_target = 0;
     int m_customPageModule = -1;
     int m_speciesKey = 0;
+    LiveColumns m_liveColumns;
 };

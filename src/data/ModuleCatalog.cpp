@@ -158,6 +158,7 @@ ModuleDesc strains()
         "UPDATE STRAINS SET CUSTOMSTRAIN = :customstrain",
         NumberPassing::Converted, NumberPassing::Converted, "STRAINNO", false, false, nullptr, nullptr, nullptr};
     m.logAdded = m.logEdited = m.logDeleted = "Strains";
+    m.guideTextKey = "guide_strains";
     m.customMenuName = "Strains ";
 
     m.searchColumns = split("NAME, SELMARKER, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
@@ -214,6 +215,7 @@ ModuleDesc oligos()
         NumberPassing::Converted, NumberPassing::Converted, "OLIGONO", false, false,
         &IdAllocator::GetNextFreeOligoNumber, nullptr, nullptr};
     m.logAdded = m.logEdited = m.logDeleted = "Oligos";
+    m.guideTextKey = "guide_oligos";
     m.customMenuName = "Oligos ";
 
     m.searchColumns = split("NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
@@ -270,6 +272,7 @@ ModuleDesc plasmids()
         &IdAllocator::GetNextFreePlasmidNumber, "lengthbp", "LENGHTBP"};
     m.logAdded = "Plasmid";
     m.logEdited = m.logDeleted = "Plasmids";
+    m.guideTextKey = "guide_plasmids";
     m.customMenuName = "Plasmids ";
 
     m.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
@@ -335,6 +338,7 @@ ModuleDesc antibodies()
     m.newStartsAtCurrentLocation = true;
     m.logAdded = m.logEdited = "Antibodies";
     m.logDeleted = "Antibody";
+    m.guideTextKey = "guide_antibodies";
     m.customMenuName = "Antibodies ";
 
     m.searchColumns = split("ABNAME, EXCITE, EMIT, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
@@ -402,6 +406,7 @@ ModuleDesc inventories()
     m.multipleDeleteTextKey = "multiple_selections_not_allowed_when_deleting_data";
     m.logAdded = "Inventories";
     m.logEdited = m.logDeleted = "Inventory";
+    m.guideTextKey = "guide_inventories";
     m.customMenuName = "Inventories ";
     m.customCountOpen = " ( ";
 

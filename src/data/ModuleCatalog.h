@@ -194,6 +194,8 @@ struct ModuleDesc
     const char *logAdded;
     const char *logEdited;
     const char *logDeleted;
+    // The language key of what the empty module page says the module is for.
+    const char *guideTextKey;
     // Custom-list menu text when no module name is stored, and what opens its count.
     const char *customMenuName;
     const char *customCountOpen;

@@ -4,6 +4,7 @@
 #include "base/AppSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -59,9 +60,36 @@ QString LanguageTexts::ReadLanguageFromIni(const QString &key)
     return lookup(key);
 }
 
-bool LanguageTexts::filesPresent() const
+LanguageTexts::FileState LanguageTexts::fileState() const
 {
     const IniFile &file = textFile(currentLanguage());
-    return AppSettings::FileExist(file.path())
-        && file.readString(kSection, QStringLiteral("username"), kMissing) != kMissing;
+    if (!QFileInfo::exists(file.path()))
+        return FileState::Missing;
+    if (!AppSettings::FileExist(file.path()))
+        return FileState::Unreadable;
+    if (file.readString(kSection, QStringLiteral("username"), kMissing) == kMissing)
+        return FileState::Incomplete;
+    return FileState::Present;
+}
+
+QString LanguageTexts::fileProblem() const
+{
+    const QString path = QDir::toNativeSeparators(textFile(currentLanguage()).path());
+    const QString remedy = QStringLiteral(" Without it the program cannot show its texts.");
+    switch (fileState()) {
+    case FileState::Present:
+        return QString();
+    case FileState::Unreadable:
+        return QStringLiteral("The language file %1 of Cryoledger cannot be read.").arg(path) + remedy
+            + QStringLiteral(" Please make it readable (or copy it back from the installation), then start "
+                             "Cryoledger again.");
+    case FileState::Incomplete:
+        return QStringLiteral("The language file %1 of Cryoledger does not hold the texts of the program.")
+                   .arg(path)
+            + remedy + QStringLiteral(" Please copy it back from the installation, then start Cryoledger again.");
+    case FileState::Missing:
+        break;
+    }
+    return QStringLiteral("The language file %1 of Cryoledger is missing from the program folder.").arg(path)
+        + remedy + QStringLiteral(" Please copy it back or reinstall Cryoledger, then start it again.");
 }

@@ -18,8 +18,14 @@ public:
     QString CreateLanguageFile();
     QString ReadLanguageFromIni(const QString &key);
 
-    // The current language's text file exists and holds the "username" text.
-    bool filesPresent() const;
+    enum class FileState { Present, Missing, Unreadable, Incomplete };
+    // Whether the current language's text file can serve the texts: present
+    // when it exists, can be read and holds the "username" text.
+    FileState fileState() const;
+    bool filesPresent() const { return fileState() == FileState::Present; }
+    // What is wrong with that file and what to do, naming it; empty when it is
+    // present. In English, as there are no texts to say it with.
+    QString fileProblem() const;
 
 private:
     int currentLanguage() const;

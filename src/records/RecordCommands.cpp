@@ -3,7 +3,11 @@
 #include "context/AppContext.h"
 #include "base/CryoError.h"
 #include "base/TimeStamp.h"
+#include "data/DbError.h"
 #include "data/ModuleCatalog.h"
+#include "records/FieldError.h"
+
+#include <limits>
 
 namespace {
 
@@ -72,6 +76,23 @@ QVariant field(const RecordCommands::FieldValues &values, const QString &column)
     return QVariant();
 }
 
+// Column types as the database's system tables give them.
+enum FieldType { SmallInt = 7, Integer = 8, Text = 14, BigInt = 16, VarText = 37 };
+
+// What a whole-number column takes, and what was typed instead.
+QString wholeNumberProblem(const QString &typed, qint64 low, qint64 high)
+{
+    return QStringLiteral("a whole number from %1 to %2; %3")
+        .arg(low)
+        .arg(high)
+        .arg(typed.isEmpty() ? QStringLiteral("nothing typed") : QStringLiteral("\"%1\" typed").arg(typed));
+}
+
+QString intProblem(const QString &typed)
+{
+    return wholeNumberProblem(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
 QVariant boundValue(const Bindings &bindings, const QString &name)
 {
     for (const auto &pair : bindings)
@@ -92,16 +113,6 @@ RecordCommands::RecordCommands(AppContext &app, const Clock &clock)
 {
 }
 
-int RecordCommands::toWholeNumber(const QVariant &typed)
-{
-    const QString text = typed.toString();
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw CryoError(QStringLiteral("'%1' is not a valid whole number.").arg(text));
-    return n;
-}
-
 QString RecordCommands::moduleName(int module, const char *fallback)
 {
     return ModuleCatalog::moduleName(m_app.settings, module, fallback);
@@ -118,21 +129,91 @@ Bindings RecordCommands::resolve(const QString &sql, const ValueOf &valueOf)
     return bindings;
 }
 
-void RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings &bindings)
+void RecordCommands::checkFits(const QString &table, const Bindings &bindings, const ColumnOf &columnOf)
+{
+    // Asked of the database in use rather than taken from the shipped schema:
+    // an older database may have other lengths, and the program can switch
+    // databases while it runs. One read per write, only when the user saves.
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral(
+        "select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale, "
+        "coalesce(f.rdb$character_length, f.rdb$field_length / coalesce(cs.rdb$bytes_per_character, 1)) "
+        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
+        "where rf.rdb$relation_name = :tablename"));
+    q.bindValue(QStringLiteral("tablename"), table.toUpper());
+    const RowSet columns = q.select();
+
+    for (const auto &pair : bindings) {
+        const QVariant &value = pair.second;
+        if (value.typeId() != QMetaType::QString)
+            continue;   // the program's own numbers and keys
+        const QString column = columnOf ? columnOf(pair.first) : pair.first.toUpper();
+        for (int r = 0; r < columns.rowCount(); ++r) {
+            if (columns.text(r, 0).compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString text = value.toString();
+            const int type = int(columns.intValue(r, 1));
+            const bool whole = columns.intValue(r, 2) == 0;
+            if (type == Text || type == VarText) {
+                const qint64 limit = columns.intValue(r, 3);
+                const qint64 typed = text.toUcs4().size();   // the database counts characters
+                if (typed > limit)
+                    throw FieldError(column, QStringLiteral("at most %1 characters; %2 typed").arg(limit).arg(typed));
+            } else if (whole && (type == SmallInt || type == Integer || type == BigInt)) {
+                const qint64 high = type == SmallInt ? std::numeric_limits<qint16>::max()
+                                    : type == Integer ? std::numeric_limits<qint32>::max()
+                                                      : std::numeric_limits<qint64>::max();
+                const qint64 low = -high - 1;
+                bool ok = false;
+                const qint64 n = text.trimmed().toLongLong(&ok);
+                if (!ok || n < low || n > high)
+                    throw FieldError(column, wholeNumberProblem(text, low, high));
+            }
+        }
+    }
+}
+
+void RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf)
 {
     query.setSql(sql);
     for (const auto &pair : bindings)
         query.bindValue(pair.first, pair.second);
-    query.exec();
+    try {
+        query.exec();
+    } catch (const UnstorableTextError &e) {
+        const QString column = columnOf ? columnOf(e.parameter()) : e.parameter().toUpper();
+        throw FieldError(column, QStringLiteral("the database cannot store these characters: %1").arg(e.characters()));
+    }
 }
 
-void RecordCommands::insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings)
+void RecordCommands::insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
+                            const ColumnOf &columnOf)
 {
     m_app.ids.insertWithNewId(table, [&](int id) {
         Bindings withId = bindings;
         setBinding(withId, kIdParameter, id);
-        execute(query, sql, withId);
+        execute(query, sql, withId, columnOf);
     });
+}
+
+void RecordCommands::afterCommit(Outcome &outcome, const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const CryoError &e) {
+        addWarning(outcome, e.message());
+    }
+}
+
+void RecordCommands::addWarning(Outcome &outcome, const QString &reason)
+{
+    // A reload that fails once per copy is said once.
+    if (outcome.warning.isEmpty())
+        outcome.warning = m_app.L(QStringLiteral("Saved_but"));
+    else if (outcome.warning.contains(QLatin1Char('\n') + reason))
+        return;
+    outcome.warning += QLatin1Char('\n') + reason;
 }
 
 QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool onAdd) const
@@ -142,7 +223,11 @@ QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool
     // Passed as text, the number is left to the database to accept or refuse.
     if ((onAdd ? r.numberOnAdd : r.numberOnEdit) == NumberPassing::AsText)
         return typed.toString();
-    return toWholeNumber(typed);
+    bool ok = false;
+    const int n = typed.toString().trimmed().toInt(&ok);
+    if (!ok)
+        throw FieldError(QLatin1String(ModuleCatalog::module(module).numberColumn), intProblem(typed.toString()));
+    return n;
 }
 
 void RecordCommands::reloadAfterAdd(int module)
@@ -160,7 +245,7 @@ int RecordCommands::proposeNumber(int module, int speciesKey)
     return (m_app.ids.*r.nextNumber)();
 }
 
-void RecordCommands::saveNew(int module, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &values)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
@@ -175,15 +260,23 @@ void RecordCommands::saveNew(int module, const FieldValues &values)
             return now;
         return field(values, columnFor(r, p));
     });
-    insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings);
-    reloadAfterAdd(module);
-    m_app.DMod.dataset(m.chain).last();
-    m_app.LogUser(QStringLiteral("Added new data:"),
-                  field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
-                      + moduleName(module, m.logAdded));
+    const ColumnOf columnOf = [&](const QString &p) { return columnFor(r, p); };
+    checkFits(QLatin1String(m.table), bindings, columnOf);
+    insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, columnOf);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] {
+        reloadAfterAdd(module);
+        m_app.DMod.dataset(m.chain).last();
+    });
+    afterCommit(outcome, [&] {
+        m_app.LogUser(QStringLiteral("Added new data:"),
+                      field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
+                          + moduleName(module, m.logAdded));
+    });
+    return outcome;
 }
 
-void RecordCommands::saveEdit(int module, int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const FieldValues &values)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
@@ -193,17 +286,25 @@ void RecordCommands::saveEdit(int module, int id, const FieldValues &values)
             return typedNumber(module, values, false);
         return field(values, columnFor(r, p));
     });
+    const ColumnOf columnOf = [&](const QString &p) { return columnFor(r, p); };
+    checkFits(QLatin1String(m.table), bindings, columnOf);
     setBinding(bindings, kIdParameter, id);
-    execute(m_app.DMod.utilQuery(m.chain), sql, bindings);
-    m_app.DMod.reload(m.chain);
-    const QString reposition = QLatin1String(r.repositionColumn);
-    m_app.DMod.dataset(m.chain).locate(reposition, boundValue(bindings, reposition));
-    m_app.LogUser(QStringLiteral("Edit data:"),
-                  field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
-                      + moduleName(module, m.logEdited));
+    execute(m_app.DMod.utilQuery(m.chain), sql, bindings, columnOf);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] {
+        m_app.DMod.reload(m.chain);
+        const QString reposition = QLatin1String(r.repositionColumn);
+        m_app.DMod.dataset(m.chain).locate(reposition, boundValue(bindings, reposition));
+    });
+    afterCommit(outcome, [&] {
+        m_app.LogUser(QStringLiteral("Edit data:"),
+                      field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
+                          + moduleName(module, m.logEdited));
+    });
+    return outcome;
 }
 
-void RecordCommands::duplicate(int module, const QVector<int> &ids)
+RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int> &ids)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
@@ -237,155 +338,200 @@ void RecordCommands::duplicate(int module, const QVector<int> &ids)
         copies.append(copy);
     }
 
+    Outcome outcome;
     for (Copy &copy : copies) {
-        setBinding(copy.bindings, number, proposeNumber(module, copy.species));
-        insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, copy.bindings);
-        m_app.DMod.reload(m.chain);
-        d.last();
+        try {
+            setBinding(copy.bindings, number, proposeNumber(module, copy.species));
+            insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, copy.bindings);
+        } catch (const CryoError &e) {
+            if (!outcome.committed)
+                throw;
+            addWarning(outcome, e.message());   // the copies before this one are saved
+            break;
+        }
+        outcome.committed = true;
+        afterCommit(outcome, [&] {
+            m_app.DMod.reload(m.chain);
+            d.last();
+        });
     }
+    return outcome;
 }
 
-void RecordCommands::remove(int module, int id)
+RecordCommands::Outcome RecordCommands::remove(int module, int id)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const Dataset &d = m_app.DMod.dataset(m.chain);
     const int row = d.findRow(kIdParameter, id);
     const QString name = row >= 0 ? d.text(row, QLatin1String(m.nameColumn)) : QString();
     execute(m_app.DMod.utilQuery(m.chain), deleteSql(m.table), {{kIdParameter, id}});
-    m_app.DMod.reload(m.chain);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] { m_app.DMod.reload(m.chain); });
     // Only once the database has accepted the delete.
-    m_app.LogUser(QStringLiteral("Deleted data:"), name + QStringLiteral(" from ") + moduleName(module, m.logDeleted));
+    afterCommit(outcome, [&] {
+        m_app.LogUser(QStringLiteral("Deleted data:"),
+                      name + QStringLiteral(" from ") + moduleName(module, m.logDeleted));
+    });
+    return outcome;
 }
 
-void RecordCommands::saveNewInList(List list, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNewInList(List list, const FieldValues &values)
 {
     const ListStatements &l = kLists[int(list)];
     const QString sql = QString::fromLatin1(l.insertSql);
     const Bindings bindings = resolve(sql, [&](const QString &p) -> QVariant {
         return sameName(p, "color") ? QVariant(0) : field(values, p.toUpper());
     });
+    checkFits(QLatin1String(l.table), bindings, {});
     insert(m_app.DMod.utilQuery(l.chain), QLatin1String(l.table), sql, bindings);
-    m_app.DMod.reload(l.chain);
-    m_app.DMod.dataset(l.chain).last();
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] {
+        m_app.DMod.reload(l.chain);
+        m_app.DMod.dataset(l.chain).last();
+    });
+    return outcome;
 }
 
-void RecordCommands::saveEditInList(List list, int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditInList(List list, int id, const FieldValues &values)
 {
     const ListStatements &l = kLists[int(list)];
     const QString sql = QString::fromLatin1(l.updateSql);
     Bindings bindings = resolve(sql, [&](const QString &p) { return field(values, p.toUpper()); });
+    checkFits(QLatin1String(l.table), bindings, {});
     setBinding(bindings, kIdParameter, id);
     execute(m_app.DMod.utilQuery(l.chain), sql, bindings);
-    m_app.DMod.reload(l.chain);
-    m_app.DMod.dataset(l.chain).locate(kIdParameter, id);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] {
+        m_app.DMod.reload(l.chain);
+        m_app.DMod.dataset(l.chain).locate(kIdParameter, id);
+    });
+    return outcome;
 }
 
-void RecordCommands::removeFromList(List list, int id)
+RecordCommands::Outcome RecordCommands::removeFromList(List list, int id)
 {
     const ListStatements &l = kLists[int(list)];
     execute(m_app.DMod.utilQuery(l.chain), deleteSql(l.table), {{kIdParameter, id}});
-    m_app.DMod.reload(l.chain);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] { m_app.DMod.reload(l.chain); });
+    return outcome;
 }
 
-void RecordCommands::saveNewSpecies(const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNewSpecies(const FieldValues &values)
 {
-    saveNewInList(List::Species, values);
+    return saveNewInList(List::Species, values);
 }
 
-void RecordCommands::saveEditSpecies(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditSpecies(int id, const FieldValues &values)
 {
-    saveEditInList(List::Species, id, values);
+    return saveEditInList(List::Species, id, values);
 }
 
-void RecordCommands::duplicateSpecies(int id)
+RecordCommands::Outcome RecordCommands::duplicateSpecies(int id)
 {
     const ListStatements &l = kLists[int(List::Species)];
     Dataset &d = m_app.DMod.dataset(l.chain);
     const int row = d.findRow(kIdParameter, id);
     if (row < 0)
-        return;
+        return {};
     const QString sql = QString::fromLatin1(l.insertSql);
     // A copy of every column the statement names, the highlight included.
     const Bindings bindings = resolve(sql, [&](const QString &p) { return d.value(row, p.toUpper()); });
     insert(m_app.DMod.utilQuery(l.chain), QLatin1String(l.table), sql, bindings);
-    m_app.DMod.reload(l.chain);
-    d.last();
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] {
+        m_app.DMod.reload(l.chain);
+        d.last();
+    });
+    return outcome;
 }
 
-void RecordCommands::removeSpecies(int id)
+RecordCommands::Outcome RecordCommands::removeSpecies(int id)
 {
-    removeFromList(List::Species, id);
+    return removeFromList(List::Species, id);
 }
 
-void RecordCommands::saveNewLocation(const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNewLocation(const FieldValues &values)
 {
-    saveNewInList(List::Location, values);
-    m_app.LogUser(QStringLiteral("Added new data:"), field(values, QStringLiteral("TEXT")).toString()
-                                                         + QStringLiteral(" in Locations"));
+    Outcome outcome = saveNewInList(List::Location, values);
+    afterCommit(outcome, [&] {
+        m_app.LogUser(QStringLiteral("Added new data:"),
+                      field(values, QStringLiteral("TEXT")).toString() + QStringLiteral(" in Locations"));
+    });
+    return outcome;
 }
 
-void RecordCommands::saveEditLocation(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditLocation(int id, const FieldValues &values)
 {
-    saveEditInList(List::Location, id, values);
+    return saveEditInList(List::Location, id, values);
 }
 
-void RecordCommands::removeLocation(int id)
+RecordCommands::Outcome RecordCommands::removeLocation(int id)
 {
-    removeFromList(List::Location, id);
+    return removeFromList(List::Location, id);
 }
 
-void RecordCommands::saveNewAntibiotic(const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNewAntibiotic(const FieldValues &values)
 {
-    saveNewInList(List::Antibiotic, values);
+    return saveNewInList(List::Antibiotic, values);
 }
 
-void RecordCommands::saveEditAntibiotic(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditAntibiotic(int id, const FieldValues &values)
 {
-    saveEditInList(List::Antibiotic, id, values);
+    return saveEditInList(List::Antibiotic, id, values);
 }
 
-void RecordCommands::removeAntibiotic(int id)
+RecordCommands::Outcome RecordCommands::removeAntibiotic(int id)
 {
-    removeFromList(List::Antibiotic, id);
+    return removeFromList(List::Antibiotic, id);
 }
 
-void RecordCommands::setCustomFlag(int module, int id, int value)
+RecordCommands::Outcome RecordCommands::setCustomFlag(int module, int id, int value)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
     Bindings bindings = resolve(sql, [&](const QString &) { return QVariant(value); });
     setBinding(bindings, kIdParameter, id);
     execute(m_app.DMod.utilQuery(m.chain), sql, bindings);
-    m_app.DMod.reload(m.customChain);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    return outcome;
 }
 
-void RecordCommands::addToCustom(int module, const QVector<int> &ids)
+RecordCommands::Outcome RecordCommands::addToCustom(int module, const QVector<int> &ids)
 {
+    Outcome outcome;
     if (ids.isEmpty())
-        return;
+        return outcome;
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
     Bindings bindings = resolve(sql, [](const QString &) { return QVariant(1); });
     // One reload at the end; when a write fails part way, the list still
     // shows the records added before it.
-    try {
-        for (int id : ids) {
+    for (int id : ids) {
+        try {
             setBinding(bindings, kIdParameter, id);
             execute(m_app.DMod.utilQuery(m.chain), sql, bindings);
+        } catch (const CryoError &e) {
+            if (!outcome.committed)
+                throw;
+            addWarning(outcome, e.message());
+            break;
         }
-    } catch (...) {
-        m_app.DMod.reload(m.customChain);
-        throw;
+        outcome.committed = true;
     }
-    m_app.DMod.reload(m.customChain);
+    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    return outcome;
 }
 
-void RecordCommands::clearCustom(int module)
+RecordCommands::Outcome RecordCommands::clearCustom(int module)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql);
     execute(m_app.DMod.utilQuery(m.chain), sql, resolve(sql, [](const QString &) { return QVariant(0); }));
-    m_app.DMod.reload(m.customChain);
+    Outcome outcome{true, {}};
+    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    return outcome;
 }
 
 QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()

@@ -15,12 +15,24 @@ class AppContext;
 // and the custom lists. Each write is one statement with bound values; the
 // affected list is reloaded, repositioned and logged only once the database
 // has accepted it, so a refused write leaves data, grid and log untouched.
+// Typed values are checked against their columns first: one that does not
+// fit throws FieldError naming the column.
 class RecordCommands
 {
 public:
     // Keyed by column name in upper case; pickers give their key as an int,
     // number fields the text as typed.
     using FieldValues = QMap<QString, QVariant>;
+
+    // What a write left behind. A command throws only while nothing is
+    // committed. Once the database has committed a statement the command
+    // returns: whatever fails after it (the reload, the log line, a later
+    // record of several) comes back as the warning, so nobody saves twice.
+    struct Outcome
+    {
+        bool committed = false;
+        QString warning;   // "Saved, but ..." with the reasons; empty when every step went well
+    };
 
     struct CustomCount
     {
@@ -37,54 +49,60 @@ public:
     // the whole table for the other modules.
     int proposeNumber(int module, int speciesKey = 0);
 
-    void saveNew(int module, const FieldValues &values);
-    void saveEdit(int module, int id, const FieldValues &values);
+    Outcome saveNew(int module, const FieldValues &values);
+    Outcome saveEdit(int module, int id, const FieldValues &values);
     // Copies each record once, in the given order, with a fresh ID and number.
-    void duplicate(int module, const QVector<int> &ids);
-    void remove(int module, int id);
+    Outcome duplicate(int module, const QVector<int> &ids);
+    Outcome remove(int module, int id);
 
-    void saveNewSpecies(const FieldValues &values);
-    void saveEditSpecies(int id, const FieldValues &values);
-    void duplicateSpecies(int id);
-    void removeSpecies(int id);
+    Outcome saveNewSpecies(const FieldValues &values);
+    Outcome saveEditSpecies(int id, const FieldValues &values);
+    Outcome duplicateSpecies(int id);
+    Outcome removeSpecies(int id);
 
-    void saveNewLocation(const FieldValues &values);
-    void saveEditLocation(int id, const FieldValues &values);
-    void removeLocation(int id);
+    Outcome saveNewLocation(const FieldValues &values);
+    Outcome saveEditLocation(int id, const FieldValues &values);
+    Outcome removeLocation(int id);
 
-    void saveNewAntibiotic(const FieldValues &values);
-    void saveEditAntibiotic(int id, const FieldValues &values);
-    void removeAntibiotic(int id);
+    Outcome saveNewAntibiotic(const FieldValues &values);
+    Outcome saveEditAntibiotic(int id, const FieldValues &values);
+    Outcome removeAntibiotic(int id);
 
     // Custom lists: only the custom list's own dataset is reloaded.
-    void setCustomFlag(int module, int id, int value);
-    void addToCustom(int module, const QVector<int> &ids);
-    void clearCustom(int module);
+    Outcome setCustomFlag(int module, int id, int value);
+    Outcome addToCustom(int module, const QVector<int> &ids);
+    Outcome clearCustom(int module);
     // In menu order: strains, oligos, plasmids, antibodies, inventories.
     QVector<CustomCount> GetCustomRecordCount();
 
     // The module's stored name, or the given text when the settings have none.
     QString moduleName(int module, const char *fallback);
 
-    // A typed record number as a whole number; throws CryoError otherwise.
-    static int toWholeNumber(const QVariant &typed);
-
 private:
     using ValueOf = std::function<QVariant(const QString &parameter)>;
+    // The column a statement parameter writes; empty: the parameter's name in upper case.
+    using ColumnOf = std::function<QString(const QString &parameter)>;
 
     // Every parameter of the statement except ID, resolved up front so a bad
     // value stops the command before anything reaches the database.
     static Bindings resolve(const QString &sql, const ValueOf &valueOf);
-    void execute(SqlQuery &query, const QString &sql, const Bindings &bindings);
-    void insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings);
+    // Refuses a text longer than its column and a text for a whole-number
+    // column that is none, by the lengths and types the database reports.
+    void checkFits(const QString &table, const Bindings &bindings, const ColumnOf &columnOf);
+    void execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf = {});
+    void insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
+                const ColumnOf &columnOf = {});
+    // Runs a step that follows a commit; its failure joins the warning instead of being thrown.
+    void afterCommit(Outcome &outcome, const std::function<void()> &step);
+    void addWarning(Outcome &outcome, const QString &reason);
 
     QVariant typedNumber(int module, const FieldValues &values, bool onAdd) const;
     void reloadAfterAdd(int module);
 
     enum class List { Species, Location, Antibiotic };
-    void saveNewInList(List list, const FieldValues &values);
-    void saveEditInList(List list, int id, const FieldValues &values);
-    void removeFromList(List list, int id);
+    Outcome saveNewInList(List list, const FieldValues &values);
+    Outcome saveEditInList(List list, int id, const FieldValues &values);
+    Outcome removeFromList(List list, int id);
 
     AppContext &m_app;
     const Clock &m_clock;

@@ -9,6 +9,9 @@
 // Plain blocking HTTP GET for the few files the program fetches from its web
 // server. Each call spins a local event loop, so it works before the main
 // event loop runs and blocks the caller (user input included) until done.
+// https addresses go through TLS with the server's certificate checked
+// against the system's authorities; a certificate that fails is never let
+// through.
 class HttpClient
 {
 public:

@@ -1,9 +1,10 @@
 #include "users/AccountService.h"
 
 #include "context/AppContext.h"
-#include "data/DbError.h"
 #include "users/PasswordHash.h"
 #include "users/Rights.h"
+
+#include <QStringList>
 
 
 namespace {
@@ -21,6 +22,22 @@ Dataset &users(AppContext &app)
 }
 
 } // namespace
+
+InputRefused InputRefused::forText(AppContext &app, const UnstorableTextError &refusal, const QString &nameLabelKey)
+{
+    QString field = refusal.parameter();
+    if (field.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+        field = app.L(nameLabelKey);
+    else if (field.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+        field = app.L(QStringLiteral("password"));
+    // One character at a time, so accents and marks stay readable apart.
+    QStringList characters;
+    const QList<uint> codePoints = refusal.characters().toUcs4();
+    for (const char32_t c : codePoints)
+        characters << QString::fromUcs4(&c, 1);
+    return InputRefused(QStringLiteral("%1: %2 %3").arg(field, app.L(QStringLiteral("characters_cannot_be_stored")),
+                                                        characters.join(QLatin1Char(' '))));
+}
 
 bool UserAccount::isAdministrator() const
 {
@@ -148,7 +165,12 @@ int AccountService::add(const QString &name, int rights, const QString &password
         q.bindValue(QStringLiteral("pwd"), pwd);
         q.exec();
     };
-    const int id = m_app.ids.insertWithNewId(QString::fromLatin1(Table), insert);
+    int id = 0;
+    try {
+        id = m_app.ids.insertWithNewId(QString::fromLatin1(Table), insert);
+    } catch (const UnstorableTextError &e) {
+        throw InputRefused::forText(m_app, e, QStringLiteral("User_name"));
+    }
     reload();
     users(m_app).last();
     return id;
@@ -189,7 +211,11 @@ void AccountService::edit(const UserAccount &account, const AccountChange &chang
     q.bindValue(QStringLiteral("pwd"), pwd);
     q.bindValue(QStringLiteral("rights"), change.rights ? QVariant(*change.rights) : account.rights);
     q.bindValue(QStringLiteral("id"), account.id);
-    q.exec();
+    try {
+        q.exec();
+    } catch (const UnstorableTextError &e) {
+        throw InputRefused::forText(m_app, e, QStringLiteral("User_name"));
+    }
     reload();
     users(m_app).locate(Name, change.name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CryoError.h"
+#include "data/DbError.h"
 
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,18 @@ class AccountRefused : public CryoError
 {
 public:
     using CryoError::CryoError;
+};
+
+// Typed text the database cannot store: nothing was written and the dialog
+// keeps what was typed. The message names the field by its label and the
+// characters.
+class InputRefused : public AccountRefused
+{
+public:
+    using AccountRefused::AccountRefused;
+    // From the refusal of the statement parameter "name" or "pwd"; the name
+    // field is labelled with the language text of nameLabelKey.
+    static InputRefused forText(AppContext &app, const UnstorableTextError &refusal, const QString &nameLabelKey);
 };
 
 // One row of USERACCOUNT as the user list holds it.

@@ -1,6 +1,8 @@
 #include "users/LoginService.h"
 
 #include "context/AppContext.h"
+#include "data/DbError.h"
+#include "users/AccountService.h"
 #include "users/PasswordHash.h"
 
 QStringList LoginService::PopulateUserCB()
@@ -44,16 +46,26 @@ LoginService::Result LoginService::signIn(const QString &name, const QString &pa
     return Result::SignedIn;
 }
 
-void LoginService::createFirstAdministrator(const QString &name, const QString &password)
+bool LoginService::createFirstAdministrator(const QString &name, const QString &password)
 {
+    // A fixed ID: a concurrent insert of the first account waits on this one's
+    // key and then fails on it, or finds the table no longer empty.
     SqlQuery &q = m_app.DMod.utilQuery(Chain::User);
-    m_app.ids.insertWithNewId(QStringLiteral("USERACCOUNT"), [&](int id) {
-        q.setSql(QStringLiteral("INSERT INTO USERACCOUNT (id, name, rights, pwd) VALUES (:id, :name, :rights, :pwd)"));
-        q.bindValue(QStringLiteral("id"), id);
-        q.bindValue(QStringLiteral("name"), name);
-        q.bindValue(QStringLiteral("rights"), 0);
-        q.bindValue(QStringLiteral("pwd"), PasswordHash::forStorage(password));
-        q.exec();
-    });
+    q.setSql(QStringLiteral("INSERT INTO USERACCOUNT (ID, NAME, RIGHTS, PWD)"
+                            " SELECT 1, CAST(:name AS TYPE OF COLUMN USERACCOUNT.NAME), 0,"
+                            " CAST(:pwd AS TYPE OF COLUMN USERACCOUNT.PWD)"
+                            " FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM USERACCOUNT)"));
+    q.bindValue(QStringLiteral("name"), name);
+    q.bindValue(QStringLiteral("pwd"), PasswordHash::forStorage(password));
+    int created = 0;
+    try {
+        created = q.exec();
+    } catch (const UnstorableTextError &e) {
+        throw InputRefused::forText(m_app, e, QStringLiteral("username"));
+    } catch (const DbError &e) {
+        if (!e.isDuplicateKey())
+            throw;
+    }
     m_app.DMod.reload(Chain::User);
+    return created == 1;
 }

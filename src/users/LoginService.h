@@ -19,8 +19,12 @@ public:
     // Refreshes the accounts, finds the name exactly, remembers it, checks the
     // password; on success sets the signed-in user and level and logs "Login".
     Result signIn(const QString &name, const QString &password);
-    // With no account at all, the first one is an administrator.
-    void createFirstAdministrator(const QString &name, const QString &password);
+    // With no account at all, the first one is an administrator. It is made
+    // only while the account table is still empty, checked in the statement
+    // that inserts it: of two installations that try at once, the second waits
+    // for the first and then creates nothing. False when an account was there
+    // first; InputRefused when the database cannot store the name.
+    bool createFirstAdministrator(const QString &name, const QString &password);
 
 private:
     AppContext &m_app;

@@ -19,7 +19,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTableView>
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 // Start-up, sign-in and shutdown of a whole program in a temporary program folder.
 class TestStartup : public QObject
@@ -45,6 +49,7 @@ private:
         sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (:id, :n, :r, :p)"),
             {{"id", id}, {"n", name}, {"r", rights}, {"p", PasswordHash::forStorage(password)}});
     }
+public:
     static Program::LoginRunner signInAs(const QString &name, const QString &password, QStringList *seenPath = nullptr,
                                          const QString &settingsFile = QString())
     {
@@ -57,6 +62,7 @@ private:
             return form.loginCompleted();
         };
     }
+private:
     QString setting(const char *section, const char *key)
     {
         return IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
@@ -89,7 +95,8 @@ private slots:
             QVERIFY2(m_ui.errors.isEmpty(), qPrintable(m_ui.errors.join('\n')));
             TFm &w = program.window();
             QCOMPARE(w.pageControl()->currentWidget()->objectName(), QStringLiteral("Strainpage"));
-            QCOMPARE(w.size(), QSize(1200, 700));
+            // With no size kept, the default grown to the designed size (the test screen has room).
+            QCOMPARE(w.size(), QSize(1200, 700).expandedTo(w.designedSize()));
             QCOMPARE(w.modulePage(0)->grid()->model()->rowCount(), 3);
             QCOMPARE(w.modulePage(0)->grid()->model()->index(0, 1).data().toString(), QStringLiteral("strain 1"));
             QCOMPARE(program.app().loggedInUser(), QStringLiteral("Admin"));
@@ -236,9 +243,33 @@ private slots:
         QVERIFY2(m_ui.errors.first().contains(QStringLiteral("nope.fdb")), qPrintable(m_ui.errors.first()));
     }
 
-    void missingLanguageFilesEndTheProgram()
+    void unusableLanguageFileEndsTheProgram_data()
     {
-        QFile::remove(m_folder->file(QStringLiteral("Babel_en.ini")));
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("wording");
+        QTest::newRow("missing") << "remove" << "is missing";
+        QTest::newRow("a folder in its place") << "folder" << "cannot be read";
+        QTest::newRow("no read permission") << "unreadable" << "cannot be read";
+        QTest::newRow("without the texts") << "other" << "does not hold the texts";
+    }
+    void unusableLanguageFileEndsTheProgram()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, wording);
+        const QString file = m_folder->file(QStringLiteral("Babel_en.ini"));
+        QFile::remove(file);
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(file));
+        } else if (damage == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file");
+            QFile::copy(QStringLiteral(CRYO_SHIPPED_DIR "/Babel_en.ini"), file);
+            QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+        } else if (damage == QLatin1String("other")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Something]\nelse=1\n");
+        }
         addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
         Program program(m_folder->path(), m_ui);
         bool asked = false;
@@ -248,7 +279,8 @@ private slots:
         }));
         QVERIFY(!asked);
         QCOMPARE(m_ui.errors.size(), 1);
-        QVERIFY(m_ui.errors.first().contains(QStringLiteral("Babel_en.ini")));
+        QVERIFY2(m_ui.errors.first().contains(file) && m_ui.errors.first().contains(wording),
+                 qPrintable(m_ui.errors.first()));
     }
 
     void rightsOutsideTheLevelsStopFillingAndGrantNothing()
@@ -267,23 +299,29 @@ private slots:
     void logMenuNeedsAnAdministrator_data()
     {
         QTest::addColumn<int>("rights");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("administrator") << 0 << true;
-        QTest::newRow("level 1") << 1 << false;
-        QTest::newRow("read only") << 3 << false;
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("administrator says Yes") << 0 << true << true;
+        QTest::newRow("administrator says No") << 0 << false << false;
+        QTest::newRow("level 1") << 1 << true << false;
+        QTest::newRow("read only") << 3 << true << false;
     }
     void logMenuNeedsAnAdministrator()
     {
         QFETCH(int, rights);
-        QFETCH(bool, allowed);
+        QFETCH(bool, answer);
+        QFETCH(bool, cleared);
+        const bool allowed = rights == 0;
         addAccount(1, QStringLiteral("U"), rights, QStringLiteral("pw"));
         Program program(m_folder->path(), m_ui);
         QVERIFY(program.start(signInAs(QStringLiteral("U"), QStringLiteral("pw"))));
         program.window().show();
         program.FormShow();
-        m_ui.yesNoAnswers.enqueue(true);
+        m_ui.yesNoAnswers.enqueue(answer);
         program.window().named<QAction>("Clearlog1")->trigger();
-        QCOMPARE(m_folder->logLines().isEmpty(), allowed);
+        QCOMPARE(m_folder->logLines().isEmpty(), cleared);
+        // The command asks; the log only takes the answer.
+        QCOMPARE(m_ui.questions.size(), allowed ? 1 : 0);
         QCOMPARE(m_ui.messages.contains(program.app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action"))),
                  !allowed);
     }
@@ -325,7 +363,87 @@ private slots:
         QCOMPARE(german.readString(QStringLiteral("App_size"), QStringLiteral("Width")), QStringLiteral("1000"));
         QCOMPARE(setting("App_size", "Width"), QString());
     }
+
+    void signalsEndTheProgram_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("SIGTERM at the sign-in window") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT at the sign-in window") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM after sign-in") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT after sign-in") << int(SIGINT) << true;
+    }
+    void signalsEndTheProgram()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, signedIn);
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (signedIn) {
+            // Nothing outside this process can sign a separate program in, so this
+            // test runs itself as the program, through the same run() as the
+            // program's entry, with its sign-in answered by script.
+            env.insert(QString::fromLatin1(ProgramFolderVariable), m_folder->path());
+            process.setProcessEnvironment(env);
+            process.start(QCoreApplication::applicationFilePath(), {});
+        } else {
+            // The program itself, from a program folder of its own.
+            const QString binary = m_folder->file(QStringLiteral("Cryoledger"));
+            QVERIFY(QFile::copy(QStringLiteral(CRYO_PROGRAM_BINARY), binary));
+            QVERIFY(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            process.setProcessEnvironment(env);
+            process.start(binary, {});
+        }
+        QVERIFY(process.waitForStarted());
+        // The path is stored once the database is attached, before the sign-in
+        // window opens; the sign-in writes the log's first line.
+        if (signedIn)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_folder->logLines().isEmpty(), 120000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(setting("Database", "Path"), m_folder->databasePath(), 120000);
+        QVERIFY(::kill(pid_t(process.processId()), signalNumber) == 0);
+        const bool ended = process.waitForFinished(120000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY2(ended, "the program went on running");
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        if (signedIn) {
+            // The window's size, whatever room the screen gave it.
+            QVERIFY(setting("App_size", "Width").toInt() > 0);
+            // (A close in the second of the sign-in takes the sign-in's line.)
+            QCOMPARE(m_folder->logLines().last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
+        } else {
+            QCOMPARE(setting("App_size", "Width"), QString());
+            QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("cluster.dll"))));
+        }
+    }
+
+public:
+    static constexpr const char *ProgramFolderVariable = "CRYO_TEST_RUN_PROGRAM_IN";
 };
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char **argv)
+{
+    // Run as a whole program signed in by script, for the tests that end it from outside.
+    const QString folder = qEnvironmentVariable(TestStartup::ProgramFolderVariable);
+    if (!folder.isEmpty()) {
+        QApplication application(argc, argv);
+        ScriptedUi ui;
+        Program program(folder, ui);
+        const int rc = program.run(TestStartup::signInAs(QStringLiteral("Admin"), QStringLiteral("pw")));
+        for (const QString &text : ui.errors + ui.messages)
+            qWarning("shown: %s", qPrintable(text));
+        return rc;
+    }
+    QTEST_MAIN_SETUP()
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_startup.moc"

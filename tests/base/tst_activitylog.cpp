@@ -1,7 +1,6 @@
 #include "base/ActivityLog.h"
 #include "base/CryoError.h"
 #include "base/TimeStamp.h"
-#include "base/UserInterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,28 +15,6 @@ class FixedClock : public Clock
 public:
     QDateTime now() const override { return m_now; }
     QDateTime m_now{QDate(2024, 3, 5), QTime(14, 7, 9)};
-};
-
-// Answers questions from a script and records them; anything else is a fault.
-class ScriptedUi : public UserInterface
-{
-public:
-    QList<bool> answers;
-    QStringList asked;
-
-    void showMessage(const QString &text) override { QFAIL(qPrintable("unexpected message: " + text)); }
-    void showError(const QString &text) override { QFAIL(qPrintable("unexpected error: " + text)); }
-    bool askYesNo(const QString &text) override
-    {
-        asked.append(text);
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    std::optional<QString> openFileName(const FileRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const FileRequest &) override { return std::nullopt; }
-    std::optional<QString> promptText(const QString &, const QString &, const QString &, bool) override
-    {
-        return std::nullopt;
-    }
 };
 
 QByteArray readAll(const QString &path)
@@ -153,10 +130,8 @@ void TestActivityLog::clearLog()
     const QByteArray before = readAll(log.path());
     QCOMPARE(log.entries().size(), 2);
 
-    ScriptedUi ui;
-    ui.answers = {answer};
-    QCOMPARE(log.ClearLog(ui, "Clear the log?"), answer);
-    QCOMPARE(ui.asked, QStringList{"Clear the log?"});
+    // The caller asks the user; the log only takes the answer.
+    QCOMPARE(log.ClearLog(answer), answer);
     if (answer) {
         QVERIFY(log.entries().isEmpty());
         QCOMPARE(readAll(log.path()), QByteArray("; kept\n[Other]\nx=1\n"));

@@ -3,7 +3,9 @@
 #include "context/AppContext.h"
 #include "base/IniFile.h"
 #include "app/widgets/TFm.h"
+#include "browse/DatasetModel.h"
 #include "browse/widgets/BrowseController.h"
+#include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/HighlightDelegate.h"
@@ -16,10 +18,35 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest>
+
+namespace {
+
+// Notes every text a header hands over for drawing, and the font it is drawn in.
+class TitleRecorder : public QProxyStyle
+{
+public:
+    struct Drawn
+    {
+        QString text;
+        bool bold;
+    };
+    mutable QVector<Drawn> drawn;
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &pal, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override
+    {
+        drawn.append({text, painter->font().bold()});
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+    }
+};
+
+} // namespace
 
 // The module pages as a user works them: search box, species filter, title
 // clicks, highlighting and the grid keys, in a whole program.
@@ -38,6 +65,23 @@ private:
         for (int r = 0; r < d.rowCount(); ++r)
             out << d.text(r, field);
         return out;
+    }
+    Qt::Alignment alignment(QTableView *grid, int logical)
+    {
+        return Qt::Alignment(grid->model()->index(0, logical).data(Qt::TextAlignmentRole).toInt())
+            & Qt::AlignHorizontal_Mask;
+    }
+    void clickTitle(QTableView *grid, const QString &title)
+    {
+        QHeaderView *header = grid->horizontalHeader();
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (grid->model()->headerData(logical, Qt::Horizontal).toString() == title) {
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(logical) + 10, header->height() / 2));
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no title ") + title));
     }
     void typeSearch(const QString &text)
     {
@@ -65,6 +109,15 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             m_fx->sql(QStringLiteral("insert into antibody (id, abname, locationid, color) values (:id, :n, :l, :c)"),
                       {{"id", i}, {"n", QStringLiteral("ab%1").arg(i)}, {"l", i == 2 ? 1 : 2}, {"c", i == 3 ? 1 : 0}});
+        const char *plasmids[][5] = {{"1", "pUC19", "MCS", "Yanisch-Perron", ""},
+                                     {"2", "pET28", "", "Novagen", "kanR"},
+                                     {"3", "pACYC", "", "Chang", "kanR cmR"},
+                                     {"4", "pBR322", "", "Bolivar", ""}};
+        for (auto &p : plasmids)
+            m_fx->sql(QStringLiteral("insert into plasmid (id, plasmidno, name, polylinker, reference, othermarker) "
+                                     "values (:id, :id, :n, :pl, :ref, :om)"),
+                      {{"id", p[0]}, {"n", p[1]}, {"pl", p[2]}, {"ref", p[3]}, {"om", p[4]}});
+        m_fx->sql(QStringLiteral("insert into inventory (id, inventoryno, name) values (1, 17, 'Pipette')"));
     }
     void cleanup() { m_fx.reset(); }
 
@@ -153,16 +206,154 @@ private slots:
         QCOMPARE(window().named<QComboBox>("SearchColumnCB")->count(), 13);
     }
 
-    void clickingSearchPlaceholderClearsIt()
+    void searchBoxIsNamedAndItsPlaceholderClears()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         auto *edit = window().named<QLineEdit>("SearchEdit");
+        QCOMPARE(edit->accessibleName(), QStringLiteral("Search"));
         edit->setText(QStringLiteral("Search"));
         QTest::mouseClick(edit, Qt::LeftButton);
         QCOMPARE(edit->text(), QString());
         edit->setText(QStringLiteral("Searching"));
         QTest::mouseClick(edit, Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("Searching"));
+    }
+
+    void customizeButtonLeavesTheSearchAlone_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<QString>("settingsPage");
+        QTest::newRow("writer") << 2 << "StrainColumns";
+        QTest::newRow("reader") << 3 << "Startpage";
+    }
+    void customizeButtonLeavesTheSearchAlone()
+    {
+        QFETCH(int, rights);
+        QFETCH(QString, settingsPage);
+        m_fx->addAccount(QStringLiteral("user"), rights);
+        IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("ModuleCaption"), QStringLiteral("5"), QStringLiteral("Customize"));
+        QVERIFY(m_fx->start(QStringLiteral("user")));
+        QVERIFY(window().moduleButton(4)->font().underline());
+        auto *target = window().named<QComboBox>("SearchCombobox");
+        auto *columns = window().named<QComboBox>("SearchColumnCB");
+        window().moduleButton(2)->click();
+        columns->setCurrentIndex(columns->findText(QStringLiteral("Polylinker")));
+
+        window().moduleButton(4)->click();
+        window().named<QAction>("Inventories2")->trigger();
+        QCOMPARE(m_fx->ui().messages.size(), 2);
+        QCOMPARE(window().settingsPageControl()->currentWidget()->objectName(), settingsPage);
+        // Target and column list stay with the plasmids, and so does the next search.
+        QCOMPARE(target->currentIndex(), 2);
+        QCOMPARE(m_fx->program().search().engine().target(), 2);
+        QCOMPARE(columns->count(), 14);
+        QCOMPARE(columns->currentText(), QStringLiteral("Polylinker"));
+        typeSearch(QStringLiteral("MCS"));
+        QCOMPARE(column(window().modulePage(2)->grid(), QStringLiteral("NAME")), QStringList{QStringLiteral("pUC19")});
+        QCOMPARE(window().modulePage(4)->grid()->model()->rowCount(), 1);
+    }
+
+    void oneColumnSearchAndTitleClickFollowADraggedColumn()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        window().moduleButton(2)->click();
+        QTableView *grid = window().modulePage(2)->grid();
+        QHeaderView *header = grid->horizontalHeader();
+        auto *columns = window().named<QComboBox>("SearchColumnCB");
+        header->moveSection(2, 4);   // "Polylinker" behind "Reference"
+        columns->setCurrentIndex(columns->findText(QStringLiteral("Polylinker")));
+        typeSearch(QStringLiteral("MCS"));
+        QCOMPARE(column(grid, QStringLiteral("NAME")), QStringList{QStringLiteral("pUC19")});
+
+        // "Other marker(s)" is no caption the title click knows; it takes the column the search took.
+        header->moveSection(6, 1);
+        columns->setCurrentIndex(columns->findText(QStringLiteral("Other marker(s)")));
+        typeSearch(QStringLiteral("kan"));
+        QCOMPARE(column(grid, QStringLiteral("NAME")), QStringList({QStringLiteral("pET28"), QStringLiteral("pACYC")}));
+        clickTitle(grid, QStringLiteral("Name"));
+        QCOMPARE(column(grid, QStringLiteral("NAME")), QStringList({QStringLiteral("pACYC"), QStringLiteral("pET28")}));
+        clickTitle(grid, QStringLiteral("Number"));
+        QCOMPARE(column(grid, QStringLiteral("NAME")), QStringList({QStringLiteral("pET28"), QStringLiteral("pACYC")}));
+        // The drag outlives the searches.
+        QCOMPARE(header->visualIndex(6), 1);
+        QCOMPARE(header->visualIndex(2), 5);
+    }
+
+    void titlesElideKeepTheirFontAndShowHover()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QTableView *grid = window().modulePage(0)->grid();
+        QHeaderView *header = grid->horizontalHeader();
+        QCOMPARE(header->textElideMode(), Qt::ElideRight);
+        TitleRecorder recorder;
+        header->setStyle(&recorder);
+        const int position = 6;
+        QCOMPARE(grid->model()->headerData(position, Qt::Horizontal).toString(), QStringLiteral("Strain position"));
+        header->resizeSection(position, 45);
+
+        const auto drawnTitles = [&] {
+            recorder.drawn.clear();
+            header->viewport()->grab();
+            return recorder.drawn;
+        };
+        grid->clearSelection();
+        const auto plain = drawnTitles();
+        grid->selectRow(1);
+        QVERIFY(grid->selectionModel()->hasSelection());
+        const auto selected = drawnTitles();
+        QVERIFY(!plain.isEmpty());
+        QCOMPARE(selected.size(), plain.size());
+        bool elided = false;
+        for (int i = 0; i < plain.size(); ++i) {
+            QVERIFY2(!plain[i].bold, qPrintable(plain[i].text));
+            QVERIFY2(!selected[i].bold, qPrintable(selected[i].text));
+            QVERIFY(!plain[i].text.startsWith(QStringLiteral("Strain position")));
+            if (plain[i].text.startsWith(QStringLiteral("St")) && plain[i].text.endsWith(QChar(0x2026)))
+                elided = true;
+        }
+        QVERIFY(elided);
+
+        // The title under the pointer stands out; the others look alike.
+        header->setStyle(nullptr);
+        const auto colourIn = [&](int logical) {
+            const QImage image = header->viewport()->grab().toImage();
+            return QColor(image.pixel(header->sectionViewportPosition(logical) + 2, 2));
+        };
+        QCOMPARE(colourIn(1), colourIn(2));
+        QTest::mouseMove(header->viewport(), QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+        QVERIFY(colourIn(1) != colourIn(2));
+        QCOMPARE(colourIn(2), colourIn(3));
+        QTest::mouseMove(header->viewport(), QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+        QCOMPARE(colourIn(1), colourIn(3));
+        QVERIFY(colourIn(2) != colourIn(3));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(header->viewport(), &leave);
+        QCOMPARE(colourIn(2), colourIn(3));
+    }
+
+    void draggedNumberColumnTakesTheAlignmentOfItsPlace()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QTableView *plasmids = window().modulePage(2)->grid();
+        QCOMPARE(plasmids->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Number"));
+        QCOMPARE(alignment(plasmids, 0), Qt::AlignLeft);   // the first place reads from the left
+        plasmids->horizontalHeader()->moveSection(0, 2);
+        QCOMPARE(alignment(plasmids, 0), Qt::AlignRight);
+        QCOMPARE(alignment(plasmids, 1), Qt::AlignLeft);
+        plasmids->horizontalHeader()->moveSection(2, 0);
+        QCOMPARE(alignment(plasmids, 0), Qt::AlignLeft);
+        // A strain number off the first place reads from the right, back there from the left.
+        QTableView *strains = window().modulePage(0)->grid();
+        strains->horizontalHeader()->moveSection(0, 3);
+        QCOMPARE(alignment(strains, 0), Qt::AlignRight);
+        strains->horizontalHeader()->moveSection(3, 0);
+        QCOMPARE(alignment(strains, 0), Qt::AlignLeft);
+        // The inventory number reads from the left wherever it stands.
+        QTableView *inventory = window().modulePage(4)->grid();
+        QCOMPARE(alignment(inventory, 0), Qt::AlignLeft);
+        inventory->horizontalHeader()->moveSection(0, 3);
+        QCOMPARE(alignment(inventory, 0), Qt::AlignLeft);
     }
 
     void highlightCommandsAndDrawing()

@@ -4,6 +4,7 @@
 #include "context/AppContext.h"
 #include "base/IniFile.h"
 #include "app/widgets/TFm.h"
+#include "browse/FieldTitleReset.h"
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
@@ -163,19 +164,26 @@ private slots:
     void resetReplacesTheEnglishFileAndEndsWithoutSaving()
     {
         LoopbackHttpServer server;
-        const QByteArray served = "[ModuleCaption]\n1=Stammar\n";
+        QFile genuine(QStringLiteral(CRYO_SHIPPED_DIR "/Cryoledger_en.ini"));
+        QVERIFY(genuine.open(QIODevice::ReadOnly));
+        const QByteArray served = genuine.readAll().replace("1=Strains", "1=Stammar");
         server.addResponse(QStringLiteral("/public/download/text/Cryoledger_en.ini"), 404, "gone");
         server.addResponse(QStringLiteral("/public/download/text/Cryoledger_en.ini"), 200, served);
         IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
             .writeString(QStringLiteral("Web"), QStringLiteral("Server"), server.url(QString()).toString());
         QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QFile f(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
         m_fx->ui().yesNoAnswers.enqueue(true);
         window().named<QPushButton>("Button1")->click();
         QVERIFY(m_fx->program().app().settingsReset);
         m_fx->stop();
-        QFile f(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), served);   // nothing was saved over it at the end
+        // The reset's file, nothing saved over it at the end.
+        QCOMPARE(f.readAll(), FieldTitleReset::merge(before, served));
+        QCOMPARE(m_fx->setting(QStringLiteral("ModuleCaption"), QStringLiteral("1")), QStringLiteral("Stammar"));
     }
 
     void failedResetChangesNothing()

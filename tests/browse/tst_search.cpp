@@ -502,6 +502,36 @@ private slots:
         QCOMPARE(found, numbers);
     }
 
+    void liveColumnsResolveTheChosenTitle_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("position");   // where the entry was listed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("title moved since listed") << "Genotype" << 3 << "abc" << QList<int>{112, 120} << 1;
+        QTest::newRow("equal titles: the one listed") << "Name" << 3 << "kan" << QList<int>{7} << 1;
+        QTest::newRow("equal titles: the first otherwise") << "Name" << 0 << "alpha" << QList<int>{112} << 1;
+        QTest::newRow("title gone: nothing runs") << "Gene" << 1 << "abc" << QList<int>{5, 7, 9, 112, 120, 312} << 0;
+    }
+    void liveColumnsResolveTheChosenTitle()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, numbers);
+        QFETCH(int, logged);
+        // The stored order still says NAME, GENOTYPE, ...; the grid now shows this.
+        SearchEngine engine(*m_app);
+        engine.setLiveColumns([](int) {
+            return QVector<DatasetModel::Column>{
+                {"STRAINNO", "Number"}, {"GENOTYPE", "Genotype"}, {"NAME", "Name"}, {"OTHERMARKER", "Name"}};
+        });
+        engine.runSearch(text, 1, {{caption, position}}, QStringLiteral("Strains"), caption);
+        QCOMPARE(this->numbers(Chain::Strain, "STRAINNO"), numbers);
+        QCOMPARE(logData().size(), logged);
+    }
+
     void longTextIsSearched()
     {
         // Longer than a number column and than most text columns of the table.

@@ -1,6 +1,7 @@
 #include "base/IniFile.h"
 #include "i18n/LanguageTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -139,16 +140,28 @@ void TestLanguageTexts::fileReplacedOrDeletedWhileRunning()
 
 void TestLanguageTexts::filesPresent()
 {
+    using State = LanguageTexts::FileState;
     setType("3");
     LanguageTexts texts(m_dir->path());
     QVERIFY(!texts.filesPresent());
+    QCOMPARE(texts.fileState(), State::Missing);
+    // A file in the way that cannot be read is not called missing.
+    QVERIFY(QDir(m_dir->path()).mkdir("Babel_es.ini"));
+    QCOMPARE(texts.fileState(), State::Unreadable);
+    QVERIFY2(texts.fileProblem().contains(path("Babel_es.ini") + " of Cryoledger cannot be read"),
+             qPrintable(texts.fileProblem()));
+    QVERIFY(QDir(m_dir->path()).rmdir("Babel_es.ini"));
     writeFile("Babel_es.ini", "[LanguageText]\nCancel=Cancelar\n");
     QVERIFY(!texts.filesPresent());
+    QCOMPARE(texts.fileState(), State::Incomplete);
     writeFile("Babel_es.ini", "[LanguageText]\nUserName=Usuario\n");
     QVERIFY(texts.filesPresent());
+    QCOMPARE(texts.fileProblem(), QString());
     // Only the current language's file counts.
     setType("2");
     QVERIFY(!texts.filesPresent());
+    QVERIFY2(texts.fileProblem().contains(path("Babel_se.ini") + " of Cryoledger is missing"),
+             qPrintable(texts.fileProblem()));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTexts)

@@ -128,6 +128,13 @@ const QStringList &languageTextKeys()
         "You_do_not_have_the_rights_to_perform_this_action",
         "you_have_successfully_changed_cryoledger_settings_to_default",
         "you_have_the_latest_version_of_Cryoledger", "you_need_to_add_data_to_the_custom_list_first",
+        // Accounts on shared and older databases.
+        "first_account_created_elsewhere", "characters_cannot_be_stored",
+        // Record commands: a committed write whose later steps failed.
+        "Saved_but",
+        // The guide of an empty module page.
+        "guide_strains", "guide_oligos", "guide_plasmids", "guide_antibodies", "guide_inventories",
+        "guide_first_steps", "guide_species_first", "Add_a_species_first",
     };
     return keys;
 }

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "context/AppContext.h"
+#include "data/DbError.h"
 #include "records/RecordCommands.h"
 
 #include <QtTest>
@@ -138,6 +139,74 @@ private slots:
         QVERIFY(customIds(module).isEmpty());
         QCOMPARE(flags(other), QVariantList{1});
         QCOMPARE(customIds(other), QVector<int>{1});
+    }
+
+    // Once the flags are committed, a failing reload of the list is a warning:
+    // the command returns instead of reporting that nothing was written.
+    void committedFlagsWithAFailingReloadWarn_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QVariantList>("expected");
+        for (const ModuleDesc &m : ModuleCatalog::modules()) {
+            QTest::addRow("%s add one", m.table) << m.number << "add one" << QVariantList{1, 1, QVariant()};
+            QTest::addRow("%s add several", m.table) << m.number << "add several" << QVariantList{1, 1, 1};
+            QTest::addRow("%s remove", m.table) << m.number << "remove" << QVariantList{0, QVariant(), QVariant()};
+            QTest::addRow("%s clear", m.table) << m.number << "clear" << QVariantList{0, 0, 0};
+        }
+    }
+    void committedFlagsWithAFailingReloadWarn()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, command);
+        QFETCH(QVariantList, expected);
+        insertRows(module, 3, {1});
+        start();
+        const Chain custom = ModuleCatalog::module(module).customChain;
+        m_app->DMod.query(custom).setSql(QStringLiteral("select * from %1 where 1 / (id - id) = 0").arg(table(module)));
+        QString reason;
+        try {
+            m_app->DMod.dataset(custom).refresh();
+        } catch (const DbError &e) {
+            reason = e.message();
+        }
+        RecordCommands::Outcome outcome;
+        try {
+            if (command == QLatin1String("add one"))
+                outcome = m_cmd->addToCustom(module, {2});
+            else if (command == QLatin1String("add several"))
+                outcome = m_cmd->addToCustom(module, {3, 2});
+            else if (command == QLatin1String("remove"))
+                outcome = m_cmd->setCustomFlag(module, 1, 0);
+            else
+                outcome = m_cmd->clearCustom(module);
+        } catch (const CryoError &e) {
+            QFAIL(qPrintable(QStringLiteral("a committed write was reported as failed: ") + e.message()));
+        }
+        QVERIFY(outcome.committed);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(outcome.warning, QStringLiteral("Saved, but then this failed:\n") + reason);
+        QCOMPARE(flags(module), expected);
+    }
+
+    // Several records, the database refusing one part way: those before it
+    // are on the list and reported as saved; the list shows them.
+    void addRefusedPartWayWarns()
+    {
+        insertRows(2, 3);
+        m_db.exec(QStringLiteral("create exception no_flag 'The list is locked'"));
+        m_db.exec(QStringLiteral("create trigger no_flag_trigger for plasmid before update as begin "
+                                 "if (new.id = 3) then exception no_flag; end"));
+        start();
+        const RecordCommands::Outcome outcome = m_cmd->addToCustom(2, {1, 3, 2});
+        QVERIFY(outcome.committed);
+        QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
+        QVERIFY2(outcome.warning.contains(QStringLiteral("The list is locked")), qPrintable(outcome.warning));
+        QCOMPARE(flags(2), (QVariantList{1, QVariant(), QVariant()}));
+        QCOMPARE(customIds(2), QVector<int>{1});
+        // Refused at the first record: nothing was written, and it says so by throwing.
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->addToCustom(2, {3, 2}));
+        QCOMPARE(flags(2), (QVariantList{1, QVariant(), QVariant()}));
     }
 
     void countsAndCaptions_data()

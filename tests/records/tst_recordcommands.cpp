@@ -1,11 +1,14 @@
 #include "DbFixture.h"
+#include "LegacyDatabase.h"
 
 #include "context/AppContext.h"
 #include "base/TimeStamp.h"
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
-#include "records/FormCatalog.h"
+#include "records/FieldError.h"
 #include "records/RecordCommands.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QtTest>
@@ -34,22 +37,58 @@ public:
 
 const QString kOldStamp = QStringLiteral("old stamp");
 
+// The five modules as the tests expect them, written out here rather than
+// read from the descriptions the commands work from.
+struct ModuleCase
+{
+    const char *table;
+    Chain chain;
+    const char *numberColumn;
+    const char *nameColumn;
+    const char *flagColumn;
+    const char *locationColumn;
+    const char *speciesColumn;   // nullptr: none
+    QStringList textColumns;     // what the dialog's text fields edit
+    const char *caption;         // the module's shipped English name
+};
+
+const ModuleCase kModules[] = {
+    {"STRAINS", Chain::Strain, "STRAINNO", "NAME", "CUSTOMSTRAIN", "LOCATION", "SPECIESID",
+     {"NAME", "ALLPLASMIDS", "SELMARKER", "GENOTYPE", "PHENOTYPE", "COMMENT1", "COMMENT2", "KEYWORD", "ORGIN",
+      "PROJECT", "OTHERMARKER", "REFERENCE", "STRAINPOSITION"},
+     "Strains"},
+    {"OLIGO", Chain::Oligo, "OLIGONO", "NAME", "CUSTOMOLIGO", "LOCATION", nullptr,
+     {"NAME", "LENGTHBP", "RE", "SEQUENCE", "COMMENT1", "COMMENT2", "PROJECT", "REFERENCE", "KEYWORD"}, "Oligos"},
+    {"PLASMID", Chain::Plasmid, "PLASMIDNO", "NAME", "CUSTOMPLASMID", "LOCATION", nullptr,
+     {"NAME", "SELMARKER", "POLYLINKER", "LENGHTBP", "COMMENT1", "COMMENT2", "REFERENCE", "ORGIN", "KEYWORD",
+      "OTHERMARKER"},
+     "Plasmids"},
+    {"ANTIBODY", Chain::Antibody, "ABNUMBER", "ABNAME", "CUSTOMANTIBODY", "LOCATIONID", nullptr,
+     {"ABNAME", "CLONENUMBER", "KEYWORD", "REFERENCE", "ABSIZE", "ISOTYPE", "SPECIFICITY", "COMMENT1", "COMMENT2",
+      "PROJECT", "EXCITE", "EMIT", "CONCENTRATION"},
+     "Proteins"},
+    {"INVENTORY", Chain::Inventory, "INVENTORYNO", "NAME", "CUSTOMID", "LOCATIONID", nullptr,
+     {"NAME", "INVPOSITION", "COST", "REF", "KEYWORD", "COMMENT1", "COMMENT2", "COMPANY", "OWNER", "DOP"},
+     "Inventories"},
+};
+
+const ModuleCase &moduleCase(int module)
+{
+    return kModules[module];
+}
+
 // The values a module's dialog hands over: tagged texts, the typed number,
 // species 2 and location 1 in the pickers.
 Values dialogValues(int module, const QString &tag, const QString &number)
 {
+    const ModuleCase &m = moduleCase(module);
     Values v;
-    for (const FormField &f : FormCatalog::moduleForm(module).fields) {
-        if (!f.column)
-            continue;
-        const QString column = QLatin1String(f.column);
-        switch (f.kind) {
-        case FieldKind::Number: v[column] = number; break;
-        case FieldKind::SpeciesPicker: v[column] = 2; break;
-        case FieldKind::LocationPicker: v[column] = 1; break;
-        default: v[column] = column.toLower() + QLatin1Char('-') + tag; break;
-        }
-    }
+    for (const QString &column : m.textColumns)
+        v[column] = column.toLower() + QLatin1Char('-') + tag;
+    v[QLatin1String(m.numberColumn)] = number;
+    v[QLatin1String(m.locationColumn)] = 1;
+    if (m.speciesColumn)
+        v[QLatin1String(m.speciesColumn)] = 2;
     return v;
 }
 
@@ -57,9 +96,8 @@ Values dialogValues(int module, const QString &tag, const QString &number)
 QVariantMap storedValues(int module, const Values &values)
 {
     QVariantMap out;
-    const ModuleDesc &m = ModuleCatalog::module(module);
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const bool number = it.key() == QLatin1String(m.numberColumn);
+        const bool number = it.key() == QLatin1String(moduleCase(module).numberColumn);
         out[it.key()] = number ? QVariant(it.value().toString().toInt()) : it.value();
     }
     return out;
@@ -67,14 +105,16 @@ QVariantMap storedValues(int module, const Values &values)
 
 QString tableOf(int module)
 {
-    return QLatin1String(ModuleCatalog::module(module).table);
+    return QLatin1String(moduleCase(module).table);
 }
 
 QString shippedCaption(int module)
 {
-    static const char *names[] = {"Strains", "Oligos", "Plasmids", "Proteins", "Inventories"};
-    return QLatin1String(names[module]);
+    return QLatin1String(moduleCase(module).caption);
 }
+
+enum class Command { Add, Edit, Delete, DuplicateOne, DuplicateSeveral };
+enum class Failing { Log, Reload };
 
 } // namespace
 
@@ -104,7 +144,7 @@ private:
     // list and stamped long ago.
     void insertRow(int module, int id, const Values &values)
     {
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         QStringList columns{QStringLiteral("ID"), QStringLiteral("COLOR"), QStringLiteral("TIMEADDED"),
                             QLatin1String(m.flagColumn)};
         QVariantMap params{{"ID", id}, {"COLOR", 1}, {"TIMEADDED", kOldStamp}, {m.flagColumn, 1}};
@@ -172,9 +212,17 @@ private:
     void modules()
     {
         QTest::addColumn<int>("module");
-        for (const ModuleDesc &m : ModuleCatalog::modules())
-            QTest::newRow(m.table) << m.number;
+        for (int module = 0; module < 5; ++module)
+            QTest::newRow(kModules[module].table) << module;
     }
+    // A reload the database refuses: the list's statement fails on its first row.
+    void refuseReloads(int module)
+    {
+        m_app->DMod.query(moduleCase(module).chain)
+            .setSql(QStringLiteral("select * from %1 where 1 / (id - id) = 0").arg(tableOf(module)));
+    }
+    // An activity log that cannot be written: a folder where the file belongs.
+    void blockLog() { QVERIFY(QDir(m_db.folder().path()).mkpath(QStringLiteral("cluster.dll"))); }
 
 private slots:
     void init()
@@ -205,7 +253,7 @@ private slots:
     {
         QFETCH(int, module);
         QFETCH(QVariant, color);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         insertRow(module, 5, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
         start();
         const Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("7"));
@@ -232,7 +280,7 @@ private slots:
     void addRefreshesLocationsForStrainsAndInventories()
     {
         QFETCH(int, module);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         start();
         m_db.exec(QStringLiteral("insert into locations (id, text, color) values (2, 'New shelf', 0)"));
         Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("7"));
@@ -246,7 +294,7 @@ private slots:
     void editStoresTheDialogOnly()
     {
         QFETCH(int, module);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
         start();
         const Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
@@ -287,9 +335,9 @@ private slots:
                   {{"v", value}});
         insertRow(module, 2, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
         start();
-        ServerQuery &q = m_app->DMod.query(ModuleCatalog::module(module).chain);
+        ServerQuery &q = m_app->DMod.query(moduleCase(module).chain);
         q.setSql(QStringLiteral("select * from %1 order by id").arg(tableOf(module)));
-        m_app->DMod.reload(ModuleCatalog::module(module).chain);
+        m_app->DMod.reload(moduleCase(module).chain);
 
         Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
         values[column] = value.toString();
@@ -305,12 +353,13 @@ private slots:
         QTest::addColumn<QVariant>("color");
         QTest::addColumn<bool>("keepsTimeAdded");
         QTest::addColumn<QVariant>("flag");
-        for (const ModuleDesc &m : ModuleCatalog::modules()) {
-            const bool inventory = m.number == 4;
+        for (int module = 0; module < 5; ++module) {
+            const bool inventory = module == 4;
             const QVariant color = inventory ? QVariant() : QVariant(1);
             const QVariant flag = inventory ? QVariant(0) : QVariant();
-            QTest::addRow("%s one", m.table) << m.number << QVector<int>{2} << color << inventory << flag;
-            QTest::addRow("%s several", m.table) << m.number << QVector<int>{3, 1} << color << inventory << flag;
+            QTest::addRow("%s one", kModules[module].table) << module << QVector<int>{2} << color << inventory << flag;
+            QTest::addRow("%s several", kModules[module].table)
+                << module << QVector<int>{3, 1} << color << inventory << flag;
         }
     }
     void duplicateCopiesEachRecordOnce()
@@ -320,7 +369,7 @@ private slots:
         QFETCH(QVariant, color);
         QFETCH(bool, keepsTimeAdded);
         QFETCH(QVariant, flag);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("4")));
         insertRow(module, 2, dialogValues(module, QStringLiteral("two"), QStringLiteral("9")));
         insertRow(module, 3, dialogValues(module, QStringLiteral("three"), QStringLiteral("2")));
@@ -332,12 +381,12 @@ private slots:
         int expectedNumber = 10;
         int copy = 4;
         for (int source : sources) {
-            for (const FormField &f : FormCatalog::moduleForm(module).fields) {
-                if (f.column && f.kind != FieldKind::Number)
-                    QVERIFY2(cell(module, QLatin1String(f.column), copy)
-                                 == cell(module, QLatin1String(f.column), source),
-                             f.column);
-            }
+            QStringList copied = m.textColumns;
+            copied << QLatin1String(m.locationColumn);
+            if (m.speciesColumn)
+                copied << QLatin1String(m.speciesColumn);
+            for (const QString &column : copied)
+                QVERIFY2(cell(module, column, copy) == cell(module, column, source), qPrintable(column));
             QCOMPARE(cell(module, QLatin1String(m.numberColumn), copy), QVariant(expectedNumber++));
             QCOMPARE(cell(module, QStringLiteral("COLOR"), copy), color);
             QCOMPARE(cell(module, QStringLiteral("TIMEADDED"), copy),
@@ -379,9 +428,9 @@ private slots:
         QTest::addColumn<int>("species");
         QTest::addColumn<bool>("filled");
         QTest::addColumn<int>("expected");
-        for (const ModuleDesc &m : ModuleCatalog::modules()) {
-            QTest::addRow("%s empty", m.table) << m.number << 1 << false << 1;
-            QTest::addRow("%s filled", m.table) << m.number << 1 << true << 501;
+        for (int module = 0; module < 5; ++module) {
+            QTest::addRow("%s empty", kModules[module].table) << module << 1 << false << 1;
+            QTest::addRow("%s filled", kModules[module].table) << module << 1 << true << 501;
         }
         QTest::newRow("strains of a species without strains") << 0 << 2 << true << 1;
         QTest::newRow("strains without species") << 0 << 0 << true << 1;
@@ -392,7 +441,7 @@ private slots:
         QFETCH(int, species);
         QFETCH(bool, filled);
         QFETCH(int, expected);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         if (filled) {
             const QString sql = module == 0
                 ? QStringLiteral("insert into strains (id, strainno, speciesid) values (:id, :no, 1)")
@@ -409,7 +458,7 @@ private slots:
     void deleteRemovesAndLogs()
     {
         QFETCH(int, module);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("1")));
         insertRow(module, 2, dialogValues(module, QStringLiteral("two"), QStringLiteral("2")));
         start();
@@ -433,37 +482,52 @@ private slots:
         QCOMPARE(logFile(), QByteArray());
     }
 
-    // Conversions stop a command before the database sees it; everything
-    // else is refused by the database. Either way nothing changes.
-    void refusedWriteChangesNothing_data()
+    // A value its column cannot take stops the command before the database
+    // sees it, naming the column and its limit. Nothing changes.
+    void valueThatDoesNotFitNamesItsColumn_data()
     {
         QTest::addColumn<int>("module");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("conversion");   // false: refused by the database
-        const QString longName = QString(101, QLatin1Char('n'));
-        QTest::newRow("strain add, 101-character name") << 0 << false << "NAME" << longName << false;
-        QTest::newRow("strain add, number") << 0 << false << "STRAINNO" << "12a" << true;
-        QTest::newRow("strain edit, empty number") << 0 << true << "STRAINNO" << "" << true;
-        QTest::newRow("strain edit, position too long") << 0 << true << "STRAINPOSITION" << QString(51, 'p') << false;
-        QTest::newRow("oligo add, length too long") << 1 << false << "LENGTHBP" << QString(101, '1') << false;
-        QTest::newRow("oligo edit, number") << 1 << true << "OLIGONO" << "7.5" << true;
-        QTest::newRow("plasmid add, number") << 2 << false << "PLASMIDNO" << "x" << true;
-        QTest::newRow("plasmid edit, number as text") << 2 << true << "PLASMIDNO" << "12a" << false;
-        QTest::newRow("antibody add, number") << 3 << false << "ABNUMBER" << "1e3" << true;
-        QTest::newRow("antibody edit, number") << 3 << true << "ABNUMBER" << "9x" << true;
-        QTest::newRow("inventory add, number as text") << 4 << false << "INVENTORYNO" << "12a" << false;
-        QTest::newRow("inventory edit, number") << 4 << true << "INVENTORYNO" << "12a" << true;
-        QTest::newRow("inventory edit, beyond 32 bits") << 4 << true << "INVENTORYNO" << "99999999999" << true;
+        QTest::addColumn<QString>("problem");
+        const QString whole = QStringLiteral("a whole number from -2147483648 to 2147483647; ");
+        QTest::newRow("strain add, 101-character name")
+            << 0 << false << "NAME" << QString(101, 'n') << "at most 100 characters; 101 typed";
+        QTest::newRow("strain add, number") << 0 << false << "STRAINNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("strain edit, empty number") << 0 << true << "STRAINNO" << "" << whole + "nothing typed";
+        QTest::newRow("strain edit, position too long")
+            << 0 << true << "STRAINPOSITION" << QString(51, 'p') << "at most 50 characters; 51 typed";
+        QTest::newRow("oligo add, length too long")
+            << 1 << false << "LENGTHBP" << QString(300, '1') << "at most 100 characters; 300 typed";
+        QTest::newRow("oligo edit, number") << 1 << true << "OLIGONO" << "7.5" << whole + "\"7.5\" typed";
+        QTest::newRow("plasmid add, number") << 2 << false << "PLASMIDNO" << "x" << whole + "\"x\" typed";
+        QTest::newRow("plasmid edit, number passed as text")
+            << 2 << true << "PLASMIDNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("plasmid edit, length under its own spelling")
+            << 2 << true << "LENGHTBP" << QString(256, 'l') << "at most 255 characters; 256 typed";
+        QTest::newRow("antibody add, number") << 3 << false << "ABNUMBER" << "1e3" << whole + "\"1e3\" typed";
+        QTest::newRow("antibody edit, number") << 3 << true << "ABNUMBER" << "9x" << whole + "\"9x\" typed";
+        QTest::newRow("antibody add, name too long")
+            << 3 << false << "ABNAME" << QString(256, 'a') << "at most 255 characters; 256 typed";
+        QTest::newRow("inventory add, number passed as text")
+            << 4 << false << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("inventory edit, number") << 4 << true << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("inventory edit, beyond 32 bits")
+            << 4 << true << "INVENTORYNO" << "99999999999" << whole + "\"99999999999\" typed";
+        QTest::newRow("inventory add, date too long")
+            << 4 << false << "DOP" << QString(256, 'd') << "at most 255 characters; 256 typed";
+        // Characters, not bytes or UTF-16 units: 101 emoji are 404 bytes.
+        QTest::newRow("strain add, 101 emoji")
+            << 0 << false << "NAME" << QStringLiteral("\U0001F600").repeated(101) << "at most 100 characters; 101 typed";
     }
-    void refusedWriteChangesNothing()
+    void valueThatDoesNotFitNamesItsColumn()
     {
         QFETCH(int, module);
         QFETCH(bool, edit);
         QFETCH(QString, column);
         QFETCH(QString, value);
-        QFETCH(bool, conversion);
+        QFETCH(QString, problem);
         insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("1")));
         start();
         const QStringList table = tableSnapshot(module);
@@ -476,15 +540,180 @@ private slots:
             else
                 m_cmd->saveNew(module, values);
             QFAIL("the write was accepted");
-        } catch (const DbError &) {
-            QVERIFY2(!conversion, "refused by the database instead of the conversion");
-        } catch (const CryoError &e) {
-            QVERIFY2(conversion, "refused before the database saw it");
-            QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid whole number.").arg(value));
+        } catch (const FieldError &e) {
+            QCOMPARE(e.column(), column);
+            QCOMPARE(e.problem(), problem);
+            QCOMPARE(e.messageFor(QStringLiteral("Title")), QStringLiteral("Title: ") + problem);
         }
         QCOMPARE(tableSnapshot(module), table);
         QCOMPARE(datasetSnapshot(dataset(module)), rowsShown);
         QCOMPARE(logFile(), QByteArray());
+    }
+
+    void valuesAtTheirLimitsAreStored()
+    {
+        start();
+        Values values = dialogValues(0, QStringLiteral("a"), QStringLiteral(" 2147483647 "));
+        values[QStringLiteral("NAME")] = QStringLiteral("\U0001F600").repeated(100);
+        values[QStringLiteral("STRAINPOSITION")] = QString(50, QChar(0xE9));
+        m_cmd->saveNew(0, values);
+        QCOMPARE(cell(0, QStringLiteral("NAME"), 1), values.value(QStringLiteral("NAME")));
+        QCOMPARE(cell(0, QStringLiteral("STRAINPOSITION"), 1), values.value(QStringLiteral("STRAINPOSITION")));
+        QCOMPARE(cell(0, QStringLiteral("STRAINNO"), 1), QVariant(2147483647));
+    }
+
+    // On an older database: what Windows-1252 cannot hold is refused under
+    // the column it was meant for, the characters named, nothing written.
+    void unstorableTextNamesItsColumn_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("strain add, name") << 0 << false << "NAME";
+        QTest::newRow("oligo edit, sequence") << 1 << true << "SEQUENCE";
+        QTest::newRow("plasmid add, length under its own spelling") << 2 << false << "LENGHTBP";
+        QTest::newRow("antibody edit, name") << 3 << true << "ABNAME";
+        QTest::newRow("inventory add, purchase date") << 4 << false << "DOP";
+    }
+    void unstorableTextNamesItsColumn()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, edit);
+        QFETCH(QString, column);
+        TestFolder folder;
+        makeLegacyDatabase(folder.databasePath());
+        AppContext app(folder.path());
+        app.settings.CreateInifile();
+        app.DataModuleCreate();
+        app.DMod.LoadData();
+        RecordCommands cmd(app);
+        // "Müller €" fits Windows-1252; the first add shows the column takes it.
+        Values values = dialogValues(module, QStringLiteral("Müller €"), QStringLiteral("1"));
+        cmd.saveNew(module, values);
+        auto snapshot = [&] {
+            SqlQuery q(app.DMod.SQLConnection);
+            q.setSql(QStringLiteral("select * from %1 order by id").arg(tableOf(module)));
+            const RowSet rs = q.select();
+            QStringList out;
+            for (int r = 0; r < rs.rowCount(); ++r)
+                for (int c = 0; c < rs.columnCount(); ++c)
+                    out << rs.text(r, c);
+            return out;
+        };
+        const QStringList before = snapshot();
+        QVERIFY(before.contains(column.toLower() + QStringLiteral("-Müller €")));
+
+        values[column] = QStringLiteral("Œuf α-β 日本");
+        try {
+            if (edit)
+                cmd.saveEdit(module, 1, values);
+            else
+                cmd.saveNew(module, values);
+            QFAIL("a text the column cannot hold was written");
+        } catch (const FieldError &e) {
+            QCOMPARE(e.column(), column);
+            QCOMPARE(e.problem(), QStringLiteral("the database cannot store these characters: αβ日本"));
+        }
+        QCOMPARE(snapshot(), before);
+    }
+
+    // Once the database has committed a write, what fails after it is a
+    // warning: the command returns, so nobody saves the record again.
+    void committedWriteWithAFailingLaterStepWarns_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<int>("rowsAfter");   // of the three there before
+        for (int module = 0; module < 5; ++module) {
+            const char *t = kModules[module].table;
+            QTest::addRow("%s add, log", t) << module << int(Command::Add) << int(Failing::Log) << 4;
+            QTest::addRow("%s edit, log", t) << module << int(Command::Edit) << int(Failing::Log) << 3;
+            QTest::addRow("%s delete, log", t) << module << int(Command::Delete) << int(Failing::Log) << 2;
+            QTest::addRow("%s add, reload", t) << module << int(Command::Add) << int(Failing::Reload) << 4;
+            QTest::addRow("%s edit, reload", t) << module << int(Command::Edit) << int(Failing::Reload) << 3;
+            QTest::addRow("%s delete, reload", t) << module << int(Command::Delete) << int(Failing::Reload) << 2;
+            QTest::addRow("%s duplicate one, reload", t)
+                << module << int(Command::DuplicateOne) << int(Failing::Reload) << 4;
+            QTest::addRow("%s duplicate several, reload", t)
+                << module << int(Command::DuplicateSeveral) << int(Failing::Reload) << 5;
+        }
+    }
+    void committedWriteWithAFailingLaterStepWarns()
+    {
+        QFETCH(int, module);
+        QFETCH(int, command);
+        QFETCH(int, failing);
+        QFETCH(int, rowsAfter);
+        const ModuleCase &m = moduleCase(module);
+        for (int id = 1; id <= 3; ++id)
+            insertRow(module, id, dialogValues(module, QStringLiteral("old%1").arg(id), QString::number(id)));
+        start();
+        QString reason;
+        if (Failing(failing) == Failing::Log) {
+            blockLog();
+            reason = QStringLiteral("Unable to write to ") + m_db.folder().file(QStringLiteral("cluster.dll"));
+        } else {
+            refuseReloads(module);
+            try {
+                m_app->DMod.query(m.chain).open();
+                m_app->DMod.dataset(m.chain).refresh();
+            } catch (const DbError &e) {
+                reason = e.message();
+            }
+            QVERIFY(!reason.isEmpty());
+        }
+        const Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
+
+        RecordCommands::Outcome outcome;
+        try {
+            switch (Command(command)) {
+            case Command::Add: outcome = m_cmd->saveNew(module, values); break;
+            case Command::Edit: outcome = m_cmd->saveEdit(module, 2, values); break;
+            case Command::Delete: outcome = m_cmd->remove(module, 2); break;
+            case Command::DuplicateOne: outcome = m_cmd->duplicate(module, {2}); break;
+            case Command::DuplicateSeveral: outcome = m_cmd->duplicate(module, {3, 1}); break;
+            }
+        } catch (const CryoError &e) {
+            QFAIL(qPrintable(QStringLiteral("a committed write was reported as failed: ") + e.message()));
+        }
+        QVERIFY(outcome.committed);
+        // Said once, even when each copy's reload failed.
+        QCOMPARE(outcome.warning, m_app->L(QStringLiteral("Saved_but")) + QLatin1Char('\n') + reason);
+        QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
+
+        QCOMPARE(rows(module), rowsAfter);
+        if (Command(command) == Command::Edit)
+            QCOMPARE(cell(module, QLatin1String(m.nameColumn), 2), values.value(QLatin1String(m.nameColumn)));
+        // Where only the log failed, the grid's list is up to date.
+        if (Failing(failing) == Failing::Log) {
+            QCOMPARE(dataset(module).rowCount(), rowsAfter);
+            if (Command(command) == Command::Add) {
+                QVERIFY(dataset(module).findRow(QStringLiteral("ID"), 4) >= 0);
+                QCOMPARE(dataset(module).currentRow(), rowsAfter - 1);
+            }
+        }
+    }
+
+    // Copies made before a refused one stay and are reported as saved; the
+    // first refused throws, as nothing is written then.
+    void duplicateRefusedPartWayWarns()
+    {
+        for (int id = 1; id <= 3; ++id)
+            insertRow(1, id, dialogValues(1, QStringLiteral("old%1").arg(id), QString::number(id)));
+        m_db.exec(QStringLiteral("create exception no_copy 'No more copies'"));
+        m_db.exec(QStringLiteral("create trigger one_copy for oligo before insert as begin "
+                                 "if ((select count(*) from oligo) >= 4) then exception no_copy; end"));
+        start();
+        const RecordCommands::Outcome outcome = m_cmd->duplicate(1, {3, 1, 2});
+        QVERIFY(outcome.committed);
+        QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
+        QVERIFY2(outcome.warning.contains(QStringLiteral("No more copies")), qPrintable(outcome.warning));
+        QCOMPARE(rows(1), 4);
+        QCOMPARE(cell(1, QStringLiteral("NAME"), 4), QVariant(QStringLiteral("name-old3")));
+        QCOMPARE(dataset(1).rowCount(), 4);
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->duplicate(1, {1}));
+        QCOMPARE(rows(1), 4);
     }
 
     void numbersPassedAsTextAreStoredWhenNumeric()
@@ -503,7 +732,7 @@ private slots:
     void activeSearchStaysAfterSaves()
     {
         QFETCH(int, module);
-        const ModuleDesc &m = ModuleCatalog::module(module);
+        const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("other"), QStringLiteral("1")));
         start();
         ServerQuery &q = m_app->DMod.query(m.chain);
@@ -546,7 +775,7 @@ private slots:
         start();
         m_app->settings.EraseSection(QStringLiteral("ModuleCaption"));
         Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("1"));
-        const QString name = values.value(QLatin1String(ModuleCatalog::module(module).nameColumn)).toString();
+        const QString name = values.value(QLatin1String(moduleCase(module).nameColumn)).toString();
         m_cmd->saveNew(module, values);
         m_cmd->saveEdit(module, 1, values);
         m_cmd->remove(module, 1);

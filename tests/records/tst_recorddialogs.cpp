@@ -10,6 +10,8 @@
 #include "records/widgets/Pickers.h"
 #include "records/widgets/RecordForms.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -329,6 +331,104 @@ private slots:
                                                                 : QStringLiteral("Title %1:").arg(f.labelKey);
             QCOMPARE(dlg->findChild<QLabel *>(QLatin1String(f.objectName) + QLatin1String("Label"))->text(),
                      expected);
+        }
+    }
+
+    // What a screen reader says for each control a user can reach: never
+    // nothing, and for a field the label it sits beside (or under), also where
+    // the field shares a row with its button and where the settings left the
+    // label blank.
+    void everyInputIsNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("blankLabels");
+        for (const FormDesc &form : FormCatalog::forms()) {
+            for (bool edit : {false, true}) {
+                const char *name = edit ? form.editClass : form.newClass;
+                QTest::addRow("%s", name) << int(form.kind) << edit << false;
+                if (form.textSection)
+                    QTest::addRow("%s, blank labels", name) << int(form.kind) << edit << true;
+            }
+        }
+    }
+    void everyInputIsNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, edit);
+        QFETCH(bool, blankLabels);
+        const FormDesc &form = formOf(kind);
+        if (blankLabels)
+            app().settings.EraseSection(QLatin1String(form.textSection));
+        auto dlg = dialog(kind, edit);
+        dlg->show();
+
+        auto nameOf = [](QWidget *w) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        int inputs = 0;
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (w->isHidden())
+                continue;
+            // The text box inside a date or combo box belongs to it.
+            if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                                                 || qobject_cast<QComboBox *>(w->parentWidget())))
+                continue;
+            if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w) && !qobject_cast<QAbstractSpinBox *>(w)
+                && !qobject_cast<QAbstractButton *>(w))
+                continue;
+            ++inputs;
+            QVERIFY2(!nameOf(w).trimmed().isEmpty(), qPrintable(w->objectName()));
+        }
+        QVERIFY(inputs >= form.fields.size() + 2);
+
+        QString shownAbove;
+        for (const FormField &f : form.fields) {
+            QLabel *label = dlg->findChild<QLabel *>(QLatin1String(f.objectName) + QLatin1String("Label"));
+            if (label)
+                shownAbove = blankLabels ? QString::fromUtf8(f.designLabel) : label->text();
+            QCOMPARE(nameOf(valueWidget(*dlg, f)), shownAbove);
+        }
+    }
+
+    // The title a message names a field by: what its label shows, without the colon.
+    void fieldTitles_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("strain name") << int(FormKind::Strain) << false << "NAME" << "Name";
+        QTest::newRow("strain plasmids, under the picker's label")
+            << int(FormKind::Strain) << true << "ALLPLASMIDS" << "Plasmid(s)";
+        QTest::newRow("strain comment 2, beside its button")
+            << int(FormKind::Strain) << false << "COMMENT2" << "Comment 2";
+        QTest::newRow("plasmid length, column spelt otherwise")
+            << int(FormKind::Plasmid) << false << "LENGHTBP" << "Length bp";
+        QTest::newRow("inventory number") << int(FormKind::Inventory) << false << "INVENTORYNO" << "Inventory number";
+        QTest::newRow("inventory date, free text") << int(FormKind::Inventory) << true << "DOP" << "Date of purchase";
+        QTest::newRow("antibiotic abbreviation") << int(FormKind::Antibiotic) << true << "ABR" << "Abbreviation";
+        QTest::newRow("no field for the column") << int(FormKind::Species) << false << "COLOR" << "COLOR";
+    }
+    void fieldTitles()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, edit);
+        QFETCH(QString, column);
+        QFETCH(QString, title);
+        auto dlg = dialog(kind, edit);
+        dlg->show();
+        QCOMPARE(dlg->fieldTitle(column), title);
+        // A renamed field is named by its new title.
+        const FormDesc &form = formOf(kind);
+        const FormField *f = FormCatalog::fieldForColumn(form, column);
+        if (form.textSection && f && f->labelKey >= 0) {
+            dlg->hide();
+            app().settings.WriteStrToIni(QLatin1String(form.textSection), QString::number(f->labelKey),
+                                         QStringLiteral("Renamed :"));
+            dlg->show();
+            QCOMPARE(dlg->fieldTitle(column), QStringLiteral("Renamed"));
         }
     }
 

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -131,6 +133,69 @@ private slots:
         window().named<QAction>("Strain1")->trigger();
         QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), rows);
         QCOMPARE(m_fx->folder().logLines().last(), added);
+    }
+
+    // The database committed the write, then the log line could not be
+    // written: the dialog closes on the first OK, the record is there once,
+    // the warning says it was saved, and the grid shows it.
+    void committedWriteWithAnUnwritableLogWarns_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("add strain") << "add strain" << "strains" << "" << 4;
+        QTest::newRow("edit strain") << "edit strain" << "strains" << "" << 3;
+        QTest::newRow("delete strain") << "delete strain" << "strains" << "" << 2;
+        QTest::newRow("add location") << "add location" << "locations" << "LocationGrid" << 2;
+    }
+    void committedWriteWithAnUnwritableLogWarns()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        QFETCH(QString, gridName);
+        QFETCH(int, rowsAfter);
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        const QString log = m_fx->folder().file(QStringLiteral("cluster.dll"));
+        QFile::remove(log);
+        QVERIFY(QDir().mkpath(log));
+
+        const QString name = QStringLiteral("saved once");
+        const QString field = command.endsWith(QLatin1String("location")) ? QStringLiteral("TEXT")
+                                                                          : QStringLiteral("STRAINNAMEEDIT");
+        // Were the dialog to come back, a second OK would save again.
+        answerDialogs({{{field, name}}, {{field, name}}});
+        m_fx->ui().yesNoAnswers.enqueue(true);
+        if (command == QLatin1String("add strain")) {
+            window().modulePage(0)->commandButton(ModulePage::Command::New)->click();
+        } else if (command == QLatin1String("edit strain")) {
+            selectRows(0, {1});
+            window().modulePage(0)->commandButton(ModulePage::Command::Edit)->click();
+        } else if (command == QLatin1String("delete strain")) {
+            selectRows(0, {1});
+            window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+        } else {
+            window().named<QPushButton>("AddNewLocationButton")->click();
+        }
+
+        QCOMPARE(m_dialogTitles.size(), command.startsWith(QLatin1String("delete")) ? 0 : 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from ") + table).toInt(), rowsAfter);
+        QCOMPARE(m_fx->ui().errors.size(), 1);
+        QCOMPARE(m_fx->ui().errors.first(), L("Saved_but") + QStringLiteral("\nUnable to write to ") + log);
+        QTableView *view = gridName.isEmpty() ? window().modulePage(0)->grid() : window().findChild<QTableView *>(gridName);
+        QCOMPARE(view->model()->rowCount(), rowsAfter);
+        if (command.startsWith(QLatin1String("delete"))) {
+            QCOMPARE(scalar(QStringLiteral("select count(*) from strains where name = 's2'")).toInt(), 0);
+            return;
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2 = 'saved once'")
+                            .arg(table, field == QLatin1String("TEXT") ? QStringLiteral("text") : QStringLiteral("name")))
+                     .toInt(),
+                 1);
+        bool shown = false;
+        for (int c = 0; c < view->model()->columnCount() && !shown; ++c)
+            shown = !view->model()->match(view->model()->index(0, c), Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty();
+        QVERIFY2(shown, "the grid shows the saved record");
     }
 
     void rightsRefusals_data()

@@ -1,10 +1,13 @@
 #include "DbFixture.h"
+#include "LegacyDatabase.h"
 
 #include "context/AppContext.h"
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
+#include "records/FieldError.h"
 #include "records/RecordCommands.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -21,9 +24,9 @@ struct ListCase
     Chain chain;
     const char *nameColumn;
     QStringList columns;   // the dialog's columns
-    void (RecordCommands::*add)(const Values &);
-    void (RecordCommands::*edit)(int, const Values &);
-    void (RecordCommands::*remove)(int);
+    RecordCommands::Outcome (RecordCommands::*add)(const Values &);
+    RecordCommands::Outcome (RecordCommands::*edit)(int, const Values &);
+    RecordCommands::Outcome (RecordCommands::*remove)(int);
 };
 
 const ListCase kLists[] = {
@@ -199,7 +202,9 @@ private slots:
         QCOMPARE(logFile(), QByteArray());
     }
 
-    void refusedWriteChangesNothing_data()
+    // A name longer than its column is refused before the database sees it,
+    // naming the column and its limit.
+    void tooLongNameChangesNothing_data()
     {
         QTest::addColumn<int>("list");
         QTest::addColumn<bool>("edit");
@@ -208,7 +213,7 @@ private slots:
             QTest::addRow("%s edit", kLists[list].table) << list << true;
         }
     }
-    void refusedWriteChangesNothing()
+    void tooLongNameChangesNothing()
     {
         QFETCH(int, list);
         QFETCH(bool, edit);
@@ -220,14 +225,126 @@ private slots:
         const QString shown = d.text(0, QLatin1String(l.nameColumn));
         Values values = dialogValues(l, QStringLiteral("new"));
         values[QLatin1String(l.nameColumn)] = QString(256, QLatin1Char('x'));
-        if (edit)
-            QVERIFY_THROWS_EXCEPTION(DbError, (m_cmd.get()->*l.edit)(1, values));
-        else
-            QVERIFY_THROWS_EXCEPTION(DbError, (m_cmd.get()->*l.add)(values));
+        try {
+            if (edit)
+                (m_cmd.get()->*l.edit)(1, values);
+            else
+                (m_cmd.get()->*l.add)(values);
+            QFAIL("the write was accepted");
+        } catch (const FieldError &e) {
+            QCOMPARE(e.column(), QLatin1String(l.nameColumn));
+            QCOMPARE(e.problem(), QStringLiteral("at most 255 characters; 256 typed"));
+        }
         QCOMPARE(tableSnapshot(l), table);
         QCOMPARE(d.rowCount(), 1);
         QCOMPARE(d.text(0, QLatin1String(l.nameColumn)), shown);
         QCOMPARE(logFile(), QByteArray());
+    }
+
+    // On an older database, characters Windows-1252 cannot hold are refused
+    // under the column they were meant for; nothing is written.
+    void unstorableTextNamesItsColumn_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("species add, name") << 0 << false << "NAME";
+        QTest::newRow("species edit, reference") << 0 << true << "REFERENCE";
+        QTest::newRow("location add, comment 2") << 1 << false << "COMMENT2";
+        QTest::newRow("antibiotic edit, abbreviation") << 2 << true << "ABR";
+    }
+    void unstorableTextNamesItsColumn()
+    {
+        QFETCH(int, list);
+        QFETCH(bool, edit);
+        QFETCH(QString, column);
+        const ListCase &l = kLists[list];
+        TestFolder folder;
+        makeLegacyDatabase(folder.databasePath());
+        AppContext app(folder.path());
+        app.settings.CreateInifile();
+        app.DataModuleCreate();
+        app.DMod.LoadData();
+        RecordCommands cmd(app);
+        Values values = dialogValues(l, QStringLiteral("Müller €"));
+        (cmd.*l.add)(values);
+        const QString stored = QStringLiteral("select count(*) from %1 where %2 = :v").arg(QLatin1String(l.table), column);
+        auto count = [&](const QString &value) {
+            SqlQuery q(app.DMod.SQLConnection);
+            q.setSql(stored);
+            q.bindValue(QStringLiteral("v"), value);
+            return q.scalar().toInt();
+        };
+        QCOMPARE(count(column.toLower() + QStringLiteral("-Müller €")), 1);
+
+        values[column] = QStringLiteral("Œuf α-β");
+        try {
+            if (edit)
+                (cmd.*l.edit)(1, values);
+            else
+                (cmd.*l.add)(values);
+            QFAIL("a text the column cannot hold was written");
+        } catch (const FieldError &e) {
+            QCOMPARE(e.column(), column);
+            QCOMPARE(e.problem(), QStringLiteral("the database cannot store these characters: αβ"));
+        }
+        SqlQuery rows(app.DMod.SQLConnection);
+        rows.setSql(QStringLiteral("select count(*) from ") + QLatin1String(l.table));
+        QCOMPARE(rows.scalar().toInt(), 1);
+        QCOMPARE(count(column.toLower() + QStringLiteral("-Müller €")), 1);
+    }
+
+    // Once committed, a failing reload or log line is a warning, not a throw.
+    void committedWriteWithAFailingLaterStepWarns_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("rowsAfter");
+        for (int list = 0; list < 3; ++list) {
+            QTest::addRow("%s add", kLists[list].table) << list << "add" << 3;
+            QTest::addRow("%s edit", kLists[list].table) << list << "edit" << 2;
+            QTest::addRow("%s delete", kLists[list].table) << list << "delete" << 1;
+        }
+        QTest::newRow("species duplicate") << 0 << "duplicate" << 3;
+        QTest::newRow("location add, log") << 1 << "add, log" << 3;
+    }
+    void committedWriteWithAFailingLaterStepWarns()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, command);
+        QFETCH(int, rowsAfter);
+        const ListCase &l = kLists[list];
+        insertRow(l, 1, QStringLiteral("one"), 0);
+        insertRow(l, 2, QStringLiteral("two"), 0);
+        start();
+        QString reason;
+        if (command.endsWith(QLatin1String(", log"))) {
+            QVERIFY(QDir(m_db.folder().path()).mkpath(QStringLiteral("cluster.dll")));
+            reason = QStringLiteral("Unable to write to ") + m_db.folder().file(QStringLiteral("cluster.dll"));
+        } else {
+            m_app->DMod.query(l.chain).setSql(
+                QStringLiteral("select * from %1 where 1 / (id - id) = 0").arg(QLatin1String(l.table)));
+        }
+        const Values values = dialogValues(l, QStringLiteral("new"));
+        RecordCommands::Outcome outcome;
+        try {
+            if (command.startsWith(QLatin1String("add")))
+                outcome = (m_cmd.get()->*l.add)(values);
+            else if (command == QLatin1String("edit"))
+                outcome = (m_cmd.get()->*l.edit)(2, values);
+            else if (command == QLatin1String("delete"))
+                outcome = (m_cmd.get()->*l.remove)(2);
+            else
+                outcome = m_cmd->duplicateSpecies(2);
+        } catch (const CryoError &e) {
+            QFAIL(qPrintable(QStringLiteral("a committed write was reported as failed: ") + e.message()));
+        }
+        QVERIFY(outcome.committed);
+        QVERIFY2(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")),
+                 qPrintable(outcome.warning));
+        if (!reason.isEmpty())
+            QVERIFY(outcome.warning.endsWith(QLatin1Char('\n') + reason));
+        QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(l.table)).toInt(), rowsAfter);
     }
 };
 

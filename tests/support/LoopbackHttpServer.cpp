@@ -1,23 +1,109 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 
-LoopbackHttpServer::LoopbackHttpServer()
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+namespace {
+
+QByteArray bioBytes(BIO *bio)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return QByteArray(data, int(size));
+}
+
+// A fresh EC key and a self-signed certificate for 127.0.0.1, valid for a day.
+bool makeSelfSigned(QSslCertificate *certificate, QSslKey *key)
+{
+    EVP_PKEY *pkey = EVP_EC_gen("P-256");
+    X509 *x509 = X509_new();
+    bool ok = pkey && x509;
+    if (ok) {
+        X509_set_version(x509, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x509), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(x509), 24 * 3600);
+        X509_set_pubkey(x509, pkey);
+        X509_NAME *name = X509_get_subject_name(x509);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(x509, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, x509, x509, nullptr, nullptr, 0);
+        X509_EXTENSION *san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+        ok = san && X509_add_ext(x509, san, -1) == 1;
+        X509_EXTENSION_free(san);
+        ok = ok && X509_sign(x509, pkey, EVP_sha256()) > 0;
+    }
+    if (ok) {
+        BIO *certBio = BIO_new(BIO_s_mem());
+        BIO *keyBio = BIO_new(BIO_s_mem());
+        ok = PEM_write_bio_X509(certBio, x509) == 1
+             && PEM_write_bio_PrivateKey(keyBio, pkey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        if (ok) {
+            *certificate = QSslCertificate(bioBytes(certBio), QSsl::Pem);
+            *key = QSslKey(bioBytes(keyBio), QSsl::Ec, QSsl::Pem);
+        }
+        BIO_free(certBio);
+        BIO_free(keyBio);
+    }
+    X509_free(x509);
+    EVP_PKEY_free(pkey);
+    return ok && !certificate->isNull() && !key->isNull();
+}
+
+} // namespace
+
+LoopbackHttpServer::LoopbackHttpServer(Mode mode)
+    : m_mode(mode)
+{
+    if (mode == Mode::Tls) {
+        auto *server = new QSslServer;
+        m_server.reset(server);
+        QSslKey key;
+        if (makeSelfSigned(&m_certificate, &key)) {
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(m_certificate);
+            config.setPrivateKey(key);
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);   // no client certificates
+            server->setSslConfiguration(config);
+        } else {
+            qWarning("LoopbackHttpServer: no self-signed certificate could be made");
+            return;   // not listening: port() is 0
+        }
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // Unlike newConnection, this waits for a TLS connection's handshake.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::onNewConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    // The server and its sockets first: a closing socket still finds m_pending.
+    m_server.reset();
 }
 
 quint16 LoopbackHttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 QUrl LoopbackHttpServer::url(const QString &path) const
 {
     const QString p = path.startsWith(u'/') ? path : u'/' + path;
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(p));
+    const char *scheme = m_mode == Mode::Tls ? "https" : "http";
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(port()).arg(p));
 }
 
 void LoopbackHttpServer::addResponse(const QString &path, int status, const QByteArray &body)
@@ -58,12 +144,16 @@ void LoopbackHttpServer::setDropConnections(bool drop)
 
 void LoopbackHttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
             socket->deleteLater();
         });
+        // A TLS connection is handed over after its handshake, when the
+        // request may have arrived already.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
     }
 }
 

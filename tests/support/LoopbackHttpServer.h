@@ -4,9 +4,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -14,16 +17,22 @@ class QTcpSocket;
 // runs in the test's thread and serves whenever that thread's events are
 // processed, e.g. inside HttpClient's local event loop. Every answer carries
 // Content-Length and Connection: close. A path with no response gets 404.
+// In TLS mode it speaks https with a self-signed certificate for 127.0.0.1
+// made when the server is, which no client trusts unless told to.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
 
 public:
-    LoopbackHttpServer();
+    enum class Mode { Plain, Tls };
+    explicit LoopbackHttpServer(Mode mode = Mode::Plain);
+    ~LoopbackHttpServer() override;
 
     quint16 port() const;
-    // http://127.0.0.1:<port><path>
+    // http://127.0.0.1:<port><path>, https in TLS mode
     QUrl url(const QString &path) const;
+    // The server's certificate in TLS mode, null otherwise.
+    QSslCertificate certificate() const { return m_certificate; }
 
     // Responses for one path are served in the order added; the last repeats.
     void addResponse(const QString &path, int status, const QByteArray &body);
@@ -57,6 +66,8 @@ private:
     QHash<QString, int> m_hits;
     QHash<QTcpSocket *, QByteArray> m_pending;
     bool m_drop = false;
+    Mode m_mode;
+    QSslCertificate m_certificate;
     // Last, so it and its sockets go first: a closing socket still finds m_pending.
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMap>
 #include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +66,8 @@ private slots:
     void download();
     void serverUrl_data();
     void serverUrl();
+    void tls_data();
+    void tls();
 
 private:
     std::unique_ptr<LoopbackHttpServer> m_server;
@@ -243,10 +247,12 @@ void TestHttpClient::serverUrl_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("absent, leading slash") << false << "" << "/updates/version.txt"
-                                           << "http://www.cryoledger.org/updates/version.txt";
+                                           << "https://www.cryoledger.org/updates/version.txt";
     QTest::newRow("absent, no leading slash") << false << "" << "updates/version.txt"
-                                              << "http://www.cryoledger.org/updates/version.txt";
-    QTest::newRow("empty value") << true << "" << "/a.ini" << "http://www.cryoledger.org/a.ini";
+                                              << "https://www.cryoledger.org/updates/version.txt";
+    QTest::newRow("empty value") << true << "" << "/a.ini" << "https://www.cryoledger.org/a.ini";
+    QTest::newRow("stored http address kept") << true << "http://www.cryoledger.org" << "/a.ini"
+                                              << "http://www.cryoledger.org/a.ini";
     QTest::newRow("no slashes") << true << "http://127.0.0.1:8080" << "a.ini" << "http://127.0.0.1:8080/a.ini";
     QTest::newRow("base slash") << true << "http://127.0.0.1:8080/" << "a.ini" << "http://127.0.0.1:8080/a.ini";
     QTest::newRow("path slash") << true << "http://127.0.0.1:8080" << "/a.ini" << "http://127.0.0.1:8080/a.ini";
@@ -270,6 +276,53 @@ void TestHttpClient::serverUrl()
 
     AppSettings settings(m_dir->path());
     QCOMPARE(HttpClient::serverUrl(settings, path).toString(), expected);
+}
+
+void TestHttpClient::tls_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("download");
+    QTest::newRow("self-signed, get refused") << false << false;
+    QTest::newRow("self-signed, download refused") << false << true;
+    // The same server once its certificate is a trusted authority: the
+    // refusal above is the certificate check, not a missing TLS backend.
+    QTest::newRow("trusted, get") << true << false;
+    QTest::newRow("trusted, download") << true << true;
+}
+
+void TestHttpClient::tls()
+{
+    QFETCH(bool, trusted);
+    QFETCH(bool, download);
+    QVERIFY2(QSslSocket::supportsSsl(), "no TLS backend");
+
+    LoopbackHttpServer server(LoopbackHttpServer::Mode::Tls);
+    QVERIFY(server.port() != 0);
+    QCOMPARE(server.url("/file").scheme(), QStringLiteral("https"));
+    server.addResponse("/file", 200, "[StrainText]\n0=Name:\n");
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration config = original;
+        config.addCaCertificate(server.certificate());
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+    const QString target = m_dir->filePath("Cryoledger_en.ini");
+    const HttpClient::Result r =
+        download ? m_http.download(server.url("/file"), target, 10000) : m_http.get(server.url("/file"), 10000);
+    QSslConfiguration::setDefaultConfiguration(original);
+
+    QVERIFY2(r.ok == trusted, qPrintable(r.error));
+    QCOMPARE(server.hits("/file"), trusted ? 1 : 0);   // nothing was asked over a refused connection
+    QCOMPARE(QFile::exists(target), trusted && download);
+    if (trusted) {
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, download ? QByteArray() : QByteArray("[StrainText]\n0=Name:\n"));
+    } else {
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(!r.error.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

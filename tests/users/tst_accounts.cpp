@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "app/widgets/TFm.h"
+#include "data/FbConnection.h"
 #include "data/SqlQuery.h"
 #include "users/AccountService.h"
 #include "users/PasswordHash.h"
@@ -81,6 +82,16 @@ private:
         return rows.value(0, 0).isValid() ? rows.value(0, 0) : QVariant(QString());
     }
     bool exists(const QString &name) { return stored(name, "ID").isValid(); }
+    QStringList everyAccount()
+    {
+        SqlQuery q(app().DMod.SQLConnection);
+        q.setSql(QStringLiteral("select id || '|' || name || '|' || rights || '|' || coalesce(pwd, '') from useraccount order by id"));
+        const RowSet rows = q.select();
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << rows.text(r, 0);
+        return out;
+    }
     UserAccount account(const QString &name)
     {
         const auto a = AccountService(app()).accountAt(users().findRow(QStringLiteral("NAME"), name));
@@ -505,6 +516,11 @@ private slots:
         QCOMPARE(form.Label1->text(), text("User_name"));
         QCOMPARE(form.Label2->text(), text("Enter_password"));
         QCOMPARE(form.CheckBox1->text(), text("show_character"));
+        // Screen readers name every field as its label reads.
+        QCOMPARE(form.UserNameEdit->accessibleName(), text("User_name"));
+        QCOMPARE(form.UserPasswordEdit->accessibleName(), text("Enter_password"));
+        QCOMPARE(form.CheckBox1->accessibleName(), text("show_character"));
+        QCOMPARE(form.UserRightsCB->accessibleName(), QStringLiteral("Rights"));
         form.close();
 
         UserAccount admin = account(QStringLiteral("admin"));
@@ -515,6 +531,78 @@ private slots:
         QVERIFY(edit.SaveButton->isEnabled());
         edit.show();
         QCOMPARE(edit.windowTitle(), text("Edit"));
+        for (QDialog *dialog : {static_cast<QDialog *>(&form), static_cast<QDialog *>(&edit)}) {
+            for (QWidget *field : dialog->findChildren<QWidget *>()) {
+                if (qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field)
+                    || qobject_cast<QCheckBox *>(field))
+                    QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+            }
+        }
+    }
+
+    void olderDatabaseRefusesTextItCannotStore_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refused");   // the characters named; empty when the name is stored
+        for (const char *command : {"add", "edit"}) {
+            QTest::addRow("%s: Windows-1252 letters", command) << command << QStringLiteral("Åsa Müller €") << QString();
+            QTest::addRow("%s: Greek", command) << command << QStringLiteral("αβγ lab") << QStringLiteral("α β γ");
+            QTest::addRow("%s: Japanese and an emoji", command)
+                << command << QStringLiteral("管理 😀") << QStringLiteral("管 理 😀");
+        }
+    }
+    void olderDatabaseRefusesTextItCannotStore()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, refused);
+        {
+            // Text columns without a character set, as older installations made them.
+            FbConnection conn;
+            conn.open({m_fx->folder().databasePath(), QStringLiteral("SYSDBA"), QString()});
+            conn.executeImmediate(QStringLiteral("drop table useraccount"));
+            conn.executeImmediate(QStringLiteral(
+                "create table useraccount (id integer not null, name varchar(100) character set none,"
+                " rights integer, pwd varchar(50) character set none, constraint pk_useraccount primary key (id))"));
+        }
+        m_fx->addAccount(QStringLiteral("admin"), 0);
+        m_fx->addAccount(QStringLiteral("target"), 3);
+        start(QStringLiteral("admin"));
+        const QStringList before = everyAccount();
+
+        QStringList shownAgain;
+        m_step = [&](QDialog &d) {
+            TNewUserForm &f = newForm(d);
+            if (m_dialogsRun == 1) {
+                f.UserNameEdit->setText(name);
+                f.UserPasswordEdit->setText(QStringLiteral("пароль"));   // stored hashed, so any script will do
+                f.SaveButton->click();
+            } else {
+                shownAgain << f.UserNameEdit->text() << f.UserPasswordEdit->text();
+                f.CancelButton->click();
+            }
+        };
+        if (command == QLatin1String("add")) {
+            click("AddNewUserButton");
+        } else {
+            select(QStringLiteral("target"));
+            click("EditUserButton");
+        }
+        QVERIFY(ui().errors.isEmpty());
+        if (refused.isEmpty()) {
+            QCOMPARE(m_dialogsRun, 1);
+            QVERIFY(ui().messages.isEmpty());
+            QVERIFY(PasswordHash::verify(QStringLiteral("пароль"), stored(name, "PWD").toString()));
+            QCOMPARE(exists(QStringLiteral("target")), command == QLatin1String("add"));
+            return;
+        }
+        QCOMPARE(ui().messages, QStringList{text("User_name") + QStringLiteral(": ")
+                                            + text("characters_cannot_be_stored") + QLatin1Char(' ') + refused});
+        // The dialog came back with what was typed; nothing was written.
+        QCOMPARE(m_dialogsRun, 2);
+        QCOMPARE(shownAgain, (QStringList{name, QStringLiteral("пароль")}));
+        QCOMPARE(everyAccount(), before);
     }
 
     void saveRefusesAdministratorLevelToOthers()

@@ -1,7 +1,9 @@
 #include "app/widgets/Program.h"
 
+#include "app/WindowFit.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
+#include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
@@ -9,6 +11,8 @@
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/FirstStartGuide.h"
+#include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
 #include "records/widgets/PakComp.h"
@@ -20,6 +24,7 @@
 #include "users/widgets/LoginForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -27,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
@@ -53,9 +59,24 @@ void Program::showError(const QString &text)
     m_ui.showError(text);
 }
 
+int Program::run(const LoginRunner &runLogin)
+{
+    ShutdownSignals shutdown;   // before the first attach
+    if (!start(runLogin))
+        return 0;
+    // The session manager ends the program after this; save what a close saves while it may.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Program::FormDestroy);
+    m_window->show();
+    FormShow();
+    const int rc = shutdown.requested() ? 0 : QApplication::exec();
+    FormDestroy();
+    return rc;
+}
+
 bool Program::start(const LoginRunner &runLogin)
 {
     DataModuleCreate();
+    ShutdownSignals::install();   // the database client has put its own handlers in place
 
     m_window = std::make_unique<TFm>();
     m_app->settings.CreateInifile();
@@ -71,10 +92,7 @@ bool Program::start(const LoginRunner &runLogin)
     TLoginForm login(*m_app, m_ui);
     connect(&login, &TLoginForm::aboutToFill, m_columns, &ColumnLayoutController::RenameModules);
     if (!login.prepare()) {
-        m_ui.showError(QStringLiteral(
-            "The language files of Cryoledger are missing from the program folder %1 (for English "
-            "\"Babel_en.ini\"). Without them the program cannot show its texts. Please copy them back or "
-            "reinstall Cryoledger, then start it again.").arg(m_app->GetAppData()));
+        m_ui.showError(m_app->texts.fileProblem());
         return false;
     }
     const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
@@ -125,6 +143,7 @@ void Program::bindGrids()
     new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
+    new FirstStartGuide(*m_app, *m_window, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -209,9 +228,18 @@ void Program::LoadData()
 
 void Program::LoadIniFile()
 {
-    const int width = m_app->settings.ReadIntIni(SettingKeys::AppWidth, SettingKeys::AppWidthDefault);
-    const int height = m_app->settings.ReadIntIni(SettingKeys::AppHeight, SettingKeys::AppHeightDefault);
-    m_window->resize(width, height);
+    WindowFit::Request r;
+    r.stored = QSize(m_app->settings.ReadIntIni(SettingKeys::AppWidth, 0),
+                     m_app->settings.ReadIntIni(SettingKeys::AppHeight, 0));
+    r.fallback = QSize(SettingKeys::AppWidthDefault, SettingKeys::AppHeightDefault);
+    r.designed = m_window->designedSize();
+    r.minimum = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+    const QScreen *screen = m_window->screen();
+    r.available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), r.designed);
+    const QRect frame = m_window->frameGeometry(), inner = m_window->geometry();
+    r.frame = QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                       frame.bottom() - inner.bottom());
+    m_window->setGeometry(WindowFit::place(r));
 }
 
 void Program::LoadGridWidth(QTableView *grid, const QString &section)
@@ -279,8 +307,10 @@ void Program::Clearlog1Click()
     if (refuseUnlessAdmin())
         return;
     try {
+        const bool confirmed =
+            m_ui.askYesNo(QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
         m_app->log.CreateLogfile();
-        m_app->log.ClearLog(m_ui, QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
+        m_app->log.ClearLog(confirmed);
     } catch (const CryoError &e) {
         showError(e.message());
     }
@@ -296,4 +326,22 @@ void Program::wireCommands()
         if (module == int(Module::Inventory))
             m_columns->inventoryButtonClicked();
     });
+
+    // "Tools" > "Import" opens the module's import page at its introduction;
+    // the guide of an empty module page offers the same, "Add new" and, for
+    // strains, the species list's "Add new".
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        const TFm::ModuleControls &controls = w->moduleControls(m);
+        QAction *import = controls.importAction;
+        QWidget *page = controls.importPage;
+        QStackedWidget *wizard = controls.importWizard;
+        connect(import, &QAction::triggered, w, [w, page, wizard] {
+            wizard->setCurrentIndex(0);
+            w->showPage(page);
+        });
+        ModuleGuide *guide = w->modulePage(m)->guide();
+        connect(guide, &ModuleGuide::addNewRequested, m_records, &RecordController::CreateNew);
+        connect(guide, &ModuleGuide::importRequested, import, &QAction::trigger);
+        connect(guide, &ModuleGuide::addSpeciesRequested, m_records, &RecordController::CreateNewSpecies);
+    }
 }

@@ -36,6 +36,10 @@ public:
     TFm &window() { return *m_window; }
     UserInterface &ui() { return m_ui; }
 
+    // The whole run: start and sign-in, the main window until it closes or the
+    // program is asked to end (SIGTERM, SIGINT, the session's end), and the
+    // save at the end. Returns the exit code.
+    int run(const LoginRunner &runLogin = {});
     // Creation and sign-in; false when the program should end at once.
     bool start(const LoginRunner &runLogin = {});
     // Fills the main window once it is visible.

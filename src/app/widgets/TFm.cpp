@@ -9,12 +9,14 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -31,6 +33,29 @@ const int headerHeight = buttonRowTop + 54;
 const int hintRightMargin = 8;
 
 const char linkProperty[] = "cryoledgerLink";
+
+// The decorative picture left of the search box, as designed.
+const QSize emblemSize(70, 79);
+const int emblemLeft = 691;
+const int logoWidth = 413;
+
+// A picture of the resources at its designed size, sharp on dense screens too.
+QPixmap picture(const QString &resource, const QSize &size, qreal ratio)
+{
+    QPixmap pixmap = QPixmap(resource).scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// While the search box holds its "Search" prompt the text is drawn like a
+// placeholder; whatever the user types is drawn normally.
+void showPromptAsPlaceholder(QLineEdit *edit)
+{
+    QPalette palette;   // inherits every colour, so themes still apply
+    if (edit->text() == QLatin1String("Search"))
+        palette.setColor(QPalette::Text, edit->palette().color(QPalette::PlaceholderText));
+    edit->setPalette(palette);
+}
 
 QAction *addNamedAction(QMenu *menu, const char *name, const QString &text,
                         const QKeySequence &shortcut = QKeySequence())
@@ -101,6 +126,8 @@ QLabel *makeHeading(QWidget *parent, const QString &text)
 TFm::TFm(QWidget *parent)
     : QMainWindow(parent)
 {
+    // The pictures live in a static library, whose resources load only when asked for.
+    Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("Fm"));
     setWindowTitle(QStringLiteral("Cryoledger Laboratory Manager"));
 
@@ -121,8 +148,14 @@ TFm::TFm(QWidget *parent)
     buildMenus();
     connectPageSwitching();
 
+    setWindowIcon(QIcon(QStringLiteral(":/images/emblem.png")));
+    resize(designedSize());
+}
+
+QSize TFm::designedSize() const
+{
     // The designed client area; the menu bar sits inside a Qt window's area.
-    resize(designWidth, 687 + menuBar()->sizeHint().height());
+    return QSize(designWidth, 687 + menuBar()->sizeHint().height());
 }
 
 TFm::~TFm() = default;
@@ -182,14 +215,27 @@ QWidget *TFm::buildHeader()
 
     auto *logo = new QLabel(panel);
     logo->setObjectName(QStringLiteral("LogoImage"));
-    logo->setGeometry(0, 2, 413, 108);
+    logo->setGeometry(0, 2, logoWidth, 108);
+    logo->setPixmap(picture(QStringLiteral(":/images/logo.png"), logo->size(), devicePixelRatioF()));
+    logo->setAccessibleName(QStringLiteral("Cryoledger Laboratory Manager"));
+
+    auto *emblem = new QLabel(panel);
+    emblem->setObjectName(QStringLiteral("SearchImage"));
+    emblem->resize(emblemSize);
+    emblem->setPixmap(picture(QStringLiteral(":/images/emblem.png"), emblemSize, devicePixelRatioF()));
+    m_emblem = emblem;
 
     const QFont searchFont = ModulePage::tahomaFont(13);
     auto *searchEdit = new QLineEdit(panel);
     searchEdit->setObjectName(QStringLiteral("SearchEdit"));
-    searchEdit->setFrame(false);
     searchEdit->setFont(searchFont);
+    searchEdit->setAccessibleName(QStringLiteral("Search"));
+    // A framed box, so it reads as a place to type; the prompt is its text
+    // (a click on it clears it) and, once emptied, its placeholder.
+    searchEdit->setPlaceholderText(QStringLiteral("Search"));
     searchEdit->setText(QStringLiteral("Search"));
+    showPromptAsPlaceholder(searchEdit);
+    connect(searchEdit, &QLineEdit::textChanged, searchEdit, [searchEdit] { showPromptAsPlaceholder(searchEdit); });
 
     auto *searchTarget = new QComboBox(panel);
     searchTarget->setObjectName(QStringLiteral("SearchCombobox"));
@@ -275,6 +321,9 @@ void TFm::layoutHeader()
     auto fromRight = [width](int designLeft) { return width - (designWidth - designLeft); };
 
     m_panel->setGeometry(0, 0, width, panelHeight);
+    // Left of the search box, unless a narrow window would put it over the logo.
+    m_emblem->move(fromRight(emblemLeft), 17);
+    m_emblem->setVisible(fromRight(emblemLeft) >= logoWidth);
     m_searchBar.edit->setGeometry(fromRight(769), 68, 209, 24);
     m_searchBar.target->setGeometry(fromRight(984), 68, 146, 24);
     m_searchBar.column->setGeometry(fromRight(1136), 68, 145, 24);

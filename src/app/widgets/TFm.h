@@ -159,6 +159,9 @@ public:
     const ModuleControls &moduleControls(int module) const;
     const ModuleControls &moduleControls(Module module) const { return moduleControls(int(module)); }
 
+    // The designed size of the window (client area and menu bar).
+    QSize designedSize() const;
+
     // module: 0 strains .. 4 inventories.
     ModulePage *modulePage(int module) const;
     ModulePage *modulePage(Module module) const { return modulePage(int(module)); }
@@ -224,6 +227,7 @@ private:
     ModuleControls m_moduleControls[ModuleCatalog::moduleCount];
     SearchBar m_searchBar;
     QWidget *m_panel = nullptr;
+    QLabel *m_emblem = nullptr;
     QWidget *m_hintArea = nullptr;
     QLabel *m_dragColumnLabel = nullptr;
     QLabel *m_hideLabel = nullptr;

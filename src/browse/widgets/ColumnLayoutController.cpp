@@ -42,7 +42,12 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
             renameColumn(m, l->row(item));
         });
         connect(m_window.moduleControls(m).selectAllButton, &QPushButton::clicked, this, [this, m] { selectAll(m); });
-        connect(moduleGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this, [this, m] { rebuildList(m); });
+        connect(moduleGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this, [this, m] {
+            alignColumns(moduleGrid(m), m);
+            rebuildList(m);
+        });
+        connect(customGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this,
+                [this, m] { alignColumns(customGrid(m), m); });
     }
     connect(&m_window, &TFm::moduleNameClicked, this, &ColumnLayoutController::renameModule);
     connect(&m_window, &TFm::showHideColumnsLinkClicked, this, &ColumnLayoutController::showColumnsPage);
@@ -83,17 +88,9 @@ void ColumnLayoutController::restore()
 {
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         const QVector<DatasetModel::Column> columns = ColumnLayout::load(m_app.settings, m);
-        QVector<bool> left(columns.size(), false);
-        for (int i = 0; i < columns.size(); ++i) {
-            // Record numbers read best from the left; so does the first column.
-            left[i] = m.firstColumnLeftAligned
-                ? i == 0
-                : columns[i].field.compare(QLatin1String(m.numberColumn), Qt::CaseInsensitive) == 0;
-        }
         for (QTableView *grid : {moduleGrid(m.number), customGrid(m.number)}) {
-            auto *model = m_browse.binding(grid)->model();
-            model->setColumns(columns);
-            model->setLeftAligned(left);
+            m_browse.binding(grid)->model()->setColumns(columns);
+            alignColumns(grid, m.number);
         }
     }
     CompileColumns();
@@ -119,7 +116,22 @@ void ColumnLayoutController::save()
         saveOrder(m);
 }
 
-void ColumnLayoutController::saveOrder(int module)
+void ColumnLayoutController::alignColumns(QTableView *grid, int module)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    DatasetModel *model = m_browse.binding(grid)->model();
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    QVector<bool> left(model->columnCount(), false);
+    for (int logical = 0; logical < left.size(); ++logical) {
+        // Record numbers read best from the left in the first place; the inventory number wherever it stands.
+        left[logical] = m.firstColumnLeftAligned
+            ? header->visualIndex(logical) == 0
+            : model->columns()[logical].field.compare(QLatin1String(m.numberColumn), Qt::CaseInsensitive) == 0;
+    }
+    model->setLeftAligned(left);
+}
+
+QVector<DatasetModel::Column> ColumnLayoutController::gridColumns(int module) const
 {
     QTableView *grid = moduleGrid(module);
     const QHeaderView *header = grid->horizontalHeader();
@@ -127,7 +139,12 @@ void ColumnLayoutController::saveOrder(int module)
     QVector<DatasetModel::Column> ordered;
     for (int pos = 0; pos < header->count(); ++pos)
         ordered << model->columns().value(header->logicalIndex(pos));
-    ColumnLayout::saveOrder(m_app.settings, ModuleCatalog::module(module), ordered);
+    return ordered;
+}
+
+void ColumnLayoutController::saveOrder(int module)
+{
+    ColumnLayout::saveOrder(m_app.settings, ModuleCatalog::module(module), gridColumns(module));
 }
 
 void ColumnLayoutController::rebuildList(int module)
@@ -346,10 +363,15 @@ void ColumnLayoutController::ResetFieldTitles()
     m_window.close();
 }
 
+bool ColumnLayoutController::inCustomizeState() const
+{
+    // MakeButtonUnderlined keeps the underline in step with the name.
+    return m_window.moduleButton(Module::Inventory)->font().underline();
+}
+
 void ColumnLayoutController::inventoryButtonClicked()
 {
-    // While the inventory module is named "Customize" its button leads to the renaming page.
-    if (!m_window.moduleButton(Module::Inventory)->font().underline()) {
+    if (!inCustomizeState()) {
         m_window.showModulePage(Module::Inventory);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/DatasetModel.h"
+
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -29,6 +31,8 @@ public:
     void save();
 
     QListWidget *list(int module) const;
+    // The module grid's columns in the order shown.
+    QVector<DatasetModel::Column> gridColumns(int module) const;
     // (title, ticked) of each entry of a module's list.
     QVector<QPair<QString, bool>> columnList(int module) const;
     void CompileColumns();
@@ -48,8 +52,10 @@ public:
     void RenameModulesCommand();
     void RenameColumnsButtonClick();
     void ResetFieldTitles();
-    // The inventory module's button and "Open" item; true when the inventory page was shown.
+    // The inventory module's button and "Open" item.
     void inventoryButtonClicked();
+    // The inventory module is named "Customize": its button leads to the renaming page.
+    bool inCustomizeState() const;
 
 signals:
     // The module's visible columns changed; the search column list follows.
@@ -58,6 +64,8 @@ signals:
 private:
     QTableView *moduleGrid(int module) const;
     QTableView *customGrid(int module) const;
+    // Left alignment by where each column of the grid stands now.
+    void alignColumns(QTableView *grid, int module);
     void saveOrder(int module);
     bool refuseWithoutWriteRight();
 

@@ -1,5 +1,7 @@
 #include "browse/widgets/ModulePage.h"
 
+#include "browse/widgets/GridHeader.h"
+#include "browse/widgets/ModuleGuide.h"
 #include "data/ModuleCatalog.h"
 #include "records/widgets/PakComp.h"
 
@@ -93,11 +95,12 @@ void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    QHeaderView *titles = grid->horizontalHeader();
+    auto *titles = new GridHeader(grid);
+    grid->setHorizontalHeader(titles);
     titles->setVisible(true);
     titles->setSectionsMovable(true);
     titles->setSectionsClickable(true);
-    titles->setHighlightSections(true);
+    titles->setHighlightSections(false);   // Qt would set the current column's title in bold
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setDefaultSectionSize(80);
     titles->setStretchLastSection(false);
@@ -138,6 +141,9 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     m_grid->setObjectName(QString::fromLatin1(module.gridName));
     setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
     layout->addWidget(m_grid, 1);
+    m_guide = new ModuleGuide(module.number, this);
+    m_guide->hide();
+    layout->addWidget(m_guide, 1);
 
     auto *bar = new QWidget(this);
     bar->setObjectName(m_prefix + QStringLiteral("ButtonBar"));
@@ -155,6 +161,12 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
     // A double click offers the context menu; it never starts an edit.
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { showPopupAtPointer(); });
+}
+
+void ModulePage::setGuideShown(bool shown)
+{
+    m_guide->setVisible(shown);
+    m_grid->setVisible(!shown);
 }
 
 QAbstractButton *ModulePage::button(const QString &objectName) const

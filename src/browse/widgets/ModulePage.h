@@ -8,6 +8,7 @@ class QAbstractButton;
 class QAction;
 class QComboBox;
 class QMenu;
+class ModuleGuide;
 class QTableView;
 class TCodedComboBox;
 struct ModuleDesc;
@@ -39,6 +40,10 @@ public:
     QMenu *popup() const { return m_popup; }
     // The drop-down of the split "Print" button, empty until reports fill it.
     QMenu *printMenu() const { return m_printMenu; }
+    // What shows in place of the grid while the module holds no record.
+    ModuleGuide *guide() const { return m_guide; }
+    void setGuideShown(bool shown);
+
     // A button of the bottom bar by object name, nullptr when there is none
     // (for tests; the commands use commandButton()).
     QAbstractButton *button(const QString &objectName) const;
@@ -65,4 +70,5 @@ private:
     QMenu *m_printMenu = nullptr;
     QAbstractButton *m_commandButtons[CommandCount] = {};
     QAction *m_popupActions[PopupItemCount] = {};
+    ModuleGuide *m_guide = nullptr;
 };

@@ -43,9 +43,11 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
     connect(&m_window, &TFm::moduleButtonClicked, this, &SearchController::moduleChosen);
     connect(&m_window, &TFm::customListChosen, this, &SearchController::customListOpened);
     connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](int module) {
-        if (m_engine.target() == module)
+        if (currentModule() == module)
             FillSearchColumns(sectionFor(module));
     });
+    // A chosen column is the one under that title in the grid now, wherever it was dragged.
+    m_engine.setLiveColumns([this](int module) { return m_columns.gridColumns(module); });
     TCodedComboBox *species = m_window.modulePage(Module::Strain)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
@@ -82,6 +84,9 @@ int SearchController::sectionFor(int module)
 
 void SearchController::moduleChosen(int module)
 {
+    // In its Customize state the inventory button opens no page, so the search keeps its target.
+    if (module == int(Module::Inventory) && m_columns.inCustomizeState())
+        return;
     const QSignalBlocker quiet(m_target);
     m_target->setCurrentIndex(module);
     m_engine.setTarget(module);

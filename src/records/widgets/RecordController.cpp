@@ -7,6 +7,7 @@
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
+#include "records/FieldError.h"
 #include "records/RecordCommands.h"
 #include "records/widgets/PakComp.h"
 #include "records/widgets/Pickers.h"
@@ -110,14 +111,25 @@ void RecordController::guarded(const std::function<void()> &command)
     }
 }
 
-void RecordController::runDialog(TNewFm &dialog, const std::function<void()> &save)
+bool RecordController::warned(const RecordCommands::Outcome &outcome)
+{
+    if (outcome.warning.isEmpty())
+        return false;
+    m_ui.showError(outcome.warning);
+    return true;
+}
+
+void RecordController::runDialog(TNewFm &dialog, const std::function<RecordCommands::Outcome()> &save)
 {
     while ((m_runDialog ? m_runDialog(dialog) : dialog.exec()) == QDialog::Accepted) {
+        // Nothing was written while these are thrown; the input is still in the dialog.
         try {
-            save();
+            warned(save());
             return;
+        } catch (const FieldError &e) {
+            m_ui.showError(e.messageFor(dialog.fieldTitle(e.column())));
         } catch (const CryoError &e) {
-            m_ui.showError(e.message());   // nothing was written; the input is still in the dialog
+            m_ui.showError(e.message());
         }
     }
 }
@@ -159,7 +171,7 @@ void RecordController::CreateNew(int module)
         TCodedComboBox *locations = dialog->picker(QStringLiteral("LocationCB"));
         Pickers::PopulateLocationsCB(m_app, locations);
         locations->SetKeyValue(location);
-        runDialog(*dialog, [&] { commands.saveNew(module, dialog->columnValues()); });
+        runDialog(*dialog, [&] { return commands.saveNew(module, dialog->columnValues()); });
     });
 }
 
@@ -187,7 +199,7 @@ void RecordController::EditCurrent(int module)
         dialog->fillFromColumns([&](const QString &column) { return d.value(row, column); });
         const int id = int(d.intValue(row, QStringLiteral("ID")));
         RecordCommands commands(m_app);
-        runDialog(*dialog, [&] { commands.saveEdit(module, id, dialog->columnValues()); });
+        runDialog(*dialog, [&] { return commands.saveEdit(module, id, dialog->columnValues()); });
     });
 }
 
@@ -199,7 +211,8 @@ void RecordController::DuplicateMulti(int module)
     if (ids.isEmpty())
         return;
     guarded([&] {
-        RecordCommands(m_app).duplicate(module, ids);
+        if (warned(RecordCommands(m_app).duplicate(module, ids)))
+            return;
         m_ui.showMessage(m_app.L(ids.size() == 1 ? QStringLiteral("item_has_been_duplicated")
                                                  : QStringLiteral("items_have_been_duplicated")));
     });
@@ -221,7 +234,7 @@ void RecordController::Delete(int module)
     if (!m_ui.askYesNo(m_app.L(QStringLiteral("Do_you_want_to_delete_this_item_permanently"))))
         return;
     const int id = g->currentId();
-    guarded([&] { RecordCommands(m_app).remove(module, id); });
+    guarded([&] { warned(RecordCommands(m_app).remove(module, id)); });
 }
 
 void RecordController::OpenFile(int module)
@@ -261,7 +274,8 @@ void RecordController::AddToCustom(int module)
     if (ids.isEmpty())
         return;
     guarded([&] {
-        RecordCommands(m_app).addToCustom(module, ids);
+        if (warned(RecordCommands(m_app).addToCustom(module, ids)))
+            return;
         m_ui.showMessage(m_app.L(ids.size() == 1 ? QStringLiteral("item_added_to_customlist")
                                                  : QStringLiteral("Items_added_to_custom_list")));
     });
@@ -273,12 +287,12 @@ void RecordController::RemoveFromCustom(int module)
     if (custom->dataset().rowCount() == 0 || custom->dataset().currentRow() < 0)
         return;
     const int id = custom->currentId();
-    guarded([&] { RecordCommands(m_app).setCustomFlag(module, id, 0); });
+    guarded([&] { warned(RecordCommands(m_app).setCustomFlag(module, id, 0)); });
 }
 
 void RecordController::ClearCustom(int module)
 {
-    guarded([&] { RecordCommands(m_app).clearCustom(module); });
+    guarded([&] { warned(RecordCommands(m_app).clearCustom(module)); });
 }
 
 void RecordController::GetCustomRecordCount()
@@ -327,9 +341,9 @@ void RecordController::createReference(FormKind kind)
         runDialog(*dialog, [&] {
             const RecordCommands::FieldValues values = dialog->columnValues();
             switch (kind) {
-            case FormKind::Species: commands.saveNewSpecies(values); break;
-            case FormKind::Storage: commands.saveNewLocation(values); break;
-            default: commands.saveNewAntibiotic(values); break;
+            case FormKind::Species: return commands.saveNewSpecies(values);
+            case FormKind::Storage: return commands.saveNewLocation(values);
+            default: return commands.saveNewAntibiotic(values);
             }
         });
     });
@@ -351,9 +365,9 @@ void RecordController::editReference(FormKind kind)
         runDialog(*dialog, [&] {
             const RecordCommands::FieldValues values = dialog->columnValues();
             switch (kind) {
-            case FormKind::Species: commands.saveEditSpecies(id, values); break;
-            case FormKind::Storage: commands.saveEditLocation(id, values); break;
-            default: commands.saveEditAntibiotic(id, values); break;
+            case FormKind::Species: return commands.saveEditSpecies(id, values);
+            case FormKind::Storage: return commands.saveEditLocation(id, values);
+            default: return commands.saveEditAntibiotic(id, values);
             }
         });
     });
@@ -367,7 +381,7 @@ void RecordController::DuplicateSpecies()
     if (g->dataset().currentRow() < 0)
         return;
     const int id = g->currentId();
-    guarded([&] { RecordCommands(m_app).duplicateSpecies(id); });
+    guarded([&] { warned(RecordCommands(m_app).duplicateSpecies(id)); });
 }
 
 void RecordController::deleteReference(FormKind kind)
@@ -383,9 +397,9 @@ void RecordController::deleteReference(FormKind kind)
     guarded([&] {
         RecordCommands commands(m_app);
         switch (kind) {
-        case FormKind::Species: commands.removeSpecies(id); break;
-        case FormKind::Storage: commands.removeLocation(id); break;
-        default: commands.removeAntibiotic(id); break;
+        case FormKind::Species: warned(commands.removeSpecies(id)); break;
+        case FormKind::Storage: warned(commands.removeLocation(id)); break;
+        default: warned(commands.removeAntibiotic(id)); break;
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/FormCatalog.h"
+#include "records/RecordCommands.h"
 
 #include <QObject>
 #include <functional>
@@ -87,10 +88,14 @@ public:
 private:
     void wire();
     bool refuse(bool allowed);
-    // Shows the dialog until it is cancelled or save() succeeds; a failed
-    // save shows its message and brings the dialog back with the user's input.
-    void runDialog(TNewFm &dialog, const std::function<void()> &save);
+    // Shows the dialog until it is cancelled or save() commits. A save that
+    // wrote nothing shows its message (a field's under the title the dialog
+    // shows) and brings the dialog back with the user's input; a committed
+    // one closes it, with its warning if a later step failed.
+    void runDialog(TNewFm &dialog, const std::function<RecordCommands::Outcome()> &save);
     void guarded(const std::function<void()> &command);
+    // The warning of a committed write; false when there was none.
+    bool warned(const RecordCommands::Outcome &outcome);
     GridBinding *grid(int module) const;
     GridBinding *referenceGrid(FormKind kind) const;
     void createReference(FormKind kind);

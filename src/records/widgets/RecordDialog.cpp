@@ -218,6 +218,7 @@ void TNewFm::build()
     // Last: placing widgets in the layouts reparents them, which redoes their focus chain.
     for (int i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    nameFields();
 }
 
 QWidget *TNewFm::makeField(const FormField &f)
@@ -352,6 +353,41 @@ void TNewFm::fillFromColumns(const std::function<QVariant(const QString &column)
             setValue(QLatin1String(f.objectName), read(QLatin1String(f.column)));
 }
 
+QString TNewFm::fieldTitle(const QString &column) const
+{
+    const FormField *f = FormCatalog::fieldForColumn(m_form, column);
+    if (!f)
+        return column;
+    QWidget *control = m_fields.value(f->objectName);
+    if (f->kind == FieldKind::DatePicker && m_dateText)
+        control = m_dateText;
+    QString title = control ? control->accessibleName() : QString();
+    while (title.endsWith(QLatin1Char(':')) || (!title.isEmpty() && title.back().isSpace()))
+        title.chop(1);
+    return title.isEmpty() ? column : title;
+}
+
+void TNewFm::nameFields()
+{
+    // Set outright: a field placed in a row with its button is no sibling of
+    // its label, so the buddy alone does not name it.
+    QString lastDesign;
+    for (const FormField &f : m_form.fields) {
+        QWidget *control = m_fields.value(f.objectName);
+        if (f.kind == FieldKind::DatePicker && m_dateText)
+            control = m_dateText;
+        QLabel *label = m_labels.value(f.objectName);
+        if (!label)
+            label = m_sharedLabels.value(control);
+        else
+            lastDesign = QString::fromUtf8(f.designLabel);
+        const QString shown = label ? label->text() : QString();
+        control->setAccessibleName(shown.trimmed().isEmpty() ? lastDesign : shown);
+    }
+    if (m_dateText && m_datePicker)
+        m_datePicker->setAccessibleName(m_dateText->accessibleName());
+}
+
 void TNewFm::Button1Click()
 {
     const FormField *target = nullptr;
@@ -397,9 +433,7 @@ void TNewFm::applyShowTexts()
                 label->setText(m_app.settings.ReadStrFromIni(section, QString::number(f.labelKey)));
         }
     }
-    // No buddy points at a field under another's label; screen readers still name it.
-    for (auto it = m_sharedLabels.cbegin(); it != m_sharedLabels.cend(); ++it)
-        it.key()->setAccessibleName(it.value()->text());
+    nameFields();
 
     if (const std::optional<QString> title = titleOnShow())
         setWindowTitle(*title);

@@ -48,6 +48,10 @@ public:
     // Sets every field that edits a column from read(column).
     void fillFromColumns(const std::function<QVariant(const QString &column)> &read);
 
+    // The title the dialog shows for the field that edits a column, without
+    // its colon; the column itself when no field edits it.
+    QString fieldTitle(const QString &column) const;
+
     QPushButton *Button22 = nullptr;           // Cancel
     QPushButton *Button23 = nullptr;           // Save
     QPushButton *Button1 = nullptr;            // ".." file choice into Comment 2; nullptr when the form has none
@@ -67,6 +71,9 @@ private:
     void build();
     QWidget *makeField(const FormField &field);
     void applyShowTexts();
+    // Names every field for screen readers by its label, or the label it sits
+    // under; a blank label leaves the design text.
+    void nameFields();
     // The title set on each show; none for a dialog titled once at creation.
     std::optional<QString> titleOnShow() const;
     QString moduleName(const char *fallback) const;

@@ -77,9 +77,17 @@ void AccountsController::AddNewUserButtonClick()
         form.setLevel(0);
         if (const std::optional<UserAccount> selected = selectedAccount())
             form.setSelectedRights(selected->level());
-        if (m_runDialog(form) != QDialog::Accepted)
-            return;
-        accounts.add(form.UserNameEdit->text(), form.level().value_or(0), form.UserPasswordEdit->text());
+        // Text the database cannot store brings the dialog back with what was typed.
+        for (;;) {
+            if (m_runDialog(form) != QDialog::Accepted)
+                return;
+            try {
+                accounts.add(form.UserNameEdit->text(), form.level().value_or(0), form.UserPasswordEdit->text());
+                break;
+            } catch (const InputRefused &e) {
+                m_ui.showMessage(e.message());
+            }
+        }
         m_grid->showCurrent();
     });
 }
@@ -97,9 +105,16 @@ void AccountsController::EditUserButtonClick()
             return;
         TEditUserForm form(m_app, m_ui, *account);
         form.setSelectedRights(account->level());
-        if (m_runDialog(form) != QDialog::Accepted)
-            return;
-        accounts.edit(*account, form.change(), *typed);
+        for (;;) {
+            if (m_runDialog(form) != QDialog::Accepted)
+                return;
+            try {
+                accounts.edit(*account, form.change(), *typed);
+                break;
+            } catch (const InputRefused &e) {
+                m_ui.showMessage(e.message());
+            }
+        }
         m_grid->showCurrent();
     });
 }

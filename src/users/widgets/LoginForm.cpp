@@ -3,7 +3,9 @@
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "data/DbError.h"
+#include "users/AccountService.h"
 #include "users/LoginService.h"
+#include "users/widgets/FieldNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -131,6 +133,12 @@ TLoginForm::TLoginForm(AppContext &app, UserInterface &ui, QWidget *parent)
     });
     connect(Cancelbutton, &QPushButton::clicked, this, &QDialog::reject);
     connect(SaveButton, &QPushButton::clicked, this, &TLoginForm::SaveButtonClick);
+    nameFields();
+}
+
+void TLoginForm::nameFields()
+{
+    nameFieldsAfterLabels({m_usernameLabel, m_passwordLabel, m_repeatLabel, m_showCharLabel});
 }
 
 bool TLoginForm::prepare()
@@ -143,6 +151,7 @@ bool TLoginForm::prepare()
     Cancelbutton->setText(m_app.L(QStringLiteral("cancel")));
     if (m_usernameLabel->text() == QLatin1String("Text missing"))
         return false;
+    nameFields();
     emit aboutToFill();
 
     LoginService login(m_app);
@@ -174,6 +183,22 @@ void TLoginForm::showFirstAccountMode()
     SaveButton->setText(QStringLiteral("Create account"));
     resize(413, 330);
     UsernameCB->setFocus();
+}
+
+void TLoginForm::showSignInMode()
+{
+    m_firstAccount = false;
+    m_firstAccountNote->setVisible(false);
+    m_repeatLabel->setVisible(false);
+    RepeatPasswordEdit->setVisible(false);
+    RepeatPasswordEdit->clear();
+    UserPasswordEdit->clear();
+    SaveButton->setText(QStringLiteral("Sign in"));
+    resize(413, 269);
+    UsernameCB->clear();
+    UsernameCB->addItems(LoginService(m_app).PopulateUserCB());
+    UsernameCB->setCurrentIndex(0);
+    UserPasswordEdit->setFocus();
 }
 
 void TLoginForm::SaveButtonClick()
@@ -212,7 +237,17 @@ void TLoginForm::createFirstAccount()
         return;
     }
     LoginService login(m_app);
-    login.createFirstAdministrator(name, UserPasswordEdit->text());
+    try {
+        if (!login.createFirstAdministrator(name, UserPasswordEdit->text())) {
+            showSignInMode();
+            m_ui.showMessage(m_app.L(QStringLiteral("first_account_created_elsewhere")));
+            return;
+        }
+    } catch (const InputRefused &e) {
+        m_ui.showMessage(e.message());
+        UsernameCB->setFocus();
+        return;
+    }
     if (login.signIn(name, UserPasswordEdit->text()) == LoginService::Result::SignedIn) {
         m_completed = true;
         accept();

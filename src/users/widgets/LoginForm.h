@@ -43,7 +43,10 @@ protected:
 
 private:
     void showFirstAccountMode();
+    // Another installation created the first account while this dialog asked for it.
+    void showSignInMode();
     void createFirstAccount();
+    void nameFields();
 
     AppContext &m_app;
     UserInterface &m_ui;

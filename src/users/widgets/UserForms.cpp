@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "users/Rights.h"
+#include "users/widgets/FieldNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,13 @@ TNewUserForm::TNewUserForm(AppContext &app, UserInterface &ui, QWidget *parent)
     connect(UserRightsCB, &QComboBox::currentIndexChanged, this, &TNewUserForm::UserRightsCBChange);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(SaveButton, &QPushButton::clicked, this, &TNewUserForm::SaveButtonClick);
+    nameFields();
+}
+
+void TNewUserForm::nameFields()
+{
+    nameFieldsAfterLabels({Label1, Label2, Label3});
+    CheckBox1->setAccessibleName(CheckBox1->text());
 }
 
 void TNewUserForm::setLevel(int level)
@@ -129,6 +137,7 @@ void TNewUserForm::FormShow()
     Label1->setText(m_app.L(QStringLiteral("User_name")));
     Label2->setText(m_app.L(QStringLiteral("Enter_password")));
     CheckBox1->setText(m_app.L(QStringLiteral("show_character")));
+    nameFields();
 }
 
 void TNewUserForm::UserRightsCBChange()
@@ -179,6 +188,7 @@ TEditUserForm::TEditUserForm(AppContext &app, UserInterface &ui, const UserAccou
 
     RemovePasswordCheckBox = new QCheckBox(QStringLiteral("Remove password"), this);
     RemovePasswordCheckBox->setObjectName(QStringLiteral("RemovePasswordCheckBox"));
+    RemovePasswordCheckBox->setAccessibleName(RemovePasswordCheckBox->text());
     RemovePasswordCheckBox->setToolTip(
         QStringLiteral("The account then signs in with an empty password box."));
     // Only an administrator may leave an account without a password.

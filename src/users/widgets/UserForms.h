@@ -50,6 +50,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     // The edit dialog keeps the last administrator at level 0.
     virtual bool keepAdministratorLevel(int chosen);
+    void nameFields();
 
     AppContext &m_app;
     UserInterface &m_ui;

@@ -1,0 +1,62 @@
+#include "browse/widgets/FirstStartGuide.h"
+
+#include "app/widgets/TFm.h"
+#include "browse/widgets/ModuleGuide.h"
+#include "browse/widgets/ModulePage.h"
+#include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
+#include "data/SqlQuery.h"
+#include "base/CryoError.h"
+
+#include <QPointer>
+
+FirstStartGuide::FirstStartGuide(AppContext &app, TFm &window, QObject *parent)
+    : QObject(parent), m_app(app), m_window(window)
+{
+    // A list reloaded after this object is gone finds nothing to update.
+    QPointer<FirstStartGuide> self(this);
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        m_app.DMod.moduleDataset(m).addListener({}, [self, m] {
+            if (self)
+                self->refresh(m);
+        });
+    }
+    m_app.DMod.dataset(Chain::Species).addListener({}, [self] {
+        if (self)
+            self->refresh(int(Module::Strain));
+    });
+}
+
+void FirstStartGuide::refresh()
+{
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        refresh(m);
+}
+
+void FirstStartGuide::refresh(int module)
+{
+    ModulePage *page = m_window.modulePage(module);
+    const bool empty = m_app.DMod.moduleDataset(module).isActive() && !hasRecords(module);
+    if (empty) {
+        const QString name = ModuleCatalog::moduleName(m_app.settings, module);
+        page->guide()->setTexts([this](const QString &key) { return m_app.L(key); }, name);
+        const Dataset &species = m_app.DMod.dataset(Chain::Species);
+        page->guide()->setSpeciesMissing(species.isActive() && species.rowCount() == 0);
+    }
+    page->setGuideShown(empty);
+}
+
+bool FirstStartGuide::hasRecords(int module)
+{
+    const Dataset &rows = m_app.DMod.moduleDataset(module);
+    if (rows.rowCount() > 0)
+        return true;
+    // The grid may be empty only because of a search or the species filter.
+    try {
+        SqlQuery probe(m_app.DMod.SQLConnection);
+        probe.setSql(QStringLiteral("select first 1 1 from %1").arg(QLatin1String(ModuleCatalog::module(module).table)));
+        return probe.scalar().isValid();
+    } catch (const CryoError &) {
+        return true;   // not knowing is no reason to hide the grid
+    }
+}
