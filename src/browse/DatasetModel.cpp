@@ -2,16 +2,15 @@
 
 #include "data/Dataset.h"
 
-
 DatasetModel::DatasetModel(Dataset &dataset, QVector<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_dataset(dataset), m_columns(std::move(columns))
 {
     resolveFields();
-    m_dataset.addListener([this] { beginResetModel(); },
-                          [this] {
-                              resolveFields();
-                              endResetModel();
-                          });
+    connect(&m_dataset, &Dataset::aboutToReload, this, &DatasetModel::beginResetModel);
+    connect(&m_dataset, &Dataset::reloaded, this, [this] {
+        resolveFields();
+        endResetModel();
+    });
 }
 
 void DatasetModel::resolveFields()

@@ -1,9 +1,8 @@
 #include "context/AppContext.h"
 
+#include "data/DatabaseFiles.h"
 #include "data/DbCredentials.h"
 #include "users/Rights.h"
-
-#include <QFileInfo>
 
 AppContext::AppContext(const QString &programFolder, const Clock &clock)
     : settings(programFolder), texts(programFolder), log(programFolder, clock), ids(DMod.UtilQuery)
@@ -17,19 +16,32 @@ FbConnection::Params AppContext::connectionParams(const QString &database)
     FbConnection::Params p;
     p.database = database;
     p.user = settings.databaseUser();
-    p.password = DbCredentials::password(GetAppData());
+    const DbCredentials::Password credentials = DbCredentials::read(GetAppData());
+    p.password = credentials.password;
+    m_credentialsIgnored = credentials.ignoredBecause;
     return p;
+}
+
+void AppContext::openDatabase(const QString &database)
+{
+    try {
+        DMod.openConnection(connectionParams(database));
+    } catch (const DbError &e) {
+        if (m_credentialsIgnored.isEmpty())
+            throw;
+        throw DbError(e.message() + QStringLiteral("\n\n") + m_credentialsIgnored, e.gdsCode(), e.sqlCode());
+    }
 }
 
 void AppContext::DataModuleCreate()
 {
     m_databaseInUse = settings.GetDBPath();
-    DMod.openConnection(connectionParams(m_databaseInUse));
+    openDatabase(m_databaseInUse);
 }
 
 bool AppContext::isDefaultDatabase(const QString &path) const
 {
-    return QFileInfo(path) == QFileInfo(GetAppData() + QStringLiteral("db.fdb"));
+    return DatabaseFiles::isDefaultDatabase(GetAppData(), path);
 }
 
 bool AppContext::CanWrite() const

@@ -30,6 +30,10 @@ public:
 
     // Opens the database named by the settings; throws DbError.
     void DataModuleCreate();
+    // Opens the data module's connection on a database (a local path or
+    // host/port:path) with the installation's credentials; throws DbError,
+    // whose message also says why the credentials file was passed over.
+    void openDatabase(const QString &database);
     // Connection parameters for a database path, with the installation's credentials.
     FbConnection::Params connectionParams(const QString &database);
     // The database the connection was opened on (or last tried).
@@ -56,4 +60,5 @@ private:
     QString m_user;
     int m_rights = 0;
     QString m_databaseInUse;
+    QString m_credentialsIgnored;   // why, at the last connectionParams()
 };

@@ -1,10 +1,12 @@
 #include "data/DatabaseFiles.h"
 
-#include "context/AppContext.h"
-#include "base/UserInterface.h"
-#include "data/ModuleCatalog.h"
+#include "base/AppSettings.h"
+#include "base/ProgramFolder.h"
+#include "data/TDMod.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -33,100 +35,67 @@ bool copyFile(const QString &source, const QString &target)
     return true;
 }
 
-} // namespace
-
-QString DatabaseFiles::defaultDatabase() const
+bool sameFile(const QString &a, const QString &b)
 {
-    return m_app.GetAppData() + QLatin1String(SettingKeys::DatabaseFileName);
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-void DatabaseFiles::Makeacopy1Click()
+} // namespace
+
+QString DatabaseFiles::defaultDatabase(const QString &programFolder)
 {
-    if (!m_ui.askYesNo(m_app.L(QStringLiteral("Do_you_want_to_make_a_copy_of_the_database"))))
-        return;
-    UserInterface::FileRequest request;
-    request.title = QStringLiteral("Specify where you want the copy saved..");
-    request.filter = QString::fromLatin1(Filter);
-    request.defaultSuffix = QString::fromLatin1(Suffix);
-    const std::optional<QString> target = m_ui.saveFileName(request);
-    if (!target) {
-        m_ui.showMessage(m_app.L(QStringLiteral("Action_was_cancelled")));
-        return;
-    }
-    if (target->isEmpty()) {
-        m_ui.showMessage(m_app.L(QStringLiteral("invalid_filename")));
-        return;
-    }
-    copyDefaultDatabase(*target);
+    return ProgramFolder::normalized(programFolder) + QLatin1String(SettingKeys::DatabaseFileName);
+}
+
+bool DatabaseFiles::isDefaultDatabase(const QString &programFolder, const QString &path)
+{
+    return sameFile(path, defaultDatabase(programFolder));
+}
+
+QString DatabaseFiles::copyTargetProblem(const QString &target) const
+{
+    const QString shown = QDir::toNativeSeparators(target);
+    const QString name = QDir::fromNativeSeparators(target);
+    if (name.endsWith(QLatin1Char('/')) || QFileInfo(target).isDir())
+        return QStringLiteral("%1 is a folder. Give the copy a file name, for example copy.fdb.").arg(shown);
+    // The database layer reads "name:path" as a server and its database, so
+    // such a file could never be opened; a drive letter ("C:") is the exception.
+    const int colon = name.indexOf(QLatin1Char(':'));
+    const bool driveLetter = colon == 1 && name.at(0).isLetter() && name.indexOf(QLatin1Char(':'), 2) < 0;
+    if (colon >= 0 && !driveLetter)
+        return QStringLiteral("%1 contains \":\", which a database file name cannot hold: the part before it "
+                              "would be taken for the name of a server. Choose a name without \":\".")
+            .arg(shown);
+    const QString source = defaultDatabase(m_settings.GetAppData());
+    const QString inUse = m_dmod.SQLConnection.isOpen() ? m_dmod.SQLConnection.params().database : QString();
+    if (sameFile(target, source) || (!inUse.isEmpty() && sameFile(target, inUse)))
+        return QStringLiteral("%1 is the database itself. Choose another name for the copy.").arg(shown);
+    return QString();
 }
 
 bool DatabaseFiles::copyDefaultDatabase(const QString &target)
 {
-    TDMod &dmod = m_app.DMod;
-    const FbConnection::Params params = dmod.SQLConnection.params();
+    const QString problem = copyTargetProblem(target);
+    if (!problem.isEmpty())
+        throw CryoError(problem);
+    const FbConnection::Params params = m_dmod.SQLConnection.params();
+    const QString source = defaultDatabase(m_settings.GetAppData());
     // The embedded engine writes pages back when the last attachment goes, so
     // a closed file is a consistent database.
-    const bool holdsSource = dmod.SQLConnection.isOpen() && m_app.isDefaultDatabase(params.database);
+    const bool holdsSource = m_dmod.SQLConnection.isOpen() && sameFile(params.database, source);
     if (holdsSource)
-        dmod.closeConnection();
-    const bool copied = copyFile(defaultDatabase(), target);
+        m_dmod.closeConnection();
+    const bool copied = copyFile(source, target);
     if (holdsSource)
-        dmod.openConnection(params);
+        m_dmod.openConnection(params);
     return copied;
 }
 
-void DatabaseFiles::Load1Click()
+void DatabaseFiles::storeDatabasePath(const QString &path)
 {
-    UserInterface::FileRequest request;
-    request.title = QStringLiteral("Change database");
-    request.filter = QString::fromLatin1(Filter);
-    request.defaultSuffix = QString::fromLatin1(Suffix);
-    const std::optional<QString> path = m_ui.openFileName(request);
-    if (!path)
-        return;
-    m_app.settings.WriteStrToIni(SettingKeys::DatabasePath, *path);
-    m_ui.showMessage(QStringLiteral("Please restart Cryoledger to load new database."));
-}
-
-bool DatabaseFiles::mayLoadNetworkDatabase()
-{
-    if (m_app.CanWrite())
-        return true;
-    m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
-    return false;
-}
-
-bool DatabaseFiles::connectTo(const QString &database)
-{
-    TDMod &dmod = m_app.DMod;
-    dmod.closeConnection();
-    const FbConnection::Params params = m_app.connectionParams(database);
-    try {
-        dmod.openConnection(params);
-    } catch (const CryoError &e) {
-        m_ui.showError(e.message().isEmpty() ? QStringLiteral("Could not conenct to: ") + database : e.message());
-        return false;
-    }
-    m_app.settings.WriteStrToIni(SettingKeys::DatabasePath, database);
-    m_ui.showMessage(QStringLiteral("Connected to: ") + database);
-    dmod.openConnection(params);
-    try {
-        reloadDatasets();
-    } catch (const CryoError &e) {
-        // Connected all the same; the grids show what could be read.
-        m_ui.showError(e.message());
-    }
-    return true;
-}
-
-void DatabaseFiles::reloadDatasets()
-{
-    // Reference lists first, so the lookups of the module lists find their texts.
-    static const Chain order[] = {Chain::User,          Chain::Species,       Chain::Storage,
-                                  Chain::Antibiotic,    Chain::Strain,        Chain::Oligo,
-                                  Chain::Antibody,      Chain::Plasmid,       Chain::Inventory,
-                                  Chain::CustomStrain,  Chain::CustomOligo,   Chain::CustomPlasmid,
-                                  Chain::CustomAntibody, Chain::CustomInventory};
-    for (Chain c : order)
-        m_app.DMod.reload(c);
+    m_settings.WriteStrToIni(SettingKeys::DatabasePath, path);
 }

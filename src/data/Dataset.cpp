@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include <algorithm>
+
 void ServerQuery::setSql(const QString &sql)
 {
     m_sql = sql;
@@ -31,9 +33,10 @@ RowSet ServerQuery::fetch() const
     return q.select();
 }
 
-Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields)
-    : m_name(std::move(name)), m_query(&query)
+Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_query(&query)
 {
+    setObjectName(m_name);
     for (const QString &f : fields) {
         Field field;
         field.name = f;
@@ -72,17 +75,13 @@ void Dataset::close()
 {
     if (!m_active)
         return;
-    for (auto &l : m_listeners)
-        if (l.first)
-            l.first();
+    emit aboutToReload();
     m_rows = RowSet();
     m_keyIndex.clear();
     m_active = false;
     m_current = -1;
     mapColumns();
-    for (auto &l : m_listeners)
-        if (l.second)
-            l.second();
+    emit reloaded();
 }
 
 void Dataset::refresh()
@@ -93,9 +92,7 @@ void Dataset::refresh()
 
 void Dataset::setRows(RowSet rows)
 {
-    for (auto &l : m_listeners)
-        if (l.first)
-            l.first();
+    emit aboutToReload();
     const int oldCurrent = m_current;
     m_rows = std::move(rows);
     m_keyIndex.clear();
@@ -105,9 +102,7 @@ void Dataset::setRows(RowSet rows)
         m_current = -1;
     else
         m_current = std::clamp(oldCurrent, 0, m_rows.rowCount() - 1);
-    for (auto &l : m_listeners)
-        if (l.second)
-            l.second();
+    emit reloaded();
 }
 
 void Dataset::mapColumns()
@@ -204,7 +199,7 @@ void Dataset::setCurrentRow(int row)
     if (row == m_current)
         return;
     m_current = row;
-    currentMoved();
+    emit currentMoved();
 }
 
 int Dataset::findRow(const QString &field, const QVariant &value) const
@@ -228,7 +223,7 @@ bool Dataset::locate(const QString &field, const QVariant &value)
         return false;
     if (r != m_current) {
         m_current = r;
-        currentMoved();
+        emit currentMoved();
     }
     return true;
 }
@@ -250,21 +245,4 @@ int Dataset::rowForKey(const QString &field, qint64 key) const
         it = m_keyIndex.insert(k, index);
     }
     return it->value(key, -1);
-}
-
-void Dataset::addListener(Listener before, Listener after)
-{
-    m_listeners.emplace_back(std::move(before), std::move(after));
-}
-
-void Dataset::addCurrentListener(Listener moved)
-{
-    m_currentListeners.push_back(std::move(moved));
-}
-
-void Dataset::currentMoved()
-{
-    for (auto &l : m_currentListeners)
-        if (l)
-            l();
 }

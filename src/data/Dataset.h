@@ -4,6 +4,7 @@
 #include "data/SqlQuery.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -44,8 +45,11 @@ private:
 // The read-only in-memory copy of a query's rows that grids and reports read.
 // Fields are the declared ones, in their declared order: data fields (read
 // from the query's column of the same name), lookups and calculated fields.
-class Dataset
+// Its changes are signals, so a view that goes away takes its connections along.
+class Dataset : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Lookup
     {
@@ -56,9 +60,8 @@ public:
         int width;               // characters; longer texts are cut
     };
     using Calculator = std::function<QVariant(const Dataset &, int row)>;
-    using Listener = std::function<void()>;
 
-    Dataset(QString name, ServerQuery &query, const QStringList &fields);
+    Dataset(QString name, ServerQuery &query, const QStringList &fields, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
     ServerQuery &query() { return *m_query; }
@@ -99,13 +102,14 @@ public:
     // The row of a key in the given field, through a cached index.
     int rowForKey(const QString &field, qint64 key) const;
 
-    // Notified before and after the rows change.
-    void addListener(Listener before, Listener after);
-    // Notified when a command moves the current record (not on reloads, which
-    // the listeners above cover).
-    void addCurrentListener(Listener moved);
-
     size_t memoryUsed() const { return m_rows.memoryUsed(); }
+
+signals:
+    // Around every change of the rows: a refresh, an open or a close.
+    void aboutToReload();
+    void reloaded();
+    // A command moved the current record (a reload that keeps it in place does not).
+    void currentMoved();
 
 private:
     enum class Kind { Data, Lookup, Calculated };
@@ -130,7 +134,4 @@ private:
     bool m_active = false;
     int m_current = -1;
     mutable QHash<QString, QHash<qint64, int>> m_keyIndex;
-    std::vector<std::pair<Listener, Listener>> m_listeners;
-    std::vector<Listener> m_currentListeners;
-    void currentMoved();
 };

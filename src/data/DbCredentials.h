@@ -7,6 +7,16 @@
 // file "db.credentials" in the program folder, which must be readable by its
 // owner only (its first line is the password).
 namespace DbCredentials {
-QString password(const QString &programFolder);
+
+struct Password
+{
+    QString password;
+    // Why the credentials file was passed over, for the caller to show when
+    // the connection then fails; empty when it was read or is absent.
+    QString ignoredBecause;
+};
+
+Password read(const QString &programFolder);
 QString credentialsFile(const QString &programFolder);
+
 }

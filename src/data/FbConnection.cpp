@@ -3,16 +3,21 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <qplatformdefs.h>
 
 namespace {
 
+// Wide clumplets (a four-byte length each), so that a user name or password
+// longer than 255 bytes is passed whole; the database judges it.
 QByteArray dpbFor(const FbConnection::Params &p)
 {
     QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_version2));
     auto add = [&dpb](char tag, const QByteArray &value) {
+        const quint32 size = quint32(value.size());
         dpb.append(tag);
-        dpb.append(char(value.size()));
+        for (int shift = 0; shift < 32; shift += 8)
+            dpb.append(char((size >> shift) & 0xFF));
         dpb.append(value);
     };
     if (!p.user.isEmpty())
@@ -20,11 +25,30 @@ QByteArray dpbFor(const FbConnection::Params &p)
     if (!p.password.isEmpty())
         add(char(isc_dpb_password), p.password.toUtf8());
     add(char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
-    dpb.append(char(isc_dpb_sql_dialect));
-    dpb.append(char(4));
     const qint32 dialect = 3;
-    dpb.append(reinterpret_cast<const char *>(&dialect), 4);
+    add(char(isc_dpb_sql_dialect), QByteArray(reinterpret_cast<const char *>(&dialect), sizeof dialect));
     return dpb;
+}
+
+bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
+{
+    for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds && *p == code)
+            return true;
+        if (kind == isc_arg_cstring)
+            ++p;
+        ++p;
+    }
+    return false;
+}
+
+std::optional<FbConnection::FileIdentity> identityOf(const QString &path)
+{
+    QT_STATBUF info;
+    if (QT_STAT(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FbConnection::FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 QString quoted(const QString &s)
@@ -78,8 +102,31 @@ void FbConnection::open(const Params &params)
     isc_attach_database(status, short(path.size()), path.constData(), &m_db, short(dpb.size()), dpb.constData());
     if (status[0] == 1 && status[1]) {
         m_db = 0;
+        if (statusHas(status, isc_already_opened))
+            throw DbError(QStringLiteral("Another program has the database %1 open, perhaps another copy of "
+                                         "Cryoledger. Close it there and try again; to work on one database from "
+                                         "several programs at once, keep it on a Firebird server.")
+                              .arg(params.database),
+                          isc_already_opened);
         check(status);
     }
+    // An embedded database is a file of ours to watch: if it is removed or
+    // replaced, the engine would go on writing into the old one unseen.
+    m_file = identityOf(params.database);
+}
+
+void FbConnection::checkFileUnchanged(Use use) const
+{
+    if (!m_db || !m_file)
+        return;
+    const std::optional<FileIdentity> now = identityOf(m_params.database);
+    if (now && now->device == m_file->device && now->inode == m_file->inode)
+        return;
+    const QString what = use == Use::Write ? QStringLiteral("so nothing was written")
+                                           : QStringLiteral("so nothing was read from it");
+    throw DbError(QStringLiteral("The database file %1 was removed or replaced while Cryoledger was running, %2. "
+                                 "Restart Cryoledger to open the file that is there now.")
+                      .arg(m_params.database, what));
 }
 
 void FbConnection::close()
@@ -89,12 +136,14 @@ void FbConnection::close()
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_db);
     m_db = 0;
+    m_file.reset();
 }
 
 void FbConnection::executeImmediate(const QString &sql)
 {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open."));
+    checkFileUnchanged(Use::Write);
     FbTransaction tr(*this);
     ISC_STATUS_ARRAY status;
     const QByteArray text = sql.toUtf8();

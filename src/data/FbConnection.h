@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <ibase.h>
+#include <optional>
 
 // One attachment to a Firebird database through the client library: a local
 // path opens in the embedded engine, "host/port:path" on a server.
@@ -22,7 +23,9 @@ public:
     FbConnection(const FbConnection &) = delete;
     FbConnection &operator=(const FbConnection &) = delete;
 
-    void open(const Params &params);   // throws DbError
+    // Throws DbError; a database another process holds (the embedded engine
+    // admits one process per file) gets a message that says so.
+    void open(const Params &params);
     void close();
     bool isOpen() const { return m_db != 0; }
     const Params &params() const { return m_params; }
@@ -43,17 +46,32 @@ public:
     // Throws DbError with the database's text when status holds an error.
     static void check(const ISC_STATUS *status);
 
+    // A local database file must still be the one opened: throws DbError
+    // naming the file when it was removed or replaced since.
+    enum class Use { Read, Write };
+    void checkFileUnchanged(Use use) const;
+
+    struct FileIdentity
+    {
+        quint64 device;
+        quint64 inode;
+    };
+
 private:
     isc_db_handle m_db = 0;
     Params m_params;
+    std::optional<FileIdentity> m_file;   // of a local database file
 };
 
-// An autocommitting transaction: read committed, waiting on locks.
+// An autocommitting transaction: read committed, waiting on locks. It owns its
+// handle, so it is neither copied nor moved.
 class FbTransaction
 {
 public:
     explicit FbTransaction(FbConnection &connection, bool readOnly = false);
     ~FbTransaction();
+    FbTransaction(const FbTransaction &) = delete;
+    FbTransaction &operator=(const FbTransaction &) = delete;
     void commit();
     isc_tr_handle *handle() { return &m_tr; }
 

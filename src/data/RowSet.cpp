@@ -1,5 +1,9 @@
 #include "data/RowSet.h"
 
+#include "base/CryoError.h"
+
+#include <QLocale>
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,7 +66,11 @@ QString RowSet::text(int row, int col) const
             return QStringLiteral("");
         return TextCodec::decode(bytes(c), c.len, m_columns[col].charset);
     case Type::Double:
-        return QString::number(doubleValue(row, col));
+        // A scaled number shows its decimal places ("0.50"); any other the
+        // shortest text that reads back as the same number (1234567.89, not 1.23457e+06).
+        if (m_columns[col].scale > 0)
+            return QString::number(doubleValue(row, col), 'f', m_columns[col].scale);
+        return QString::number(doubleValue(row, col), 'g', QLocale::FloatingPointShortest);
     case Type::Boolean:
         return intValue(row, col) ? QStringLiteral("True") : QStringLiteral("False");
     default:
@@ -131,29 +139,40 @@ void RowSet::setBytes(int col, const char *data, int size)
     cellRef(col) = Cell{off, size};
 }
 
+quint32 RowSet::addChunk(size_t capacity)
+{
+    if (m_chunks.size() >= kMaxChunks)
+        throw CryoError(QStringLiteral("Too much text to hold in memory at once."));
+    m_chunks.emplace_back(new char[capacity]);
+    m_textBytes += capacity;
+    return quint32(m_chunks.size() - 1);
+}
+
 quint32 RowSet::store(const char *data, int size)
 {
     if (size <= 0)
         return 0;
-    if (size > int(kChunkSize))
-        size = int(kChunkSize);   // values are at most a few KiB; never reached
-    if (m_chunkUsed + quint32(size) > m_chunkCapacity) {
-        // Small lists stay small; large ones settle on 1 MiB chunks.
-        m_chunkCapacity = m_chunks.empty() ? 16384u : std::min(kChunkSize, m_chunkCapacity * 2);
-        m_chunks.emplace_back(new char[m_chunkCapacity]);
+    const quint32 bytes = quint32(size);
+    if (m_chunks.empty() || m_chunkUsed + bytes > m_chunkCapacity) {
+        // Chunks grow to 1 MiB. A value longer than the next chunk gets one of
+        // its own, at offset 0, and the fill chunk keeps taking the small ones.
+        const quint32 next = m_chunks.empty() ? kFirstChunkSize : std::min(kChunkSize, m_chunkCapacity * 2);
+        if (bytes > next) {
+            const quint32 own = addChunk(bytes);
+            std::memcpy(m_chunks[own].get(), data, bytes);
+            return own << kChunkBits;
+        }
+        m_fillChunk = addChunk(next);
+        m_chunkCapacity = next;
         m_chunkUsed = 0;
     }
-    const quint32 chunk = quint32(m_chunks.size() - 1);
-    std::memcpy(m_chunks.back().get() + m_chunkUsed, data, size);
-    const quint32 off = (chunk << kChunkBits) | m_chunkUsed;
-    m_chunkUsed += quint32(size);
+    std::memcpy(m_chunks[m_fillChunk].get() + m_chunkUsed, data, bytes);
+    const quint32 off = (m_fillChunk << kChunkBits) | m_chunkUsed;
+    m_chunkUsed += bytes;
     return off;
 }
 
 size_t RowSet::memoryUsed() const
 {
-    size_t text = 0;
-    for (size_t i = 0; i < m_chunks.size(); ++i)
-        text += std::min<size_t>(kChunkSize, size_t(16384) << i);
-    return m_blocks.size() * kRowsPerBlock * m_columns.size() * sizeof(Cell) + text;
+    return m_blocks.size() * kRowsPerBlock * m_columns.size() * sizeof(Cell) + m_textBytes;
 }

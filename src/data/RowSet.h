@@ -21,6 +21,7 @@ public:
         Type type = Type::Text;
         int charLength = 0;        // text columns: characters
         TextCodec::Charset charset = TextCodec::Charset::Utf8;
+        int scale = 0;             // decimal places of a scaled number (NUMERIC(9,2): 2)
     };
 
     RowSet() = default;
@@ -58,6 +59,8 @@ private:
     static constexpr int kRowsPerBlock = 4096;
     static constexpr quint32 kChunkBits = 20;          // 1 MiB text chunks
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
+    static constexpr quint32 kFirstChunkSize = 16384;   // small lists stay small
+    static constexpr size_t kMaxChunks = size_t(1) << (32 - kChunkBits);
 
     const Cell &cell(int row, int col) const
     {
@@ -73,11 +76,14 @@ private:
         return m_chunks[c.off >> kChunkBits].get() + (c.off & (kChunkSize - 1));
     }
     quint32 store(const char *data, int size);
+    quint32 addChunk(size_t capacity);
 
     QVector<Column> m_columns;
     std::vector<std::unique_ptr<Cell[]>> m_blocks;
     std::vector<std::unique_ptr<char[]>> m_chunks;
-    quint32 m_chunkUsed = 0;
-    quint32 m_chunkCapacity = 0;   // of the last chunk
+    size_t m_textBytes = 0;        // capacity of all chunks
+    quint32 m_fillChunk = 0;       // the chunk small values go into
+    quint32 m_chunkUsed = 0;       // of the fill chunk
+    quint32 m_chunkCapacity = 0;   // of the fill chunk
     int m_rowCount = 0;
 };

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -196,9 +197,11 @@ public:
             case SQL_SHORT:
             case SQL_LONG:
                 c.type = v.sqlscale ? RowSet::Type::Double : RowSet::Type::Integer;
+                c.scale = -v.sqlscale;
                 break;
             case SQL_INT64:
                 c.type = v.sqlscale ? RowSet::Type::Double : RowSet::Type::BigInt;
+                c.scale = -v.sqlscale;
                 break;
             case SQL_FLOAT:
             case SQL_DOUBLE:
@@ -208,6 +211,12 @@ public:
             case SQL_BOOLEAN:
                 c.type = RowSet::Type::Boolean;
                 break;
+            case SQL_TYPE_DATE:
+            case SQL_TYPE_TIME:
+            case SQL_TIMESTAMP:
+                // Read as they are and written out as ISO text (see dateText).
+                c.type = RowSet::Type::Text;
+                break;
             case SQL_TEXT:
             case SQL_VARYING:
                 c.type = RowSet::Type::Text;
@@ -215,10 +224,11 @@ public:
                 c.charLength = v.sqllen / bytesPerChar(v);
                 break;
             default:
-                // Dates, times and anything else arrive as text.
+                // Dates, times and anything else arrive as text: 64 characters
+                // of UTF8, which take up to four bytes each.
                 c.type = RowSet::Type::Text;
                 v.sqltype = short(SQL_VARYING | (v.sqltype & 1));
-                v.sqllen = 64;
+                v.sqllen = 64 * 4;
                 v.sqlsubtype = 4;
                 break;
             }
@@ -283,6 +293,13 @@ public:
                 case SQL_BOOLEAN:
                     rows.setBool(i, *d != 0);
                     break;
+                case SQL_TYPE_DATE:
+                case SQL_TYPE_TIME:
+                case SQL_TIMESTAMP: {
+                    const QByteArray text = dateText(v.sqltype & ~1, d);
+                    rows.setBytes(i, text.constData(), text.size());
+                    break;
+                }
                 case SQL_TEXT:
                     rows.setBytes(i, d, v.sqllen);
                     break;
@@ -304,16 +321,50 @@ public:
     int inputCount() const { return m_in ? m_in->sqld : 0; }
 
 private:
+    // "2024-02-29", "13:45:07", "2024-02-29 13:45:07"; a fraction of a second
+    // shows in ten-thousandths ("13:45:07.1230") only when there is one. The
+    // database's own text form would be "29-FEB-2024 13:45:07.0000".
+    static QByteArray dateText(int type, const char *d)
+    {
+        struct tm t = {};
+        int fraction = 0;
+        QByteArray out;
+        if (type == SQL_TYPE_DATE || type == SQL_TIMESTAMP) {
+            ISC_DATE date;
+            std::memcpy(&date, d, sizeof date);
+            isc_decode_sql_date(&date, &t);
+            out = QByteArray::number(t.tm_year + 1900).rightJustified(4, '0') + '-'
+                + QByteArray::number(t.tm_mon + 1).rightJustified(2, '0') + '-'
+                + QByteArray::number(t.tm_mday).rightJustified(2, '0');
+        }
+        if (type == SQL_TYPE_TIME || type == SQL_TIMESTAMP) {
+            ISC_TIME time;
+            std::memcpy(&time, d + (type == SQL_TIMESTAMP ? sizeof(ISC_DATE) : 0), sizeof time);
+            isc_decode_sql_time(&time, &t);
+            fraction = int(time % ISC_TIME_SECONDS_PRECISION);
+            if (!out.isEmpty())
+                out += ' ';
+            out += QByteArray::number(t.tm_hour).rightJustified(2, '0') + ':'
+                + QByteArray::number(t.tm_min).rightJustified(2, '0') + ':'
+                + QByteArray::number(t.tm_sec).rightJustified(2, '0');
+            if (fraction)
+                out += '.' + QByteArray::number(fraction).rightJustified(4, '0');
+        }
+        return out;
+    }
+
     static void store(RowSet &rows, int col, const XSQLVAR &v, qint64 x)
     {
         if (v.sqlscale == 0) {
             rows.setInt(col, x);
             return;
         }
-        double d = double(x);
+        // One division by an exact power of ten: 12345 at scale -2 reads as
+        // the same double as the literal 123.45, where ten divisions would not.
+        double scale = 1.0;
         for (int s = v.sqlscale; s < 0; ++s)
-            d /= 10.0;
-        rows.setDouble(col, d);
+            scale *= 10.0;
+        rows.setDouble(col, double(x) / scale);
     }
 
     FbConnection &m_conn;
@@ -429,6 +480,7 @@ int SqlQuery::exec()
     QVector<QVariant> values;
     for (const QString &name : names)
         values << valueFor(name);
+    m_connection->checkFileUnchanged(FbConnection::Use::Write);
     FbTransaction tr(*m_connection);
     Statement st(*m_connection);
     st.prepare(tr.handle(), text);
@@ -446,6 +498,7 @@ RowSet SqlQuery::select()
     QVector<QVariant> values;
     for (const QString &name : names)
         values << valueFor(name);
+    m_connection->checkFileUnchanged(FbConnection::Use::Read);
     FbTransaction tr(*m_connection, true);
     Statement st(*m_connection);
     st.prepare(tr.handle(), text);

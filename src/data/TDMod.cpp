@@ -87,3 +87,15 @@ void TDMod::reload(Chain c)
     q.open();
     dataset(c).refresh();
 }
+
+void TDMod::reloadAll()
+{
+    // Reference lists first, so the lookups of the module lists find their texts.
+    static const Chain order[] = {Chain::User,          Chain::Species,       Chain::Storage,
+                                  Chain::Antibiotic,    Chain::Strain,        Chain::Oligo,
+                                  Chain::Antibody,      Chain::Plasmid,       Chain::Inventory,
+                                  Chain::CustomStrain,  Chain::CustomOligo,   Chain::CustomPlasmid,
+                                  Chain::CustomAntibody, Chain::CustomInventory};
+    for (Chain c : order)
+        reload(c);
+}

@@ -39,6 +39,8 @@ public:
     // Write-and-refresh: reopens the query and refreshes its dataset; strains
     // refresh the locations first so the location names are current.
     void reload(Chain c);
+    // Reloads every chain, as after switching to another database.
+    void reloadAll();
 
     // Text of a rights level for the user list.
     static QVariant rightsText(const QVariant &rights);

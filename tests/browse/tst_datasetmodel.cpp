@@ -4,6 +4,7 @@
 #include "base/IniFile.h"
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
+#include "data/Dataset.h"
 #include "data/SqlQuery.h"
 #include "data/TDMod.h"
 
@@ -53,6 +54,47 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("pC"));
+    }
+
+    void modelDestroyedBeforeItsDatasetIsLeftAlone()
+    {
+        exec(QStringLiteral("insert into plasmid (id, name) values (1, 'pA')"));
+        dmod().LoadData();
+        Dataset &plasmids = dmod().dataset(Chain::Plasmid);
+        auto *gone = new DatasetModel(plasmids, {{"NAME", "Name"}});
+        DatasetModel kept(plasmids, {{"NAME", "Name"}});
+        QSignalSpy keptResets(&kept, &QAbstractItemModel::modelReset);
+        delete gone;   // as a grid's model goes with its page
+        exec(QStringLiteral("insert into plasmid (id, name) values (2, 'pB')"));
+        dmod().reload(Chain::Plasmid);
+        plasmids.close();
+        plasmids.open();
+        QCOMPARE(keptResets.count(), 3);
+        QCOMPARE(kept.rowCount(), 2);
+        QCOMPARE(kept.index(1, 0).data().toString(), QStringLiteral("pB"));
+    }
+
+    void datasetAnnouncesItsChanges()
+    {
+        exec(QStringLiteral("insert into species (id, name) values (1, 'a')"));
+        exec(QStringLiteral("insert into species (id, name) values (2, 'b')"));
+        Dataset &species = dmod().dataset(Chain::Species);
+        QStringList heard;
+        QObject receiver;
+        connect(&species, &Dataset::aboutToReload, &receiver, [&] { heard << QStringLiteral("about to reload"); });
+        connect(&species, &Dataset::reloaded, &receiver, [&] {
+            heard << QStringLiteral("reloaded %1 at %2").arg(species.rowCount()).arg(species.currentRow());
+        });
+        connect(&species, &Dataset::currentMoved, &receiver,
+                [&] { heard << QStringLiteral("moved to %1").arg(species.currentRow()); });
+        species.open();
+        species.last();
+        species.setCurrentRow(1);   // already there: no news
+        QVERIFY(species.locate(QStringLiteral("NAME"), QStringLiteral("a")));
+        species.refresh();
+        species.close();
+        QCOMPARE(heard, (QStringList{"about to reload", "reloaded 2 at 0", "moved to 1", "moved to 0",
+                                     "about to reload", "reloaded 2 at 0", "about to reload", "reloaded 0 at -1"}));
     }
 
     void columnLayoutRoundTrips()

@@ -1,10 +1,40 @@
 #include "DbFixture.h"
 
+#include "data/Dataset.h"
 #include "data/IdAllocator.h"
 #include "data/SqlQuery.h"
 #include "data/TDMod.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdio>
+#include <type_traits>
+
+// A transaction owns its handle: a copy would roll back or commit it twice.
+static_assert(!std::is_copy_constructible_v<FbTransaction> && !std::is_copy_assignable_v<FbTransaction>);
+static_assert(!std::is_copy_constructible_v<FbConnection> && !std::is_copy_assignable_v<FbConnection>);
+
+namespace {
+
+// Text values of the given sizes, each with its own content, so a value that
+// lands on another's bytes shows.
+QList<QByteArray> textsOfSizes(const QList<int> &sizes)
+{
+    QList<QByteArray> values;
+    for (int i = 0; i < sizes.size(); ++i) {
+        QByteArray v(sizes[i], char('a' + i % 26));
+        for (int at = 0; at < v.size(); at += 997)
+            v[at] = char('A' + (i + at) % 26);
+        values << v;
+    }
+    return values;
+}
+
+constexpr int KiB = 1024;
+constexpr int MiB = 1024 * 1024;
+
+} // namespace
 
 // The database layer against a real embedded database made from the schema.
 class TestDatabase : public QObject
@@ -201,6 +231,232 @@ private slots:
         QCOMPARE(q.scalar().toInt(), 0);
     }
 
+    void textValuesReadBackAcrossChunkBoundaries_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("16 KiB - 1 first") << QList<int>{16 * KiB - 1, 1, 16 * KiB - 1};
+        QTest::newRow("16 KiB first") << QList<int>{16 * KiB, 1, 16 * KiB};
+        QTest::newRow("16 KiB + 1 first") << QList<int>{16 * KiB + 1, 1, 16 * KiB + 1};
+        QTest::newRow("large values in a row") << QList<int>{20000, 40000, 70000, 33000, 32765};
+        QTest::newRow("small and large mixed") << QList<int>{5, 16 * KiB + 1, 7, 100000, 0, 3, 16 * KiB, 16 * KiB - 1, 1};
+        QTest::newRow("more than a whole chunk") << QList<int>{MiB + 1, 10, 3 * MiB, MiB};
+        QList<int> many;
+        for (int i = 0; i < 3000; ++i)
+            many << (i % 7 == 0 ? 5000 : 900);   // fills chunks of every size up to 1 MiB
+        QTest::newRow("chunks filled by small values") << many;
+    }
+    void textValuesReadBackAcrossChunkBoundaries()
+    {
+        QFETCH(QList<int>, sizes);
+        const QList<QByteArray> values = textsOfSizes(sizes);
+        RowSet rows({{QStringLiteral("T"), RowSet::Type::Text, 0, TextCodec::Charset::Windows1252}});
+        for (const QByteArray &v : values) {
+            rows.beginRow();
+            rows.setBytes(0, v.constData(), v.size());
+        }
+        QCOMPARE(rows.rowCount(), values.size());
+        for (int r = 0; r < values.size(); ++r)
+            QVERIFY2(rows.text(r, 0).toLatin1() == values[r], qPrintable(QStringLiteral("value %1").arg(r)));
+    }
+
+    void longTextsReadBackThroughTheDatabase()
+    {
+        exec(QStringLiteral("recreate table longtext (id integer not null, t varchar(32765) character set none)"));
+        const QList<QByteArray> values =
+            textsOfSizes({16 * KiB + 1, 16 * KiB - 1, 16 * KiB, 32765, 20, 30000, 16 * KiB + 1, 1});
+        for (int i = 0; i < values.size(); ++i)
+            exec(QStringLiteral("insert into longtext values (:id, :t)"),
+                 {{"id", i}, {"t", QString::fromLatin1(values[i])}});
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("select t from longtext order by id"));
+        const RowSet rows = q.select();
+        QCOMPARE(rows.rowCount(), values.size());
+        for (int r = 0; r < values.size(); ++r)
+            QVERIFY2(rows.text(r, 0).toLatin1() == values[r], qPrintable(QStringLiteral("value %1").arg(r)));
+    }
+
+    void valuesOfEveryTypeReadBack()
+    {
+        // A scratch table of the types the schema does not use, in a database of its own.
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/types.fdb");
+        FbConnection::createDatabase(path, QString());
+        FbConnection conn;
+        conn.open({path, QStringLiteral("SYSDBA"), QString()});
+        conn.executeImmediate(QStringLiteral(
+            "recreate table kinds (id integer not null, s smallint, b bigint, n2 numeric(9,2), n4 numeric(18,4), "
+            "d double precision, dt date, tm time, ts timestamp, f boolean)"));
+        SqlQuery q(conn);
+        q.setSql(QStringLiteral("insert into kinds values (:id, :s, :b, :n2, :n4, :d, :dt, :tm, :ts, :f)"));
+        const QVariantMap first{{"id", 1},
+                                {"s", -32768},
+                                {"b", Q_INT64_C(9007199254740993)},
+                                {"n2", QStringLiteral("-1234567.89")},
+                                {"n4", QStringLiteral("123456.7891")},
+                                {"d", 2.5e-300},
+                                {"dt", QDate(2024, 2, 29)},
+                                {"tm", QStringLiteral("00:00:01")},
+                                {"ts", QStringLiteral("1999-12-31 23:59:58.1234")},
+                                {"f", true}};
+        const QVariantMap second{{"id", 2}, {"s", 32767}, {"b", Q_INT64_C(-5)}, {"n2", QStringLiteral("0.05")},
+                                 {"n4", QStringLiteral("-0.0001")}, {"d", -0.1}, {"dt", QDate(1900, 1, 1)}, {"tm", QStringLiteral("13:45:07.5")},
+                                 {"ts", QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8))}, {"f", false}};
+        for (const QVariantMap &row : {first, second, QVariantMap{{"id", 3}}}) {
+            for (const QString &name : {"id", "s", "b", "n2", "n4", "d", "dt", "tm", "ts", "f"})
+                q.bindValue(name, row.value(name));   // absent: null
+            QCOMPARE(q.exec(), 1);
+        }
+
+        q.setSql(QStringLiteral("select * from kinds order by id"));
+        const RowSet rows = q.select();
+        QCOMPARE(rows.rowCount(), 3);
+        using T = RowSet::Type;
+        const QList<T> types{T::Integer, T::Integer, T::BigInt, T::Double, T::Double, T::Double, T::Text, T::Text, T::Text, T::Boolean};
+        for (int c = 0; c < types.size(); ++c)
+            QVERIFY2(rows.columns()[c].type == types[c], qPrintable(rows.columns()[c].name));
+        const QVariantList expected[2] = {
+            {1, -32768, Q_INT64_C(9007199254740993), -1234567.89, 123456.7891, 2.5e-300, QStringLiteral("2024-02-29"),
+             QStringLiteral("00:00:01"), QStringLiteral("1999-12-31 23:59:58.1234"), true},
+            {2, 32767, Q_INT64_C(-5), 0.05, -0.0001, -0.1, QStringLiteral("1900-01-01"),
+             QStringLiteral("13:45:07.5000"), QStringLiteral("2038-01-19 03:14:08"), false}};
+        const QStringList texts[2] = {
+            {"1", "-32768", "9007199254740993", "-1234567.89", "123456.7891", "2.5e-300", "2024-02-29", "00:00:01",
+             "1999-12-31 23:59:58.1234", "True"},
+            {"2", "32767", "-5", "0.05", "-0.0001", "-0.1", "1900-01-01", "13:45:07.5000", "2038-01-19 03:14:08", "False"}};
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < types.size(); ++c) {
+                const QString where = QStringLiteral("row %1, %2").arg(r).arg(rows.columns()[c].name);
+                QVERIFY2(!rows.isNull(r, c), qPrintable(where));
+                QCOMPARE(rows.value(r, c), expected[r][c]);
+                QCOMPARE(rows.value(r, c).typeId(), expected[r][c].typeId());
+                QCOMPARE(rows.text(r, c), texts[r][c]);
+            }
+        }
+        QCOMPARE(rows.intValue(0, 2), Q_INT64_C(9007199254740993));   // beyond a double's exact integers
+        QCOMPARE(rows.doubleValue(1, 3), 0.05);
+        for (int c = 1; c < types.size(); ++c) {
+            QVERIFY2(rows.isNull(2, c), qPrintable(rows.columns()[c].name));
+            QCOMPARE(rows.value(2, c), QVariant());
+            QCOMPARE(rows.text(2, c), QString());
+            QCOMPARE(rows.intValue(2, c), 0);
+        }
+
+        // A dataset over the same rows reads them alike and tells numbers from text.
+        ServerQuery query(QStringLiteral("KindsQuery"), conn, QStringLiteral("select * from kinds order by id"));
+        Dataset kinds(QStringLiteral("KindsDataset"), query, {"ID", "S", "B", "N2", "N4", "D", "DT", "TM", "TS", "F"});
+        kinds.open();
+        QCOMPARE(kinds.rowCount(), 3);
+        for (int f = 0; f < kinds.fieldCount(); ++f) {
+            QCOMPARE(kinds.value(0, f), expected[0][f]);
+            QCOMPARE(kinds.text(1, f), texts[1][f]);
+            QCOMPARE(kinds.isNumeric(f), f <= 5);
+            if (f > 0)
+                QVERIFY(kinds.isNull(2, kinds.fieldName(f)));
+        }
+        QCOMPARE(kinds.intValue(1, QStringLiteral("S")), 32767);
+        QCOMPARE(kinds.intValue(2, QStringLiteral("B")), 0);   // null reads 0
+        QCOMPARE(kinds.findRow(QStringLiteral("B"), Q_INT64_C(-5)), 1);
+        QCOMPARE(kinds.rowForKey(QStringLiteral("S"), -32768), 0);
+    }
+
+    void fileRemovedOrReplacedRefusesTheNextWrite_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("removed") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void fileRemovedOrReplacedRefusesTheNextWrite()
+    {
+        QFETCH(bool, replaced);
+        exec(QStringLiteral("insert into species (id, name) values (1, 'before')"));
+        const QString path = m_db.folder().databasePath();
+        QVERIFY(QFile::remove(path));
+        if (replaced) {
+            const QString other = m_db.folder().file(QStringLiteral("other.fdb"));
+            TestFolder::makeDatabase(other);
+            QVERIFY(QFile::rename(other, path));
+        }
+        for (const QString &sql : {QStringLiteral("insert into species (id, name) values (2, 'after')"),
+                                   QStringLiteral("select * from species")}) {
+            try {
+                if (sql.startsWith(QLatin1String("select")))
+                    scalar(sql);
+                else
+                    exec(sql);
+                QFAIL(qPrintable(QStringLiteral("went ahead on the old file: ") + sql));
+            } catch (const DbError &e) {
+                QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("removed or replaced")), qPrintable(e.message()));
+            }
+        }
+        // Opened again, the connection works on the file now there, which got nothing.
+        dmod().closeConnection();
+        if (!replaced)
+            TestFolder::makeDatabase(path);
+        dmod().openConnection({path, QStringLiteral("SYSDBA"), QString()});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from species")).toInt(), 0);
+        exec(QStringLiteral("insert into species (id, name) values (3, 'reopened')"));
+        QCOMPARE(scalar(QStringLiteral("select name from species")).toString(), QStringLiteral("reopened"));
+    }
+
+    void longUserNamesAndPasswordsArePassedWhole_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");   // empty: the connection opens
+        const QString e = QStringLiteral("\u00e9");   // two bytes in UTF-8
+        const QString euro = QStringLiteral("\u20ac");   // three bytes
+        QTest::newRow("password of 255 bytes") << "SYSDBA" << QString(255, 'p') << QString();
+        QTest::newRow("password of 256 bytes") << "SYSDBA" << QString(256, 'p') << QString();
+        QTest::newRow("127 two-byte letters and one, 255 bytes") << "SYSDBA" << e.repeated(127) + "p" << QString();
+        QTest::newRow("128 two-byte letters, 256 bytes") << "SYSDBA" << e.repeated(128) << QString();
+        QTest::newRow("86 three-byte signs, 258 bytes") << "SYSDBA" << euro.repeated(86) << QString();
+        QTest::newRow("password of 4000 bytes") << "SYSDBA" << QString(4000, 'p') << QString();
+        QTest::newRow("user name of 31 characters") << QString(31, 'U') << QString() << QString();
+        QTest::newRow("user name of 256 bytes") << QString(256, 'U') << QString() << "Login name too long";
+        QTest::newRow("user name of 128 two-byte letters") << e.repeated(128) << "x" << "Login name too long";
+    }
+    void longUserNamesAndPasswordsArePassedWhole()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        FbConnection conn;
+        try {
+            conn.open({m_db.folder().databasePath(), user, password});
+            QVERIFY2(refusal.isEmpty(), "the database took a user name it should refuse");
+        } catch (const DbError &e) {
+            QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+            return;
+        }
+        // The rest of the block was read too: the connection speaks UTF-8, as it asked.
+        SqlQuery q(conn);
+        q.setSql(QStringLiteral("select trim(cs.rdb$character_set_name) from mon$attachments a join rdb$character_sets cs "
+                                "on cs.rdb$character_set_id = a.mon$character_set_id "
+                                "where a.mon$attachment_id = current_connection"));
+        QCOMPARE(q.scalar().toString(), QStringLiteral("UTF8"));
+        q.setSql(QStringLiteral("select current_user from rdb$database"));
+        QCOMPARE(q.scalar().toString().trimmed(), user.toUpper());
+    }
+
+    void databaseHeldByAnotherProgramIsNamed()
+    {
+        // This process holds the database; a second one tries to open it.
+        const QString path = m_db.folder().databasePath();
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
+        QVERIFY(second.waitForFinished(60000));
+        const QString said = QString::fromUtf8(second.readAllStandardOutput());
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(said.contains(QStringLiteral("Another program has the database %1 open").arg(path)), qPrintable(said));
+        // Once this one lets go, the second opens it.
+        dmod().closeConnection();
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()), QStringLiteral("opened"));
+        QCOMPARE(second.exitCode(), 0);
+    }
+
     void execCountsTheRowsItChanged()
     {
         SqlQuery q(dmod().SQLConnection);
@@ -326,5 +582,25 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabase)
+// "--open PATH": the second program of databaseHeldByAnotherProgramIsNamed,
+// which opens the database as the program does and prints what happened.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--open")) {
+        try {
+            FbConnection conn;
+            conn.open({args[2], QStringLiteral("SYSDBA"), QString()});
+            std::fputs("opened", stdout);
+            return 0;
+        } catch (const DbError &e) {
+            std::fputs(e.message().toUtf8().constData(), stdout);
+            return 1;
+        }
+    }
+    TestDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_database.moc"

@@ -1,8 +1,10 @@
 #include "ProgramFixture.h"
 
 #include "context/AppContext.h"
+#include "base/IniFile.h"
 #include "app/widgets/TFm.h"
 #include "data/DatabaseFiles.h"
+#include "data/DbCredentials.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
 #include "data/widgets/DatabaseController.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,8 +125,7 @@ private slots:
         TestFolder::makeDatabase(other);
         AppContext app(m_fx->folder().path());
         app.DMod.openConnection(app.connectionParams(other));
-        ScriptedUi ui;
-        QVERIFY(DatabaseFiles(app, ui).copyDefaultDatabase(target(QStringLiteral("copy.fdb"))));
+        QVERIFY(DatabaseFiles(app.DMod, app.settings).copyDefaultDatabase(target(QStringLiteral("copy.fdb"))));
         QCOMPARE(speciesIn(target(QStringLiteral("copy.fdb"))), QStringList{"In the program folder"});
         QCOMPARE(app.DMod.SQLConnection.params().database, other);   // left as it was
         QVERIFY(app.DMod.SQLConnection.isOpen());
@@ -133,12 +135,15 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::newRow("missing folder") << "no such folder/copy.fdb";
-        QTest::newRow("a folder") << "";
+        QTest::newRow("a file for a folder") << "plain file/copy.fdb";
     }
     void failedCopyLeavesNothingAndSaysNothing()
     {
         QFETCH(QString, target);
         QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QFile plain(this->target(QStringLiteral("plain file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
         const auto before = TestFolder::contents(elsewhere());
         ui().yesNoAnswers.enqueue(true);
         ui().fileAnswers.enqueue(this->target(target));
@@ -146,8 +151,108 @@ private slots:
         QVERIFY(ui().messages.isEmpty());
         QVERIFY(ui().errors.isEmpty());
         QCOMPARE(TestFolder::contents(elsewhere()), before);
-        QVERIFY(QDir(elsewhere()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        QCOMPARE(QDir(elsewhere()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"plain file"});
         QVERIFY(app().DMod.SQLConnection.isOpen());
+    }
+
+    void unusableCopyNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "/" << "is a folder";
+        QTest::newRow("an existing folder") << "" << "is a folder";
+        QTest::newRow("a colon") << "/backup 10:30.fdb" << "contains \":\"";
+        QTest::newRow("the database itself") << "<program>" << "is the database itself";
+        QTest::newRow("the database in use") << "<in use>" << "is the database itself";
+    }
+    void unusableCopyNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString inUse = target(QStringLiteral("in use.fdb"));
+        TestFolder::makeDatabase(inUse);
+        sqlIn(inUse, QStringLiteral("insert into useraccount (id, name, rights, pwd) values (1, 'admin', 0, '')"));
+        const QString path = name == QLatin1String("<program>") ? m_fx->folder().databasePath()
+            : name == QLatin1String("<in use>")                 ? inUse
+                                                                : elsewhere() + name;
+        if (name == QLatin1String("<in use>"))
+            IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
+                .writeString(QStringLiteral("Database"), QStringLiteral("Path"), inUse);
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QCOMPARE(app().DMod.SQLConnection.params().database,
+                 name == QLatin1String("<in use>") ? inUse : m_fx->folder().databasePath());
+        addSpecies(QStringLiteral("Kept"));
+        const QStringList shown = speciesInProgram();
+        const auto before = TestFolder::contents(elsewhere());
+
+        ui().yesNoAnswers.enqueue(true);
+        ui().fileAnswers.enqueue(path);
+        trigger("Makeacopy1");
+        QCOMPARE(ui().messages.size(), 1);
+        const QString message = ui().messages.first();
+        QVERIFY2(message.startsWith(text("invalid_filename")), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)) && message.contains(reason), qPrintable(message));
+        QVERIFY(ui().errors.isEmpty());
+        QCOMPARE(TestFolder::contents(elsewhere()), before);   // nothing made, nothing replaced
+        QCOMPARE(speciesInProgram(), shown);
+        QVERIFY(app().DMod.SQLConnection.isOpen());
+    }
+
+    void credentialsFileIsReadOnlyWhenPrivate_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason");
+        const int owner = int(QFile::ReadOwner | QFile::WriteOwner);
+        QTest::newRow("owner only") << owner << "secret" << QString();
+        QTest::newRow("group may read") << (owner | int(QFile::ReadGroup)) << QString() << "other users may read";
+        QTest::newRow("anyone may read") << (owner | int(QFile::ReadGroup | QFile::ReadOther)) << QString()
+                                         << "other users may read";
+        QTest::newRow("others may write") << (owner | int(QFile::WriteOther)) << QString() << "other users may read";
+        QTest::newRow("absent") << -1 << QString() << QString();
+    }
+    void credentialsFileIsReadOnlyWhenPrivate()
+    {
+        QFETCH(int, permissions);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        const QByteArray env = qgetenv("ISC_PASSWORD");
+        qunsetenv("ISC_PASSWORD");
+        const auto restore = qScopeGuard([&] {
+            if (!env.isEmpty())
+                qputenv("ISC_PASSWORD", env);
+        });
+        const QString file = DbCredentials::credentialsFile(m_fx->folder().path());
+        if (permissions >= 0) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("secret\n");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::Permissions(permissions)));
+        }
+        const DbCredentials::Password read = DbCredentials::read(m_fx->folder().path());
+        QCOMPARE(read.password, password);
+        QVERIFY2(reason.isEmpty() ? read.ignoredBecause.isEmpty()
+                                  : read.ignoredBecause.contains(file) && read.ignoredBecause.contains(reason),
+                 qPrintable(read.ignoredBecause));
+
+        // A connection that then fails says why the password was missing.
+        AppContext app(m_fx->folder().path());
+        const QString missing = target(QStringLiteral("missing.fdb"));
+        try {
+            app.openDatabase(missing);
+            QFAIL("a missing database opened");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(missing), qPrintable(e.message()));   // the driver's own text first
+            QCOMPARE(e.message().contains(QStringLiteral("db.credentials")), !reason.isEmpty());
+        }
+
+        // The environment's password goes first and leaves the file unread.
+        qputenv("ISC_PASSWORD", "from the environment");
+        QCOMPARE(DbCredentials::read(m_fx->folder().path()).password, QStringLiteral("from the environment"));
+        QVERIFY(DbCredentials::read(m_fx->folder().path()).ignoredBecause.isEmpty());
+        qunsetenv("ISC_PASSWORD");
     }
 
     void copyAnswers_data()

@@ -62,11 +62,12 @@ private:
         return q.select();
     }
     // The installation's database password, as an administrator would store it.
-    void storeCredentials(const QString &password)
+    void storeCredentials(const QString &password,
+                          QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
     {
         QFile f(m_fx->folder().file(QStringLiteral("db.credentials")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.setPermissions(permissions);
         f.write(password.toUtf8() + '\n');
     }
     QString storedPath() { return m_fx->setting(QStringLiteral("Database"), QStringLiteral("Path")); }
@@ -149,6 +150,7 @@ private slots:
         QTest::newRow("wrong host") << "host";
         QTest::newRow("wrong port") << "port";
         QTest::newRow("wrong password") << "password";
+        QTest::newRow("wrong password of 300 bytes") << "long password";
         QTest::newRow("missing database") << "path";
     }
     void failedConnectKeepsTheDialogAndThePath()
@@ -165,7 +167,9 @@ private slots:
         else if (fault == QLatin1String("path"))
             typed = m_server + QLatin1Char(':') + m_dir + QStringLiteral("/missing.fdb");
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        storeCredentials(fault == QLatin1String("password") ? QStringLiteral("not the password") : m_password);
+        storeCredentials(fault == QLatin1String("password")        ? QStringLiteral("not the password")
+                             : fault == QLatin1String("long password") ? QString(300, QLatin1Char('p'))
+                                                                       : m_password);
         const QString before = storedPath();
 
         bool keptOpen = false;
@@ -186,9 +190,32 @@ private slots:
         QCOMPARE(errorsAfterFailure.size(), 1);
         QVERIFY(!errorsAfterFailure.first().isEmpty());
         QVERIFY(!errorsAfterFailure.first().startsWith(QLatin1String("Could not conenct")));   // the driver's own text
+        if (fault.endsWith(QLatin1String("password")))   // the server judged it: the whole password arrived
+            QVERIFY2(errorsAfterFailure.first().contains(QLatin1String("user name and password are not defined")),
+                     qPrintable(errorsAfterFailure.first()));
         QCOMPARE(pathAfterFailure, before);
         QCOMPARE(ui().messages, QStringList{QStringLiteral("Connected to: ") + database});
         QCOMPARE(storedPath(), database);
+    }
+
+    void credentialsFileOthersMayReadIsNamedWhenTheServerRefuses()
+    {
+        const QString database = newServerDatabase();
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        storeCredentials(m_password, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        bool keptOpen = false;
+        QVERIFY(openNetworkDialog([&](TNetworkdbForm &form) {
+            form.Edit1->setText(database);
+            form.Button1->click();
+            keptOpen = form.isVisible();
+            form.Button2->click();
+        }));
+        QVERIFY(keptOpen);
+        QCOMPARE(ui().errors.size(), 1);
+        const QString error = ui().errors.first();
+        const QString file = QDir::toNativeSeparators(m_fx->folder().file(QStringLiteral("db.credentials")));
+        QVERIFY2(error.contains(QLatin1String("user name and password are not defined")), qPrintable(error));
+        QVERIFY2(error.contains(file) && error.contains(QLatin1String("other users may read")), qPrintable(error));
     }
 
     void failedConnectLeavesThePathAndNoDatabase()

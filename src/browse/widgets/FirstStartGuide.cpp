@@ -8,23 +8,13 @@
 #include "data/SqlQuery.h"
 #include "base/CryoError.h"
 
-#include <QPointer>
 
 FirstStartGuide::FirstStartGuide(AppContext &app, TFm &window, QObject *parent)
     : QObject(parent), m_app(app), m_window(window)
 {
-    // A list reloaded after this object is gone finds nothing to update.
-    QPointer<FirstStartGuide> self(this);
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        m_app.DMod.moduleDataset(m).addListener({}, [self, m] {
-            if (self)
-                self->refresh(m);
-        });
-    }
-    m_app.DMod.dataset(Chain::Species).addListener({}, [self] {
-        if (self)
-            self->refresh(int(Module::Strain));
-    });
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        connect(&m_app.DMod.moduleDataset(m), &Dataset::reloaded, this, [this, m] { refresh(m); });
+    connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, [this] { refresh(int(Module::Strain)); });
 }
 
 void FirstStartGuide::refresh()

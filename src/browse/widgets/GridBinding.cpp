@@ -4,7 +4,6 @@
 #include "data/Dataset.h"
 
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QTableView>
 
 GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
@@ -13,10 +12,9 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
     grid->setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &GridBinding::showCurrent);
     // A command that moves the record (to a new row, back to an edited one) moves the grid too.
-    QPointer<GridBinding> self(this);
-    model->dataset().addCurrentListener([self] {
-        if (self && !self->m_followingGrid)
-            self->showCurrent();
+    connect(&model->dataset(), &Dataset::currentMoved, this, [this] {
+        if (!m_followingGrid)
+            showCurrent();
     });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {

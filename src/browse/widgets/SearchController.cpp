@@ -51,7 +51,7 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
     TCodedComboBox *species = m_window.modulePage(Module::Strain)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
-    m_app.DMod.dataset(Chain::Species).addListener(nullptr, [this] { PopulateSpeciesCB(); });
+    connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, &SearchController::PopulateSpeciesCB);
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         connect(m_window.modulePage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, m](int logical) { titleClicked(m, false, logical); });

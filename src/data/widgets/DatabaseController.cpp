@@ -26,19 +26,51 @@ void DatabaseController::guarded(const std::function<void()> &command)
 
 void DatabaseController::Makeacopy1Click()
 {
-    guarded([this] { DatabaseFiles(m_app, m_ui).Makeacopy1Click(); });
+    guarded([this] {
+        if (!m_ui.askYesNo(m_app.L(QStringLiteral("Do_you_want_to_make_a_copy_of_the_database"))))
+            return;
+        UserInterface::FileRequest request;
+        request.title = QStringLiteral("Specify where you want the copy saved..");
+        request.filter = QString::fromLatin1(DatabaseFiles::Filter);
+        request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
+        const std::optional<QString> target = m_ui.saveFileName(request);
+        if (!target) {
+            m_ui.showMessage(m_app.L(QStringLiteral("Action_was_cancelled")));
+            return;
+        }
+        DatabaseFiles files(m_app.DMod, m_app.settings);
+        const QString problem = target->isEmpty() ? QString() : files.copyTargetProblem(*target);
+        if (target->isEmpty() || !problem.isEmpty()) {
+            const QString invalid = m_app.L(QStringLiteral("invalid_filename"));
+            m_ui.showMessage(problem.isEmpty() ? invalid : invalid + QStringLiteral("\n\n") + problem);
+            return;
+        }
+        files.copyDefaultDatabase(*target);   // the copy's outcome is not reported
+    });
 }
 
 void DatabaseController::Load1Click()
 {
-    guarded([this] { DatabaseFiles(m_app, m_ui).Load1Click(); });
+    guarded([this] {
+        UserInterface::FileRequest request;
+        request.title = QStringLiteral("Change database");
+        request.filter = QString::fromLatin1(DatabaseFiles::Filter);
+        request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
+        const std::optional<QString> path = m_ui.openFileName(request);
+        if (!path)
+            return;
+        DatabaseFiles(m_app.DMod, m_app.settings).storeDatabasePath(*path);
+        m_ui.showMessage(QStringLiteral("Please restart Cryoledger to load new database."));
+    });
 }
 
 void DatabaseController::Setpathmanually1Click()
 {
     guarded([this] {
-        if (!DatabaseFiles(m_app, m_ui).mayLoadNetworkDatabase())
+        if (!m_app.CanWrite()) {
+            m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
             return;
+        }
         TNetworkdbForm form(m_app, m_ui);
         m_runDialog(form);
     });

@@ -66,9 +66,31 @@ void TNetworkdbForm::showEvent(QShowEvent *event)
 void TNetworkdbForm::Button1Click()
 {
     try {
-        if (DatabaseFiles(m_app, m_ui).connectTo(Edit1->text()))
+        if (connectTo(Edit1->text()))
             accept();
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
+}
+
+bool TNetworkdbForm::connectTo(const QString &database)
+{
+    TDMod &dmod = m_app.DMod;
+    dmod.closeConnection();
+    try {
+        m_app.openDatabase(database);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message().isEmpty() ? QStringLiteral("Could not conenct to: ") + database : e.message());
+        return false;
+    }
+    DatabaseFiles(dmod, m_app.settings).storeDatabasePath(database);
+    m_ui.showMessage(QStringLiteral("Connected to: ") + database);
+    m_app.openDatabase(database);
+    try {
+        dmod.reloadAll();
+    } catch (const CryoError &e) {
+        // Connected all the same; the grids show what could be read.
+        m_ui.showError(e.message());
+    }
+    return true;
 }

@@ -30,6 +30,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Closes the connection and opens it on database. On success the path is
+    // stored and every list is read from the new database; on failure the
+    // driver's text is shown and the connection stays closed.
+    bool connectTo(const QString &database);
+
     AppContext &m_app;
     UserInterface &m_ui;
     bool m_centred = false;
