@@ -17,8 +17,51 @@
 #include <QUuid>
 #include <QtTest>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+namespace {
+
+// Lets two threads take each step together; one that stops leaves the other free.
+class StepBarrier
+{
+public:
+    void arriveAndWait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const long generation = m_generation;
+        if (++m_waiting >= m_parties) {
+            release();
+            return;
+        }
+        m_changed.wait(lock, [&] { return generation != m_generation; });
+    }
+
+    void arriveAndDrop()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_parties;
+        if (m_waiting > 0 && m_waiting >= m_parties)
+            release();
+    }
+
+private:
+    void release()
+    {
+        m_waiting = 0;
+        ++m_generation;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_parties = 2;
+    int m_waiting = 0;
+    long m_generation = 0;
+};
+
+} // namespace
 
 // "Load network database.." against a real Firebird server on 127.0.0.1, which
 // scripts/firebird-server.sh starts and describes in the environment:
@@ -246,7 +289,7 @@ private slots:
         const QString database = newServerDatabase();
         sqlOn(database, QStringLiteral("insert into useraccount (id, name, rights, pwd) values (1, 'admin', 0, '')"));
         constexpr int perInstance = 200;
-        std::atomic<int> ready{0};
+        StepBarrier step;
         struct Outcome
         {
             int added = 0;
@@ -255,6 +298,8 @@ private slots:
         Outcome outcomes[2];
 
         // Each thread is one installation: its own program folder, connection and user list.
+        // Both insert their i-th account only once both have finished the one before, so the
+        // inserts meet at every step however the machine schedules the threads.
         auto instance = [&](int number) {
             Outcome &out = outcomes[number];
             try {
@@ -265,10 +310,8 @@ private slots:
                 app.SetUserRights(0);
                 app.DMod.reload(Chain::User);
                 AccountService accounts(app);
-                ++ready;
-                while (ready.load() < 2) {
-                }
                 for (int i = 0; i < perInstance; ++i) {
+                    step.arriveAndWait();
                     try {
                         accounts.add(QStringLiteral("%1-%2").arg(number).arg(i), 3, QString());
                         ++out.added;
@@ -277,9 +320,9 @@ private slots:
                     }
                 }
             } catch (const CryoError &e) {
-                ++ready;
                 out.failures << e.message();
             }
+            step.arriveAndDrop();
         };
         std::thread first(instance, 0);
         std::thread second(instance, 1);
@@ -292,15 +335,11 @@ private slots:
         QCOMPARE(rows.rowCount(), 1 + 2 * perInstance);
         QSet<QString> ids;
         QSet<QString> names;
-        int turns = 0;   // how often the next ID went to the other instance
         for (int r = 0; r < rows.rowCount(); ++r) {
             ids << rows.text(r, 0);
             names << rows.text(r, 1);
-            if (r > 1 && rows.text(r, 1).left(1) != rows.text(r - 1, 1).left(1))
-                ++turns;
         }
         QCOMPARE(ids.size(), rows.rowCount());
-        QVERIFY2(turns >= 10, "the two instances did not insert at the same time");
         for (int number = 0; number < 2; ++number)
             for (int i = 0; i < perInstance; ++i)
                 QVERIFY(names.contains(QStringLiteral("%1-%2").arg(number).arg(i)));
