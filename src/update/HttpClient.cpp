@@ -18,7 +18,7 @@ bool isSuccess(int status)
 
 // One GET. With a sink, the body of a 2xx answer is written to it as it
 // arrives (program files can be large); without, it is kept in memory.
-HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
+HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIODevice *sink)
 {
     HttpClient::Result result;
     const QString scheme = url.scheme().toLower();
@@ -46,6 +46,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     deadline.setSingleShot(true);
 
     bool timedOut = false;
+    bool connected = false;   // the request went out: the connection stands
     bool sinkFailed = false;
     qint64 written = 0;
     QString refusedRedirect;
@@ -56,6 +57,23 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
         timedOut = true;
         reply->abort();
     });
+    // The connect limit runs until the request is out; from then on every
+    // sign of progress starts the stall limit anew.
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+        connected = true;
+        deadline.start(limits.stallMs);
+    });
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [&] {
+        // A redirect to another host connects again.
+        connected = false;
+        deadline.start(limits.connectMs);
+    });
+    auto progress = [&] {
+        if (connected)
+            deadline.start(limits.stallMs);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, progress);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     // An http address must not turn into https or back behind the caller's back.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         const QUrl next = reply->url().resolved(target);
@@ -84,7 +102,7 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
     }
 
     if (!reply->isFinished()) {
-        deadline.start(timeoutMs);
+        deadline.start(limits.connectMs);
         // Downloads block the window; keep clicks and keys out meanwhile.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
@@ -92,9 +110,8 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (timedOut) {
-        result.error = QStringLiteral("No complete answer from %1 within %2 ms")
-                           .arg(url.toString())
-                           .arg(timeoutMs);
+        result.error = connected ? QStringLiteral("%1 sent nothing for %2 ms").arg(url.host()).arg(limits.stallMs)
+                                 : QStringLiteral("No connection to %1 within %2 ms").arg(url.host()).arg(limits.connectMs);
     } else if (!refusedRedirect.isEmpty()) {
         result.status = refusedStatus ? refusedStatus : status;
         result.error = refusedRedirect;
@@ -130,12 +147,12 @@ HttpClient::Result fetch(const QUrl &url, int timeoutMs, QIODevice *sink)
 
 } // namespace
 
-HttpClient::Result HttpClient::get(const QUrl &url, int timeoutMs)
+HttpClient::Result HttpClient::get(const QUrl &url, const Limits &limits)
 {
-    return fetch(url, timeoutMs, nullptr);
+    return fetch(url, limits, nullptr);
 }
 
-HttpClient::Result HttpClient::download(const QUrl &url, const QString &targetFile, int timeoutMs)
+HttpClient::Result HttpClient::download(const QUrl &url, const QString &targetFile, const Limits &limits)
 {
     // QSaveFile writes to a temporary file beside the target, renames it over
     // the target on commit and deletes it when destroyed uncommitted.
@@ -145,7 +162,7 @@ HttpClient::Result HttpClient::download(const QUrl &url, const QString &targetFi
         result.error = QStringLiteral("Unable to write to %1: %2").arg(targetFile, file.errorString());
         return result;
     }
-    Result result = fetch(url, timeoutMs, &file);
+    Result result = fetch(url, limits, &file);
     if (!result.ok) {
         file.cancelWriting();
         return result;

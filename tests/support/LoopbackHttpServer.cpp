@@ -1,5 +1,8 @@
 #include "LoopbackHttpServer.h"
 
+#include <QTimer>
+#include <memory>
+
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -132,6 +135,27 @@ void LoopbackHttpServer::addTruncatedResponse(const QString &path, int status, c
     m_responses[path].append(r);
 }
 
+void LoopbackHttpServer::addTrickledResponse(const QString &path, int status, const QByteArray &body, int chunks,
+                                             int intervalMs)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    r.chunks = qMax(1, chunks);
+    r.intervalMs = intervalMs;
+    m_responses[path].append(r);
+}
+
+void LoopbackHttpServer::addStalledResponse(const QString &path, int status, const QByteArray &body, int sentBytes)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    r.sentBytes = sentBytes;
+    r.hold = true;
+    m_responses[path].append(r);
+}
+
 int LoopbackHttpServer::hits(const QString &path) const
 {
     return m_hits.value(path);
@@ -188,7 +212,25 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
         head += "Location: " + r.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (r.chunks > 1) {
+        // The timer belongs to the socket, so a closed connection stops it.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        const qsizetype piece = (r.body.size() + r.chunks - 1) / r.chunks;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, piece, body = r.body] {
+            socket->write(body.mid(*sent, piece));
+            *sent += int(piece);
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(r.intervalMs);
+        return;
+    }
     socket->write(r.sentBytes < 0 ? r.body : r.body.left(r.sentBytes));
+    if (r.hold)
+        return;
     // Closes once everything written has gone out.
     socket->disconnectFromHost();
 }

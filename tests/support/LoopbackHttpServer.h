@@ -42,6 +42,13 @@ public:
     // then closes: a transfer broken off half-way.
     void addTruncatedResponse(const QString &path, int status, const QByteArray &body, int sentBytes);
 
+    // Sends the body in `chunks` pieces, one every intervalMs: a slow line
+    // that keeps delivering.
+    void addTrickledResponse(const QString &path, int status, const QByteArray &body, int chunks, int intervalMs);
+    // Announces the whole body, sends its first sentBytes, then says nothing
+    // more and keeps the connection open: a server stalled mid-transfer.
+    void addStalledResponse(const QString &path, int status, const QByteArray &body, int sentBytes);
+
     // Requests received for a path (query string ignored).
     int hits(const QString &path) const;
 
@@ -55,6 +62,9 @@ private:
         QByteArray body;
         QByteArray location;
         int sentBytes = -1;   // -1: the whole body
+        int chunks = 1;
+        int intervalMs = 0;
+        bool hold = false;    // keep the connection open after sentBytes
     };
 
     void onNewConnection();

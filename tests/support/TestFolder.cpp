@@ -26,6 +26,13 @@ TestFolder::TestFolder(Contents contents)
     const QDir shipped(QStringLiteral(CRYO_SHIPPED_DIR));
     for (const QString &name : shipped.entryList({QStringLiteral("*.ini")}, QDir::Files))
         QFile::copy(shipped.filePath(name), path() + name);
+    // A test program neither asks the network for updates nor opens the
+    // welcome window at start unless its test switches them on.
+    for (const QString &name : QDir(path()).entryList({QStringLiteral("Cryoledger_*.ini")}, QDir::Files)) {
+        QFile settings(path() + name);
+        if (settings.open(QIODevice::Append))
+            settings.write("\n[Updates]\nstartup=0\n\n[Welcome]\ntutorial=0\n");
+    }
     for (const QString &name : QDir(path()).entryList(QDir::Files))
         QFile(path() + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (contents == WithDatabase)

@@ -34,6 +34,12 @@ QByteArray patterned(int size)
     return bytes;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A loopback port with nothing listening on it.
 quint16 closedPort()
 {
@@ -64,6 +70,8 @@ private slots:
     void failureWithoutStatus();
     void download_data();
     void download();
+    void timeLimits_data();
+    void timeLimits();
     void serverUrl_data();
     void serverUrl();
     void tls_data();
@@ -237,6 +245,55 @@ void TestHttpClient::download()
     const QMap<QString, QByteArray> after = TestFolder::contents(m_dir->path());
     QCOMPARE(after.keys(), expected.keys());   // no temporary file left behind
     QVERIFY(after == expected);
+}
+
+void TestHttpClient::timeLimits_data()
+{
+    QTest::addColumn<QString>("server");   // "trickle", "stall", "silent"
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");    // part of the error text
+
+    // Twenty pieces 100 ms apart: twice as long as the stall limit in all,
+    // never near it between two pieces.
+    QTest::newRow("slow but steady, get") << "trickle" << false << true << "";
+    QTest::newRow("slow but steady, download") << "trickle" << true << true << "";
+    QTest::newRow("stalled mid-transfer, get") << "stall" << false << false << "sent nothing";
+    QTest::newRow("stalled mid-transfer, download") << "stall" << true << false << "sent nothing";
+    QTest::newRow("connected, never answers") << "silent" << false << false << "sent nothing";
+}
+
+// The limits count silence, not the length of the whole transfer.
+void TestHttpClient::timeLimits()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, download);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    const QByteArray body = patterned(200000);
+    QUrl url = m_server->url("/file");
+    QTcpServer silent;
+    if (server == "trickle") {
+        m_server->addTrickledResponse("/file", 200, body, 20, 100);
+    } else if (server == "stall") {
+        m_server->addStalledResponse("/file", 200, body, 1000);
+    } else {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        url.setPort(silent.serverPort());
+    }
+    const HttpClient::Limits limits{10000, ok ? 1000 : 300};
+    const QString target = m_dir->filePath("Cryoledger");
+    const HttpClient::Result r = download ? m_http.download(url, target, limits) : m_http.get(url, limits);
+    QVERIFY2(r.ok == ok, qPrintable(r.error));
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    if (ok) {
+        QCOMPARE(r.status, 200);
+        QVERIFY((download ? readFile(target) : r.body) == body);
+    } else {
+        QCOMPARE(r.status, 0);
+        QVERIFY(!QFile::exists(target));
+    }
 }
 
 void TestHttpClient::serverUrl_data()

@@ -20,6 +20,7 @@
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "data/widgets/DatabaseController.h"
+#include "update/widgets/UpdateController.h"
 #include "users/widgets/AccountsController.h"
 #include "users/widgets/LoginForm.h"
 
@@ -144,6 +145,7 @@ void Program::bindGrids()
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
+    m_updates = new UpdateController(*m_app, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -170,7 +172,8 @@ void Program::FormShow()
     if (m_filled)
         return;
     m_app->version = AppContext::Version;
-    // The quiet update check at start-up comes with the update subsystem.
+    // Before the language texts: a newer version restarts before anything else is done.
+    m_updates->startupCheck();
     m_app->settingsReset = false;
     TSplashForm splash;
     splash.showAndPaint();
@@ -322,6 +325,7 @@ void Program::wireCommands()
     connect(w->mainMenu().exit, &QAction::triggered, w, &QWidget::close);
     connect(w->mainMenu().openLog, &QAction::triggered, this, &Program::Open1Click);
     connect(w->mainMenu().clearLog, &QAction::triggered, this, &Program::Clearlog1Click);
+    connect(w->mainMenu().checkUpdates, &QAction::triggered, m_updates, &UpdateController::UpdateCryoledger1Click);
     connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
         if (module == int(Module::Inventory))
             m_columns->inventoryButtonClicked();

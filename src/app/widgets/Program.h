@@ -15,6 +15,7 @@ class DatasetModel;
 class QTableView;
 class TFm;
 class TLoginForm;
+class UpdateController;
 class UserInterface;
 
 // Brings the program up and down: opens the database, creates the main window,
@@ -61,6 +62,7 @@ public:
     ColumnLayoutController &columns() { return *m_columns; }
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
+    UpdateController &updates() { return *m_updates; }
 
 
 private:
@@ -86,6 +88,7 @@ private:
     ColumnLayoutController *m_columns = nullptr;
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
+    UpdateController *m_updates = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

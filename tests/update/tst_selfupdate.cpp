@@ -1,0 +1,407 @@
+#include "LoopbackHttpServer.h"
+#include "ProgramFixture.h"
+#include "ScriptedUi.h"
+#include "TestFolder.h"
+
+#include "app/widgets/TFm.h"
+#include "base/IniFile.h"
+#include "context/AppContext.h"
+#include "update/SelfUpdate.h"
+#include "update/UpdateSignature.h"
+#include "update/widgets/UpdateController.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kVersion = QStringLiteral("/updates/version.txt");
+const QString kProgram = QStringLiteral("/updates/Cryoledger");
+const QString kSignature = QStringLiteral("/updates/Cryoledger.sig");
+const QString kMarker = QStringLiteral("update-marker.txt");
+// The installed program before the update.
+const QByteArray kOldProgram = "#!/bin/sh\nexit 0\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString text(const QString &folder, const char *key)
+{
+    return IniFile(folder + QStringLiteral("Babel_en.ini")).readString(QStringLiteral("LanguageText"),
+                                                                      QLatin1String(key));
+}
+
+enum class Fault {
+    None,
+    Version404Once,
+    Version404Twice,
+    Program404Once,
+    NotANumber,
+    Truncated,
+    WrongSignature,
+    SignatureOfOtherFile,
+    MissingSignature,
+    SilentServer,
+    NoBuiltInKey,
+};
+
+// Makes a folder unwritable for the test's lifetime, even for root (which
+// ignores permission bits) where the file system takes the immutable flag.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_folder(folder)
+    {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (!writable())
+            return;
+        m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool writable() const
+    {
+        QFile probe(m_folder + QStringLiteral("probe"));
+        const bool ok = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        return ok;
+    }
+
+private:
+    QString m_folder;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+// The update check and the self-update against a loopback update server that
+// serves a real program, signed with a key made for the test.
+class TestSelfUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void check_data();
+    void check();
+    void readOnlyProgramFolder();
+    void serverAddressThatIsNoWebAddress();
+    void startupCheckFollowsTheSetting_data();
+    void startupCheckFollowsTheSetting();
+    void menuCommand_data();
+    void menuCommand();
+
+private:
+    void serveUpdate(const QByteArray &version);
+    std::unique_ptr<UpdateController> controller(AppContext &app, ScriptedUi &ui);
+
+    UpdateSignature::KeyPair m_key;
+    QByteArray m_newProgram;
+    QByteArray m_signature;
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    QList<int> m_exitCodes;
+};
+
+void TestSelfUpdate::initTestCase()
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    m_key = UpdateSignature::generateKeyPair();
+    m_newProgram = readAll(QStringLiteral(CRYO_MARKER_PROGRAM));
+    QVERIFY(!m_newProgram.isEmpty());
+    m_signature = UpdateSignature::sign(m_key.privateKey, m_newProgram);
+}
+
+void TestSelfUpdate::init()
+{
+    m_folder = std::make_unique<TestFolder>(TestFolder::WithoutDatabase);
+    m_server = std::make_unique<LoopbackHttpServer>();
+    m_exitCodes.clear();
+    const QString program = m_folder->file(QStringLiteral("Cryoledger"));
+    QFile old(program);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(kOldProgram);
+    old.close();
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup));
+    IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+        .writeString(QStringLiteral("Web"), QStringLiteral("Server"), m_server->url(QString()).toString());
+}
+
+void TestSelfUpdate::cleanup()
+{
+    m_server.reset();
+    m_folder.reset();
+}
+
+void TestSelfUpdate::serveUpdate(const QByteArray &version)
+{
+    m_server->addResponse(kVersion, 200, version);
+    m_server->addResponse(kProgram, 200, m_newProgram);
+    m_server->addResponse(kSignature, 200, m_signature);
+}
+
+std::unique_ptr<UpdateController> TestSelfUpdate::controller(AppContext &app, ScriptedUi &ui)
+{
+    app.version = AppContext::Version;
+    auto c = std::make_unique<UpdateController>(app, ui);
+    c->setPublicKey(m_key.publicKey);
+    c->setExitFunction([this](int code) { m_exitCodes << code; });
+    return c;
+}
+
+void TestSelfUpdate::check_data()
+{
+    QTest::addColumn<QByteArray>("published");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("bMessage");
+    QTest::addColumn<bool>("updated");
+    QTest::addColumn<QString>("messageKey");   // the one message shown; empty: none
+
+    QTest::newRow("higher number, quiet") << QByteArray("54\n") << Fault::None << false << true << "";
+    QTest::newRow("much higher number, with messages") << QByteArray("  1000\r\n") << Fault::None << true << true << "";
+    QTest::newRow("equal number, quiet") << QByteArray("53") << Fault::None << false << false << "";
+    QTest::newRow("equal number, with messages")
+        << QByteArray("53\n") << Fault::None << true << false << "you_have_the_latest_version_of_Cryoledger";
+    QTest::newRow("lower number, with messages")
+        << QByteArray("52") << Fault::None << true << false << "you_have_the_latest_version_of_Cryoledger";
+    QTest::newRow("not a number") << QByteArray("fifty-four") << Fault::NotANumber << false << false
+                                  << "could_not_connect_to_internet";
+    QTest::newRow("a web page") << QByteArray("<html>54</html>") << Fault::NotANumber << true << false
+                                << "could_not_connect_to_internet";
+    QTest::newRow("empty body") << QByteArray() << Fault::NotANumber << false << false
+                                << "could_not_connect_to_internet";
+    QTest::newRow("version 404, then success") << QByteArray("54") << Fault::Version404Once << false << true << "";
+    QTest::newRow("version 404 twice") << QByteArray("54") << Fault::Version404Twice << false << false
+                                       << "could_not_connect_to_internet";
+    QTest::newRow("program 404, then success") << QByteArray("54") << Fault::Program404Once << false << true << "";
+    QTest::newRow("truncated download") << QByteArray("54") << Fault::Truncated << false << false
+                                        << "Unable_to_download_file";
+    QTest::newRow("signed by another key") << QByteArray("54") << Fault::WrongSignature << false << false
+                                           << "Unable_to_download_file";
+    QTest::newRow("signature of another file") << QByteArray("54") << Fault::SignatureOfOtherFile << false << false
+                                               << "Unable_to_download_file";
+    QTest::newRow("no signature") << QByteArray("54") << Fault::MissingSignature << false << false
+                                  << "Unable_to_download_file";
+    QTest::newRow("built without a key") << QByteArray("54") << Fault::NoBuiltInKey << false << false
+                                         << "Unable_to_download_file";
+    QTest::newRow("server never answers") << QByteArray("54") << Fault::SilentServer << false << false
+                                          << "could_not_connect_to_internet";
+}
+
+void TestSelfUpdate::check()
+{
+    QFETCH(QByteArray, published);
+    QFETCH(Fault, fault);
+    QFETCH(bool, bMessage);
+    QFETCH(bool, updated);
+    QFETCH(QString, messageKey);
+
+    QTcpServer silent;   // takes connections, never answers
+    switch (fault) {
+    case Fault::Version404Once:
+    case Fault::Version404Twice:
+        m_server->addResponse(kVersion, 404, "not here");
+        if (fault == Fault::Version404Twice)
+            m_server->addResponse(kVersion, 404, "not here");
+        break;
+    case Fault::Program404Once:
+        m_server->addResponse(kProgram, 404, "not here");
+        break;
+    case Fault::Truncated:
+        m_server->addTruncatedResponse(kProgram, 200, m_newProgram, m_newProgram.size() / 2);
+        break;
+    case Fault::WrongSignature:
+        m_server->addResponse(kSignature, 200,
+                              UpdateSignature::sign(UpdateSignature::generateKeyPair().privateKey, m_newProgram));
+        break;
+    case Fault::SignatureOfOtherFile:
+        m_server->addResponse(kSignature, 200, UpdateSignature::sign(m_key.privateKey, kOldProgram));
+        break;
+    case Fault::MissingSignature:
+        m_server->addResponse(kSignature, 404, "not here");
+        m_server->addResponse(kSignature, 404, "not here");
+        break;
+    case Fault::SilentServer:
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("Web"), QStringLiteral("Server"),
+                         QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        break;
+    default:
+        break;
+    }
+    serveUpdate(published);   // after the faults: a path's answers go in order
+    const QMap<QString, QByteArray> before = TestFolder::contents(m_folder->path());
+
+    ScriptedUi ui;
+    {
+        AppContext app(m_folder->path());
+        auto c = controller(app, ui);
+        if (fault == Fault::NoBuiltInKey)
+            c->setPublicKey(UpdateSignature::builtInPublicKey());
+        if (fault == Fault::SilentServer)
+            c->setLimits({300, 300});   // the same path as the real limits, only sooner
+        c->CheckForUpdates(bMessage);
+    }
+
+    QCOMPARE(ui.errors, QStringList());
+    QStringList expectedMessages;
+    if (!messageKey.isEmpty())
+        expectedMessages << text(m_folder->path(), messageKey.toLatin1());
+    if (messageKey == QLatin1String("Unable_to_download_file")) {
+        // The language text, then why.
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.messages[0].startsWith(expectedMessages[0] + QStringLiteral("\n\n")), qPrintable(ui.messages[0]));
+        QVERIFY(ui.messages[0].size() > expectedMessages[0].size() + 2);
+    } else {
+        QCOMPARE(ui.messages, expectedMessages);
+    }
+    // Only a higher number fetches the program, and only once its signature is there.
+    const bool fetched = updated || fault == Fault::Truncated || fault == Fault::WrongSignature
+                         || fault == Fault::SignatureOfOtherFile;
+    QCOMPARE(m_server->hits(kProgram) > 0, fetched);
+
+    if (!updated) {
+        QCOMPARE(m_exitCodes, QList<int>());
+        const QMap<QString, QByteArray> after = TestFolder::contents(m_folder->path());
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        return;
+    }
+
+    // Restarted into the new program, which runs; the old one is the backup.
+    QCOMPARE(m_exitCodes, QList<int>{0});
+    const QString program = m_folder->file(QStringLiteral("Cryoledger"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder->file(kMarker)), 30000);
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(QStringLiteral("Cryoledger"), m_newProgram);
+    expected.insert(QStringLiteral("Cryoledger.BAK"), kOldProgram);
+    expected.insert(kMarker, readAll(m_folder->file(kMarker)));
+    const QMap<QString, QByteArray> after = TestFolder::contents(m_folder->path());
+    QCOMPARE(after.keys(), expected.keys());
+    QVERIFY(after == expected);
+    QCOMPARE(QFileInfo(program).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
+             QFile::ExeOwner | QFile::ExeGroup);
+}
+
+void TestSelfUpdate::readOnlyProgramFolder()
+{
+    serveUpdate("54");
+    const QMap<QString, QByteArray> before = TestFolder::contents(m_folder->path());
+    ScriptedUi ui;
+    {
+        AppContext app(m_folder->path());
+        auto c = controller(app, ui);
+        ReadOnlyFolder readOnly(m_folder->path());
+        if (readOnly.writable())
+            QSKIP("neither permissions nor the immutable flag stop writes here");
+        c->CheckForUpdates(false);
+    }
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.messages[0].startsWith(text(m_folder->path(), "Unable_to_download_file")));
+    QCOMPARE(m_exitCodes, QList<int>());
+    QVERIFY(TestFolder::contents(m_folder->path()) == before);
+}
+
+void TestSelfUpdate::serverAddressThatIsNoWebAddress()
+{
+    IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+        .writeString(QStringLiteral("Web"), QStringLiteral("Server"), QStringLiteral("ftp://updates.example"));
+    ScriptedUi ui;
+    {
+        AppContext app(m_folder->path());
+        app.settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, true);
+        controller(app, ui)->startupCheck();
+    }
+    QCOMPARE(ui.messages, QStringList{text(m_folder->path(), "could_not_check_for_updates")});
+    QCOMPARE(IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+                 .readString(QStringLiteral("Updates"), QStringLiteral("startup")),
+             QStringLiteral("0"));
+}
+
+void TestSelfUpdate::startupCheckFollowsTheSetting_data()
+{
+    QTest::addColumn<QString>("stored");   // empty: the key is absent
+    QTest::addColumn<int>("requests");
+    QTest::newRow("off") << "0" << 0;
+    QTest::newRow("on") << "1" << 1;
+    QTest::newRow("absent: on") << "" << 1;
+}
+
+void TestSelfUpdate::startupCheckFollowsTheSetting()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, requests);
+
+    ProgramFixture program;
+    IniFile settings(program.folder().file(QStringLiteral("Cryoledger_en.ini")));
+    settings.writeString(QStringLiteral("Web"), QStringLiteral("Server"), m_server->url(QString()).toString());
+    if (stored.isEmpty())
+        settings.eraseSection(QStringLiteral("Updates"));
+    else
+        settings.writeString(QStringLiteral("Updates"), QStringLiteral("startup"), stored);
+    m_server->addResponse(kVersion, 200, "53");
+    program.addAccount(QStringLiteral("Admin"), 0);
+    QVERIFY(program.start(QStringLiteral("Admin")));
+    QCOMPARE(m_server->hits(kVersion), requests);
+    QCOMPARE(program.ui().messages, QStringList());
+}
+
+void TestSelfUpdate::menuCommand_data()
+{
+    QTest::addColumn<QByteArray>("published");
+    QTest::addColumn<bool>("updated");
+    QTest::newRow("equal: nothing downloaded") << QByteArray("53") << false;
+    QTest::newRow("lower: nothing downloaded") << QByteArray("40") << false;
+    QTest::newRow("higher: updated") << QByteArray("54") << true;
+}
+
+// "Help" / "Check for updates" compares first and never installs an older version.
+void TestSelfUpdate::menuCommand()
+{
+    QFETCH(QByteArray, published);
+    QFETCH(bool, updated);
+
+    ProgramFixture program;
+    IniFile(program.folder().file(QStringLiteral("Cryoledger_en.ini")))
+        .writeString(QStringLiteral("Web"), QStringLiteral("Server"), m_server->url(QString()).toString());
+    QVERIFY(QFile::copy(m_folder->file(QStringLiteral("Cryoledger")), program.folder().file(QStringLiteral("Cryoledger"))));
+    serveUpdate(published);
+    program.addAccount(QStringLiteral("Admin"), 0);
+    QVERIFY(program.start(QStringLiteral("Admin")));
+    program.program().updates().setPublicKey(m_key.publicKey);
+    program.program().updates().setExitFunction([this](int code) { m_exitCodes << code; });
+
+    program.program().window().mainMenu().checkUpdates->trigger();
+
+    QCOMPARE(m_server->hits(kVersion), 1);
+    QCOMPARE(m_server->hits(kProgram), updated ? 1 : 0);
+    QCOMPARE(m_exitCodes, updated ? QList<int>{0} : QList<int>());
+    QCOMPARE(readAll(program.folder().file(QStringLiteral("Cryoledger"))), updated ? m_newProgram : kOldProgram);
+    QCOMPARE(program.ui().messages,
+             updated ? QStringList() : QStringList{text(program.folder().path(), "you_have_the_latest_version_of_Cryoledger")});
+    if (updated)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.folder().file(kMarker)), 30000);
+}
+
+QTEST_MAIN(TestSelfUpdate)
+#include "tst_selfupdate.moc"
