@@ -3,7 +3,9 @@
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
+#include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
+#include "users/widgets/LoginForm.h"
 #include "base/IniFile.h"
 #include "context/AppContext.h"
 #include "update/SelfUpdate.h"
@@ -11,6 +13,9 @@
 #include "update/widgets/UpdateController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
@@ -108,6 +113,12 @@ private slots:
     void startupCheckFollowsTheSetting();
     void menuCommand_data();
     void menuCommand();
+    void restartEndsTheProcessAtOnce();
+
+public:
+    // Run as a whole program signed in by script, checking against the key in KeyVariable.
+    static constexpr const char *ProgramFolderVariable = "CRYO_TEST_UPDATE_PROGRAM_IN";
+    static constexpr const char *KeyVariable = "CRYO_TEST_UPDATE_KEY";
 
 private:
     void serveUpdate(const QByteArray &version);
@@ -403,5 +414,66 @@ void TestSelfUpdate::menuCommand()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.folder().file(kMarker)), 30000);
 }
 
-QTEST_MAIN(TestSelfUpdate)
+// The whole program, started as a user starts it, finds a newer version at
+// start-up, installs it and ends in it: exit code 0 straight from the check,
+// with nothing of the shutdown (no settings saved, no "Closed Cryoledger").
+void TestSelfUpdate::restartEndsTheProcessAtOnce()
+{
+    ProgramFixture fixture;   // only for its folder and account
+    fixture.addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+    TestFolder &folder = fixture.folder();
+    IniFile settings(folder.file(QStringLiteral("Cryoledger_en.ini")));
+    settings.writeString(QStringLiteral("Web"), QStringLiteral("Server"), m_server->url(QString()).toString());
+    settings.writeString(QStringLiteral("Updates"), QStringLiteral("startup"), QStringLiteral("1"));
+    QVERIFY(QFile::copy(m_folder->file(QStringLiteral("Cryoledger")), folder.file(QStringLiteral("Cryoledger"))));
+    serveUpdate("54");
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ProgramFolderVariable), folder.path());
+    env.insert(QString::fromLatin1(KeyVariable), QString::fromLatin1(m_key.publicKey.toBase64()));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(process.waitForStarted());
+    // The loopback server answers while this waits.
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 120000);
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+
+    QCOMPARE(readAll(folder.file(QStringLiteral("Cryoledger"))), m_newProgram);
+    QCOMPARE(readAll(folder.file(QStringLiteral("Cryoledger.BAK"))), kOldProgram);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.file(kMarker)), 30000);
+    // Signed in, then gone without a word.
+    QCOMPARE(folder.logLines().size(), 1);
+    QVERIFY(!folder.logLines().first().contains(QStringLiteral("Closed Cryoledger")));
+    QCOMPARE(settings.readString(QStringLiteral("App_size"), QStringLiteral("Width")), QString());
+}
+
+int main(int argc, char **argv)
+{
+    const QString folder = qEnvironmentVariable(TestSelfUpdate::ProgramFolderVariable);
+    if (!folder.isEmpty()) {
+        QApplication application(argc, argv);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        ScriptedUi ui;
+        Program program(folder, ui);
+        const QByteArray key = QByteArray::fromBase64(qgetenv(TestSelfUpdate::KeyVariable));
+        const int rc = program.run([&](TLoginForm &form) {
+            program.updates().setPublicKey(key);
+            form.UsernameCB->setCurrentText(QStringLiteral("Admin"));
+            form.UserPasswordEdit->setText(QStringLiteral("pw"));
+            form.SaveButtonClick();
+            return form.loginCompleted();
+        });
+        for (const QString &text : ui.errors + ui.messages)
+            qWarning("shown: %s", qPrintable(text));
+        // Reaching this point means the update did not end the program.
+        return rc == 0 ? 3 : rc;
+    }
+    QTEST_MAIN_SETUP()
+    TestSelfUpdate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_selfupdate.moc"
