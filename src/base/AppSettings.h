@@ -67,6 +67,9 @@ inline constexpr const char *LanguageSelectedDefault = "1";
 // https; a stored http:// address still works.
 inline constexpr Key WebServer{"Web", "Server"};
 inline constexpr const char *WebServerDefault = "https://www.cryoledger.org";
+// Base address of the product web site: the home page and the tutorial pages.
+inline constexpr Key WebSite{"Web", "Site"};
+inline constexpr const char *WebSiteDefault = "https://www.cryoledger.org";
 
 // Sections about this installation itself (its database, its web server, who
 // signed in last, its window and its habits), as opposed to the titles,

@@ -20,6 +20,7 @@
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "data/widgets/DatabaseController.h"
+#include "update/widgets/HelpController.h"
 #include "update/widgets/UpdateController.h"
 #include "users/widgets/AccountsController.h"
 #include "users/widgets/LoginForm.h"
@@ -146,6 +147,7 @@ void Program::bindGrids()
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
     m_updates = new UpdateController(*m_app, m_ui, this);
+    m_help = new HelpController(*m_app, *m_window, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -210,6 +212,8 @@ void Program::FormShow()
         return;
     }
     splash.close();
+    if (m_help->WelcomeFormShow())
+        m_help->showWelcome();
     m_columns->MakeButtonUnderlined();
 }
 

@@ -15,6 +15,7 @@ class DatasetModel;
 class QTableView;
 class TFm;
 class TLoginForm;
+class HelpController;
 class UpdateController;
 class UserInterface;
 
@@ -63,6 +64,7 @@ public:
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
     UpdateController &updates() { return *m_updates; }
+    HelpController &help() { return *m_help; }
 
 
 private:
@@ -89,6 +91,7 @@ private:
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
     UpdateController *m_updates = nullptr;
+    HelpController *m_help = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

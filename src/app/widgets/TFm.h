@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVector>
 
 class CustomListPage;
 class ModulePage;
@@ -123,6 +124,8 @@ public:
         QAction *clearLog = nullptr;
         QAction *settings = nullptr;
         QMenu *tutorials = nullptr;
+        // Its eleven items in menu order; each carries its designed object name.
+        QVector<QAction *> tutorialItems;
         QAction *about = nullptr;
         QAction *checkUpdates = nullptr;
         QAction *homepage = nullptr;
