@@ -3,6 +3,7 @@
 #include "app/WindowFit.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
+#include "app/widgets/LanguageCaptions.h"
 #include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
@@ -175,6 +176,7 @@ void Program::FormShow()
     TSplashForm splash;
     splash.showAndPaint();
     m_columns->RenameModules();
+    LoadLanguage();
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(
         SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
@@ -208,6 +210,11 @@ void Program::FormShow()
     }
     splash.close();
     m_columns->MakeButtonUnderlined();
+}
+
+void Program::LoadLanguage()
+{
+    LanguageCaptions::apply(*m_app, m_window.get());
 }
 
 void Program::AssignHints()

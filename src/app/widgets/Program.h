@@ -48,6 +48,8 @@ public:
     // Saves the settings at the end unless nothing may be written.
     void FormDestroy();
     void SaveIniFile();
+    // The main window's captions in the interface language, once at the show step.
+    void LoadLanguage();
 
     // The thirteen grids with their width sections, in a fixed order.
     struct GridEntry
