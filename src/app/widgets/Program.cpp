@@ -4,6 +4,7 @@
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "app/widgets/LanguageCaptions.h"
+#include "app/widgets/LanguageMenu.h"
 #include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
@@ -93,7 +94,9 @@ bool Program::start(const LoginRunner &runLogin)
     TLoginForm login(*m_app, m_ui);
     connect(&login, &TLoginForm::aboutToFill, m_columns, &ColumnLayoutController::RenameModules);
     if (!login.prepare()) {
-        m_ui.showError(m_app->texts.fileProblem());
+        // The texts are unusable: fetch all five and end; the user starts again.
+        if (!m_language->DownloadBabelPack())
+            m_ui.showError(m_app->texts.fileProblem());
         return false;
     }
     const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
@@ -145,6 +148,7 @@ void Program::bindGrids()
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
+    m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -180,8 +184,7 @@ void Program::FormShow()
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(
         SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
-    m_window->mainMenu().english->setChecked(selected == QLatin1String("1"));
-    m_window->mainMenu().swedish->setChecked(selected == QLatin1String("2"));
+    m_language->tick(selected.toInt());
     m_window->showModulePage(Module::Strain);
     for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory}) {
         const TFm::ModuleControls &controls = m_window->moduleControls(m);

@@ -12,6 +12,7 @@ class ColumnLayoutController;
 class SearchController;
 class RecordController;
 class DatasetModel;
+class LanguageMenu;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -63,6 +64,7 @@ public:
     ColumnLayoutController &columns() { return *m_columns; }
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
+    LanguageMenu &language() { return *m_language; }
 
 
 private:
@@ -88,6 +90,7 @@ private:
     ColumnLayoutController *m_columns = nullptr;
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
+    LanguageMenu *m_language = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };
