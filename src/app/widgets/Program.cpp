@@ -6,6 +6,7 @@
 #include "app/widgets/LanguageCaptions.h"
 #include "app/widgets/LanguageMenu.h"
 #include "app/widgets/ShutdownSignals.h"
+#include "app/widgets/Themes.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
@@ -79,6 +80,7 @@ bool Program::start(const LoginRunner &runLogin)
 {
     DataModuleCreate();
     ShutdownSignals::install();   // the database client has put its own handlers in place
+    Themes::SetThemeType(m_app->GetAppData());
 
     m_window = std::make_unique<TFm>();
     m_app->settings.CreateInifile();
@@ -149,6 +151,7 @@ void Program::bindGrids()
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
+    m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };

@@ -13,6 +13,7 @@ class SearchController;
 class RecordController;
 class DatasetModel;
 class LanguageMenu;
+class ThemeMenu;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -65,6 +66,8 @@ public:
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
     LanguageMenu &language() { return *m_language; }
+    // SetThemeType of the main window, for the menu and the welcome window.
+    ThemeMenu &theme() { return *m_theme; }
 
 
 private:
@@ -91,6 +94,7 @@ private:
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
     LanguageMenu *m_language = nullptr;
+    ThemeMenu *m_theme = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };
