@@ -211,7 +211,9 @@ QWidget *TFm::buildHeader()
     // Created first so that everything else of the header lies above it.
     auto *panel = new QWidget(header);
     panel->setObjectName(QStringLiteral("Panel1"));
-    paintWhite(panel);
+    // White in every theme: the logo is drawn for it.
+    panel->setAutoFillBackground(true);
+    panel->setStyleSheet(QStringLiteral("#Panel1 { background: white; }"));
     m_panel = panel;
 
     auto *logo = new QLabel(panel);

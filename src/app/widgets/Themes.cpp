@@ -73,7 +73,7 @@ QHeaderView::section { background: @button; color: @buttonText; border: none;
     border-right: 1px solid @border; border-bottom: 1px solid @border; padding: 2px 4px; }
 QTableView { gridline-color: @border; }
 QPushButton { background: @button; color: @buttonText; border: 1px solid @border; border-radius: 3px;
-    padding: 3px 8px; }
+    padding: 2px 3px; }
 QPushButton:hover, QPushButton:focus { border-color: @highlight; }
 QPushButton:pressed, QPushButton:checked { background: @highlight; color: @highlightedText; }
 QPushButton:disabled { color: @disabled; }
