@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -386,16 +387,22 @@ QWidget *TFm::buildSettingPage()
         {"antibiotics_button", "Antibiotics", &SettingsStrip::antibiotics},
     };
     const QFont font = ModulePage::tahomaFont(13);
-    int left = 0;
+    // The designed 138 wide, wider for a longer translated caption while the window has room.
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 7, 0, 7);
+    stripLayout->setSpacing(12);
     for (const StripButton &entry : stripButtons) {
         auto *button = new QPushButton(QString::fromUtf8(entry.caption), strip);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
-        button->setGeometry(left, 7, 138, 28);
+        button->setMinimumWidth(120);
+        button->setFixedHeight(28);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        stripLayout->addWidget(button);
         m_strip.*entry.slot = button;
-        left += 160;
     }
+    stripLayout->addStretch(1);
     layout->addWidget(strip);
 
     m_settingsPageControl = new QStackedWidget(page);
