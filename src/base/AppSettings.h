@@ -28,6 +28,13 @@ inline constexpr const char *SettingsFilePattern = "Cryoledger_%1.ini";
 inline constexpr const char *LanguageTextFilePattern = "Babel_%1.ini";
 inline constexpr const char *LanguageTextSection = "LanguageText";
 
+// The theme file: the style to start in. Absent, the platform's own look
+// ("Windows"); a style chosen from the menu is read back with "Carbon" as default.
+inline constexpr const char *ThemeFile = "Theme.ini";
+inline constexpr Key ThemeStyle{"Theme", "Style"};
+inline constexpr const char *ThemeStyleDefault = "Windows";
+inline constexpr const char *ThemeChosenDefault = "Carbon";
+
 // The activity log, an ini file despite its name.
 inline constexpr const char *LogFile = "cluster.dll";
 inline constexpr const char *LogSection = "Log";

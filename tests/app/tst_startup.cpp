@@ -1,3 +1,4 @@
+#include "LoopbackHttpServer.h"
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
@@ -271,6 +272,10 @@ private slots:
             f.write("[Something]\nelse=1\n");
         }
         addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        // The language files are asked for; this server has none.
+        LoopbackHttpServer server;
+        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("Web"), QStringLiteral("Server"), server.url(QStringLiteral("/")).toString());
         Program program(m_folder->path(), m_ui);
         bool asked = false;
         QVERIFY(!program.start([&](TLoginForm &) {
@@ -278,6 +283,7 @@ private slots:
             return true;
         }));
         QVERIFY(!asked);
+        QCOMPARE(server.hits(QStringLiteral("/updates/Babel_de.ini")), 2);
         QCOMPARE(m_ui.errors.size(), 1);
         QVERIFY2(m_ui.errors.first().contains(file) && m_ui.errors.first().contains(wording),
                  qPrintable(m_ui.errors.first()));

@@ -3,7 +3,10 @@
 #include "app/WindowFit.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
+#include "app/widgets/LanguageCaptions.h"
+#include "app/widgets/LanguageMenu.h"
 #include "app/widgets/ShutdownSignals.h"
+#include "app/widgets/Themes.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
@@ -79,6 +82,7 @@ bool Program::start(const LoginRunner &runLogin)
 {
     DataModuleCreate();
     ShutdownSignals::install();   // the database client has put its own handlers in place
+    Themes::SetThemeType(m_app->GetAppData());
 
     m_window = std::make_unique<TFm>();
     m_app->settings.CreateInifile();
@@ -94,7 +98,9 @@ bool Program::start(const LoginRunner &runLogin)
     TLoginForm login(*m_app, m_ui);
     connect(&login, &TLoginForm::aboutToFill, m_columns, &ColumnLayoutController::RenameModules);
     if (!login.prepare()) {
-        m_ui.showError(m_app->texts.fileProblem());
+        // The texts are unusable: fetch all five and end; the user starts again.
+        if (!m_language->DownloadBabelPack())
+            m_ui.showError(m_app->texts.fileProblem());
         return false;
     }
     const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
@@ -148,6 +154,8 @@ void Program::bindGrids()
     new FirstStartGuide(*m_app, *m_window, this);
     m_updates = new UpdateController(*m_app, m_ui, this);
     m_help = new HelpController(*m_app, *m_window, m_ui, this);
+    m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
+    m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -180,11 +188,11 @@ void Program::FormShow()
     TSplashForm splash;
     splash.showAndPaint();
     m_columns->RenameModules();
+    LoadLanguage();
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(
         SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
-    m_window->mainMenu().english->setChecked(selected == QLatin1String("1"));
-    m_window->mainMenu().swedish->setChecked(selected == QLatin1String("2"));
+    m_language->tick(selected.toInt());
     m_window->showModulePage(Module::Strain);
     for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory}) {
         const TFm::ModuleControls &controls = m_window->moduleControls(m);
@@ -215,6 +223,11 @@ void Program::FormShow()
     if (m_help->WelcomeFormShow())
         m_help->showWelcome();
     m_columns->MakeButtonUnderlined();
+}
+
+void Program::LoadLanguage()
+{
+    LanguageCaptions::apply(*m_app, m_window.get());
 }
 
 void Program::AssignHints()

@@ -12,6 +12,8 @@ class ColumnLayoutController;
 class SearchController;
 class RecordController;
 class DatasetModel;
+class LanguageMenu;
+class ThemeMenu;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -50,6 +52,8 @@ public:
     // Saves the settings at the end unless nothing may be written.
     void FormDestroy();
     void SaveIniFile();
+    // The main window's captions in the interface language, once at the show step.
+    void LoadLanguage();
 
     // The thirteen grids with their width sections, in a fixed order.
     struct GridEntry
@@ -65,6 +69,9 @@ public:
     RecordController &records() { return *m_records; }
     UpdateController &updates() { return *m_updates; }
     HelpController &help() { return *m_help; }
+    LanguageMenu &language() { return *m_language; }
+    // SetThemeType of the main window, for the menu and the welcome window.
+    ThemeMenu &theme() { return *m_theme; }
 
 
 private:
@@ -92,6 +99,8 @@ private:
     RecordController *m_records = nullptr;
     UpdateController *m_updates = nullptr;
     HelpController *m_help = nullptr;
+    LanguageMenu *m_language = nullptr;
+    ThemeMenu *m_theme = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -90,12 +92,11 @@ QWidget *makePage(const char *name)
     return page;
 }
 
+// Drawn in the base colour (white in the platform look), following the theme.
 void paintWhite(QWidget *widget)
 {
     widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    widget->setPalette(palette);
+    widget->setBackgroundRole(QPalette::Base);
 }
 
 // The grids of the settings pages: read-only, one whole row at a time.
@@ -112,9 +113,10 @@ QTableView *makeListGrid(QWidget *parent, const char *name)
     return grid;
 }
 
-QLabel *makeHeading(QWidget *parent, const QString &text)
+QLabel *makeHeading(QWidget *parent, const char *name, const QString &text)
 {
     auto *heading = new QLabel(text, parent);
+    heading->setObjectName(QString::fromLatin1(name));
     QFont font = ModulePage::tahomaFont(16);
     font.setBold(true);
     heading->setFont(font);
@@ -210,7 +212,9 @@ QWidget *TFm::buildHeader()
     // Created first so that everything else of the header lies above it.
     auto *panel = new QWidget(header);
     panel->setObjectName(QStringLiteral("Panel1"));
-    paintWhite(panel);
+    // White in every theme: the logo is drawn for it.
+    panel->setAutoFillBackground(true);
+    panel->setStyleSheet(QStringLiteral("#Panel1 { background: white; }"));
     m_panel = panel;
 
     auto *logo = new QLabel(panel);
@@ -383,16 +387,22 @@ QWidget *TFm::buildSettingPage()
         {"antibiotics_button", "Antibiotics", &SettingsStrip::antibiotics},
     };
     const QFont font = ModulePage::tahomaFont(13);
-    int left = 0;
+    // The designed 138 wide, wider for a longer translated caption while the window has room.
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 7, 0, 7);
+    stripLayout->setSpacing(12);
     for (const StripButton &entry : stripButtons) {
         auto *button = new QPushButton(QString::fromUtf8(entry.caption), strip);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
-        button->setGeometry(left, 7, 138, 28);
+        button->setMinimumWidth(120);
+        button->setFixedHeight(28);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        stripLayout->addWidget(button);
         m_strip.*entry.slot = button;
-        left += 160;
     }
+    stripLayout->addStretch(1);
     layout->addWidget(strip);
 
     m_settingsPageControl = new QStackedWidget(page);
@@ -405,18 +415,18 @@ QWidget *TFm::buildSettingPage()
 
     static const char *const storageButtons[3] = {"AddNewLocationButton", "EditLocationButton",
                                                   "DeleteLocationButton"};
-    m_locationList = buildReferenceListPage("Storage", QStringLiteral("Locations"), "LocationGrid", storageButtons,
+    m_locationList = buildReferenceListPage("Storage", "StorageHeading", QStringLiteral("Storage list"), "LocationGrid", storageButtons,
                                             "Add new");
     m_settingsPageControl->addWidget(m_locationList.page);
 
     static const char *const antibioticButtons[3] = {"AddNewAntibioticButton", "EditAntibioticButton",
                                                      "DeleteAntibioticButton"};
-    m_antibioticList = buildReferenceListPage("Antibiotics", QStringLiteral("Antibiotics"), "AntibioticGrid",
+    m_antibioticList = buildReferenceListPage("Antibiotics", "AntibioticsHeading", QStringLiteral("Antibiotic list"), "AntibioticGrid",
                                               antibioticButtons, "Add new");
     m_settingsPageControl->addWidget(m_antibioticList.page);
 
     static const char *const userButtons[3] = {"AddNewUserButton", "EditUserButton", "DeleteUserButton"};
-    m_userList = buildReferenceListPage("USeraccounts", QStringLiteral("User accounts"), "UserGrid", userButtons,
+    m_userList = buildReferenceListPage("USeraccounts", "UserAccountsHeading", QStringLiteral("User accounts"), "UserGrid", userButtons,
                                         "Add new..");
     m_settingsPageControl->addWidget(m_userList.page);
 
@@ -425,7 +435,7 @@ QWidget *TFm::buildSettingPage()
 
     static const char *const speciesButtons[3] = {"AddNewSpeciesButton", "EditSpeciesButton",
                                                   "DeleteSpeciesButton"};
-    m_speciesList = buildReferenceListPage("SpeciesPage", QStringLiteral("Species"), "SpeciesGrid",
+    m_speciesList = buildReferenceListPage("SpeciesPage", "SpeciesHeading", QStringLiteral("Species"), "SpeciesGrid",
                                            speciesButtons, "Add new", "Button22", "SpeciesPrintPopup");
     buildSpeciesPopup(m_speciesList.grid);
     m_settingsPageControl->addWidget(m_speciesList.page);
@@ -446,16 +456,12 @@ QWidget *TFm::buildStartPage()
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(8);
 
-    layout->addWidget(makeHeading(page, QStringLiteral("Settings")));
-    auto *welcome = new QLabel(
-        QStringLiteral("Welcome to the settings of Cryoledger. Here you manage the user accounts, the "
-                       "columns of the grids, the species, the storage locations and the antibiotics, "
-                       "and import data from a spreadsheet."),
-        page);
-    welcome->setObjectName(QStringLiteral("StartpageWelcomeLabel"));
-    welcome->setWordWrap(true);
-    welcome->setFont(ModulePage::tahomaFont(13));
-    layout->addWidget(welcome);
+    layout->addWidget(makeHeading(page, "StartpageHeading", QStringLiteral("Settings")));
+    auto *question = new QLabel(QStringLiteral("What do you want to do?"), page);
+    question->setObjectName(QStringLiteral("StartpageQuestionLabel"));
+    question->setWordWrap(true);
+    question->setFont(ModulePage::tahomaFont(13));
+    layout->addWidget(question);
     layout->addSpacing(8);
 
     m_startLinks.userAccounts = makeLink(page, "UserAccountsLink", QStringLiteral("User accounts"));
@@ -464,9 +470,35 @@ QWidget *TFm::buildStartPage()
     m_startLinks.storage = makeLink(page, "Label38", QStringLiteral("Storage list"));
     m_startLinks.antibiotics = makeLink(page, "Label46", QStringLiteral("Antibiotic list"));
     m_startLinks.importData = makeLink(page, "ImportDataLink", QStringLiteral("Import data"));
-    for (QLabel *link : {m_startLinks.userAccounts, m_startLinks.showHideColumns, m_startLinks.species,
-                         m_startLinks.storage, m_startLinks.antibiotics, m_startLinks.importData})
-        layout->addWidget(link, 0, Qt::AlignLeft);
+    // Each link with a line saying what it is for.
+    const std::pair<QLabel *, const char *> notes[] = {
+        {m_startLinks.userAccounts, "UserAccountsNote"}, {m_startLinks.showHideColumns, "ShowHideColumnsNote"},
+        {m_startLinks.species, "SpeciesNote"}, {m_startLinks.storage, "StorageNote"},
+        {m_startLinks.antibiotics, "AntibioticsNote"}, {m_startLinks.importData, "ImportDataNote"},
+    };
+    const QString noteTexts[] = {
+        QStringLiteral("Add or remove users"),
+        QStringLiteral("Decide which columns are shown and what they are called."),
+        QStringLiteral("Add or remove species"),
+        QStringLiteral("Manage the freezers and boxes where strains, oligos and plasmids are stored."),
+        QStringLiteral("Manage antibiotics and their abbreviations."),
+        QStringLiteral("Import data from a spreadsheet or another source."),
+    };
+    // Side by side, so the page needs no more height than the links alone.
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(8);
+    int n = 0;
+    for (const auto &[link, noteName] : notes) {
+        auto *note = new QLabel(noteTexts[n], page);
+        note->setObjectName(QString::fromLatin1(noteName));
+        note->setFont(ModulePage::tahomaFont(12));
+        grid->addWidget(link, n, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(note, n, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        ++n;
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
     layout->addStretch();
     return page;
 }
@@ -536,7 +568,7 @@ QWidget *TFm::buildColumnsPage()
     return page;
 }
 
-TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
+TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *headingName, const QString &heading, const char *gridName,
                                           const char *const buttonNames[3], const char *addCaption,
                                           const char *printButtonName, const char *printMenuName)
 {
@@ -546,7 +578,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const QString &h
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
-    QLabel *title = makeHeading(page, heading);
+    QLabel *title = makeHeading(page, headingName, heading);
     title->setContentsMargins(8, 0, 0, 0);
     layout->addWidget(title);
     list.grid = makeListGrid(page, gridName);
@@ -759,9 +791,8 @@ QLabel *TFm::makeLink(QWidget *parent, const char *name, const QString &text)
     QFont font = ModulePage::tahomaFont(13);
     font.setUnderline(true);
     link->setFont(font);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    link->setPalette(palette);
+    // The theme's link colour (blue in the platform look).
+    link->setForegroundRole(QPalette::Link);
     link->setCursor(Qt::PointingHandCursor);
     link->setProperty(linkProperty, true);
     link->installEventFilter(this);

@@ -211,7 +211,7 @@ private:
     QWidget *buildStartPage();
     QWidget *buildColumnsPage();
     // printButtonName: the page also gets a split "Print" button with a menu of printMenuName.
-    ListPage buildReferenceListPage(const char *pageName, const QString &heading, const char *gridName,
+    ListPage buildReferenceListPage(const char *pageName, const char *headingName, const QString &heading, const char *gridName,
                                     const char *const buttonNames[3], const char *addCaption,
                                     const char *printButtonName = nullptr, const char *printMenuName = nullptr);
     QWidget *buildImportPage(Module module);

@@ -51,11 +51,9 @@ ModuleGuide::ModuleGuide(int module, QWidget *parent)
     const ModuleDesc &desc = ModuleCatalog::module(module);
     const QString prefix = QString::fromLatin1(desc.prefix);
     setObjectName(prefix + QStringLiteral("Guide"));
+    // The base colour (white in the platform look), following the theme.
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    setPalette(white);
+    setBackgroundRole(QPalette::Base);
 
     // A column of readable width in the middle of the page.
     auto *column = new QWidget(this);

@@ -1,0 +1,324 @@
+#include "app/widgets/LanguageCaptions.h"
+
+#include "browse/DatasetModel.h"
+#include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QWidget>
+
+namespace LanguageCaptions {
+
+namespace {
+
+Row plain(const char *object, const char *key)
+{
+    Row r;
+    r.object = QString::fromLatin1(object);
+    r.key = QString::fromLatin1(key);
+    return r;
+}
+
+Row adding(const char *object, Tail tail, const char *tailKey, Module module = Module::Strain)
+{
+    Row r = plain(object, "Adding");
+    r.tail = tail;
+    if (tailKey)
+        r.tailKey = QString::fromLatin1(tailKey);
+    r.tailModule = int(module);
+    return r;
+}
+
+Row column(const char *grid, const char *field, const char *key)
+{
+    Row r = plain(grid, key);
+    r.gridField = QString::fromLatin1(field);
+    return r;
+}
+
+Row menuItem(const char *menu, QStringList path, const char *key)
+{
+    Row r = plain(menu, key);
+    r.menuPath = std::move(path);
+    return r;
+}
+
+// The group and scope items of one print menu. The all-records items keep
+// what the module names give them; the formats keep their designed names.
+void addPrintMenu(QVector<Row> &rows, const char *menu)
+{
+    const QString overviewReport = QStringLiteral("Overview report");
+    const QString detailedReport = QStringLiteral("Detailed report");
+    const QString createPdf = QStringLiteral("Create PDF");
+    const QString overviewPdf = QStringLiteral("Overview PDF");
+    const QString detailedPdf = QStringLiteral("Detailed PDF");
+    const QString exportGroup = QStringLiteral("Export");
+    const QString overview = QStringLiteral("Overview");
+    const QString detailed = QStringLiteral("Detailed");
+    const QStringList scopes = {QStringLiteral("Current view"), QStringLiteral("Selected"),
+                                QStringLiteral("Selected species")};
+    auto withScopes = [&](const QStringList &group, const char *key) {
+        rows << menuItem(menu, group, key);
+        rows << menuItem(menu, group + QStringList{scopes[0]}, "current_view");
+        rows << menuItem(menu, group + QStringList{scopes[1]}, "Selected");
+        rows << menuItem(menu, group + QStringList{scopes[2]}, "Selected");
+    };
+    withScopes({overviewReport}, "overview_report");
+    withScopes({detailedReport}, "detail_report");
+    rows << menuItem(menu, {createPdf}, "Create_PDF");
+    withScopes({createPdf, overviewPdf}, "overview");
+    withScopes({createPdf, detailedPdf}, "Detailed");
+    rows << menuItem(menu, {exportGroup}, "Export");
+    withScopes({exportGroup, overview}, "overview_report");
+    withScopes({exportGroup, detailed}, "detail_report");
+}
+
+QVector<Row> buildTable()
+{
+    QVector<Row> rows;
+
+    // The main menu, in its order.
+    const char *const menu[][2] = {
+        {"FileMenu", "file"}, {"CreateNewMenu", "create_new"}, {"Exit1", "exit"}, {"ToolsMenu", "tools"},
+        {"ImportMenu", "import"}, {"DatabaseMenu", "database"}, {"ColumnsAndFieldsMenu", "columns_and_fields"},
+        {"Makeacopy1", "make_a_copy"}, {"Changecolumnorfieldtitles1", "change_column_and_fields"},
+        {"Renamemodules1", "rename_modules"}, {"OpenMenu", "open"}, {"Settings1", "settings"},
+        {"LanguageMenu", "change_language"}, {"ThemeMenu", "Tut10"}, {"LogMenu", "Log"}, {"Open1", "Show_log"},
+        {"Clearlog1", "clear_log"}, {"Videotutorials1", "Video_tutorials"}, {"HelpMenu", "help"},
+        {"Aboutus1", "about"}, {"CryoledgerHomepage1", "visit_us_on_internet"},
+        {"UpdateCryoledger1", "check_for_updates"}, {"Species4", "Species"},
+    };
+    for (const auto &entry : menu)
+        rows << plain(entry[0], entry[1]);
+
+    // The tutorial items.
+    const char *const tutorials[][2] = {
+        {"Firsttimeusers1", "Getting_started"}, {"Usingthecustomlist1", "Using_custom_list"},
+        {"Sortingdata1", "Moving_columns_and_sorting_data"}, {"Showorhidecolumns1", "Show_or_hide_columns"},
+        {"Importstrains1", "Import_data"},
+    };
+    for (const auto &entry : tutorials)
+        rows << plain(entry[0], entry[1]);
+    rows << adding("Addingspecies1", Tail::Text, "Species") << adding("Addingstorage1", Tail::Text, "Storage")
+         << adding("Addingstrains1", Tail::ModuleName, nullptr, Module::Strain)
+         << adding("Addingplasmids1", Tail::ModuleName, nullptr, Module::Plasmid)
+         << adding("Addingoligos1", Tail::ModuleName, nullptr, Module::Oligo)
+         << adding("Useraccounts1", Tail::Text, "user_account");
+
+    // The command buttons and grid pop-up items of the module, custom-list
+    // and columns pages.
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        const ModulePageNames &p = m.pageNames;
+        const QByteArray highlightMenu = QByteArray(m.prefix) + "HighlightMenu";
+        rows << plain(p.newButton, "Add_new") << plain(p.editButton, "Edit") << plain(p.duplicateButton, "Duplicate")
+             << plain(p.deleteButton, "Delete") << plain(p.printButton, "Print")
+             << plain(p.addCustomButton, "custom_list") << plain(p.addNew, "Add_new") << plain(p.editData, "Edit")
+             << plain(p.duplicate, "Duplicate") << plain(p.addCustom, "custom_list")
+             << plain(highlightMenu.constData(), "highlight") << plain(p.highlightOn, "on")
+             << plain(p.highlightOff, "off");
+        const CustomPageNames &c = m.customPageNames;
+        rows << plain(c.printButton, "Print") << plain(c.removeButton, "Delete") << plain(c.clearButton, "Clear_list");
+        rows << plain(m.window.selectAllButton, "Select_all");
+    }
+    const char *const settingsButtons[][2] = {
+        {"AddNewLocationButton", "Add_new"}, {"EditLocationButton", "Edit"}, {"DeleteLocationButton", "Delete"},
+        {"AddNewAntibioticButton", "Add_new"}, {"EditAntibioticButton", "Edit"},
+        {"DeleteAntibioticButton", "Delete"}, {"AddNewUserButton", "Add_new"}, {"EditUserButton", "Edit"},
+        {"DeleteUserButton", "Delete"}, {"AddNewSpeciesButton", "Add_new"}, {"EditSpeciesButton", "Edit"},
+        {"DeleteSpeciesButton", "Delete"}, {"Button22", "Print"}, {"SpeciesHighlightMenu", "highlight"},
+        {"On2", "on"}, {"Off2", "off"}, {"Addnew2", "Add_new"}, {"Duplicate2", "Duplicate"}, {"Editdata1", "Edit"},
+    };
+    for (const auto &entry : settingsButtons)
+        rows << plain(entry[0], entry[1]);
+
+    // The print menus' group and scope items.
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        addPrintMenu(rows, m.pageNames.printMenu);
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        addPrintMenu(rows, m.customPageNames.printMenu);
+    addPrintMenu(rows, "SpeciesPrintPopup");
+    // Set a second time, so the species menu's first group reads "overview".
+    rows << menuItem("SpeciesPrintPopup", {QStringLiteral("Overview report")}, "overview");
+
+    // The settings pages: selector buttons, links, their explanations and headings.
+    const char *const settings[][2] = {
+        {"home_button", "home"}, {"usermanagement_button", "user_accounts"}, {"UserAccountsLink", "user_accounts"},
+        {"UserAccountsHeading", "user_accounts"}, {"UserAccountsNote", "Add_remove_users"},
+        {"renamecolumns_button", "show_hide_columns"}, {"ShowHideColumnsLink", "show_hide_columns"},
+        {"ShowHideColumnsNote", "decide_visible_columns"}, {"species_button", "Species"}, {"Label53", "Species"},
+        {"SpeciesHeading", "Species"}, {"SpeciesNote", "Add_remove_species"}, {"importdata_button", "import_data"},
+        {"ImportDataLink", "import_data"}, {"ImportDataNote", "import_data_from_other_source"},
+        {"freezers_button", "storage_list"}, {"Label38", "storage_list"}, {"StorageHeading", "storage_list"},
+        {"StorageNote", "manage_strains_oligos_plasmids_storage"}, {"antibiotics_button", "antibiotic_list"},
+        {"Label46", "antibiotic_list"}, {"AntibioticsHeading", "antibiotic_list"},
+        {"AntibioticsNote", "manage_antibiotics_and_abbreviations"},
+        {"ImportMainLabel", "what_do_you_want_to_import"}, {"StartpageQuestionLabel", "What_do_you_want_to_do"},
+        {"StartpageHeading", "Settings"}, {"SettingsMenuButton", "Settings"}, {"CustomButton", "Custom_list"},
+    };
+    for (const auto &entry : settings)
+        rows << plain(entry[0], entry[1]);
+
+    // The column titles of the reference lists' grids.
+    rows << column("UserGrid", "NAME", "User_name") << column("UserGrid", "sRights", "Rights");
+    rows << column("SpeciesGrid", "NAME", "Name") << column("SpeciesGrid", "REFERENCE", "Reference")
+         << column("SpeciesGrid", "COMMENT1", "comment_1") << column("SpeciesGrid", "COMMENT2", "comment_2");
+    rows << column("LocationGrid", "TEXT", "Name") << column("LocationGrid", "COMMENT1", "Comment_1")
+         << column("LocationGrid", "COMMENT2", "comment_2");
+    rows << column("AntibioticGrid", "TEXT", "Name") << column("AntibioticGrid", "ABR", "Abbreviation")
+         << column("AntibioticGrid", "CONC", "Concentration") << column("AntibioticGrid", "COMMENT1", "comment_1")
+         << column("AntibioticGrid", "COMMENT2", "comment_2");
+
+    // Single labels; the columns page's help takes two keys, the later wins.
+    rows << plain("DragColumnLabel", "change_column_titles_in_settings") << plain("HideLabel", "hide");
+    Row search = plain("SearchEdit", "press_enter_to_search");
+    search.toolTip = true;
+    rows << search;
+    rows << plain("ColumnsHelpLabel", "Double_click_to_rename_title_or_module")
+         << plain("ColumnsHelpLabel", "Click_on_the_module_to_rename_title");
+    return rows;
+}
+
+QString plainText(const QString &caption)
+{
+    QString text = caption;
+    return text.remove(QLatin1Char('&'));
+}
+
+QAction *findInMenu(QMenu *menu, const QStringList &path)
+{
+    QAction *found = nullptr;
+    for (const QString &step : path) {
+        if (!menu)
+            return nullptr;
+        found = nullptr;
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            if (plainText(action->text()) == step) {
+                found = action;
+                break;
+            }
+        }
+        if (!found)
+            return nullptr;
+        menu = found->menu();
+    }
+    return found;
+}
+
+// One control a row reaches.
+struct Target
+{
+    QObject *object = nullptr;
+    DatasetModel *model = nullptr;
+    int column = -1;
+};
+
+QVector<Target> resolve(QWidget *window, const Row &row)
+{
+    QVector<Target> targets;
+    QList<QObject *> objects = window->findChildren<QObject *>(row.object);
+    if (window->objectName() == row.object)
+        objects.prepend(window);
+    for (QObject *object : objects) {
+        if (!row.menuPath.isEmpty()) {
+            if (QAction *item = findInMenu(qobject_cast<QMenu *>(object), row.menuPath))
+                targets.append({item});
+        } else if (!row.gridField.isEmpty()) {
+            auto *view = qobject_cast<QAbstractItemView *>(object);
+            auto *model = view ? qobject_cast<DatasetModel *>(view->model()) : nullptr;
+            if (!model)
+                continue;
+            for (int c = 0; c < model->columns().size(); ++c) {
+                if (model->columns().at(c).field.compare(row.gridField, Qt::CaseInsensitive) == 0)
+                    targets.append({nullptr, model, c});
+            }
+        } else {
+            targets.append({object});
+        }
+    }
+    return targets;
+}
+
+void setCaption(const Target &target, const Row &row, const QString &text)
+{
+    if (target.model) {
+        target.model->setTitle(target.column, text);
+        return;
+    }
+    QObject *object = target.object;
+    if (row.toolTip) {
+        if (auto *widget = qobject_cast<QWidget *>(object))
+            widget->setToolTip(text);
+        else if (auto *action = qobject_cast<QAction *>(object))
+            action->setToolTip(text);
+        return;
+    }
+    if (auto *action = qobject_cast<QAction *>(object)) {
+        action->setText(text);
+    } else if (auto *menu = qobject_cast<QMenu *>(object)) {
+        menu->setTitle(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(object)) {
+        button->setText(text);
+    } else if (auto *label = qobject_cast<QLabel *>(object)) {
+        label->setText(text);
+        // A label placed by position grows with its text; a laid-out one is sized by its layout.
+        if (!label->parentWidget() || !label->parentWidget()->layout())
+            label->adjustSize();
+    } else if (auto *box = qobject_cast<QGroupBox *>(object)) {
+        box->setTitle(text);
+    }
+}
+
+} // namespace
+
+const QVector<Row> &table()
+{
+    static const QVector<Row> rows = buildTable();
+    return rows;
+}
+
+QString caption(AppContext &app, const Row &row)
+{
+    QString text = app.L(row.key);
+    switch (row.tail) {
+    case Tail::None:
+        break;
+    case Tail::Text:
+        text += QLatin1Char(' ') + app.L(row.tailKey);
+        break;
+    case Tail::ModuleName:
+        text += QLatin1Char(' ') + ModuleCatalog::moduleName(app.settings, row.tailModule);
+        break;
+    }
+    return text;
+}
+
+int apply(AppContext &app, QWidget *window)
+{
+    // Every menu path is matched against the designed captions, before any changes.
+    const QVector<Row> &rows = table();
+    QVector<QVector<Target>> targets;
+    targets.reserve(rows.size());
+    for (const Row &row : rows)
+        targets.append(resolve(window, row));
+
+    int applied = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (targets[i].isEmpty())
+            continue;
+        const QString text = caption(app, rows[i]);
+        for (const Target &target : targets[i]) {
+            setCaption(target, rows[i], text);
+            ++applied;
+        }
+    }
+    return applied;
+}
+
+} // namespace LanguageCaptions

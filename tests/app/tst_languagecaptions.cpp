@@ -1,0 +1,231 @@
+#include "ProgramFixture.h"
+
+#include "app/widgets/LanguageCaptions.h"
+#include "app/widgets/TFm.h"
+#include "base/IniFile.h"
+#include "browse/DatasetModel.h"
+#include "browse/widgets/ModulePage.h"
+#include "context/AppContext.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A print menu as the reports build it, with its designed captions.
+void fillPrintMenu(QMenu *menu, const QString &all)
+{
+    auto scopes = [&](QMenu *group) {
+        group->addAction(all);
+        group->addAction(QStringLiteral("Current view"));
+        group->addAction(QStringLiteral("Selected"));
+    };
+    scopes(menu->addMenu(QStringLiteral("Overview report")));
+    scopes(menu->addMenu(QStringLiteral("Detailed report")));
+    menu->addSeparator();
+    QMenu *pdf = menu->addMenu(QStringLiteral("Create PDF"));
+    scopes(pdf->addMenu(QStringLiteral("Overview PDF")));
+    scopes(pdf->addMenu(QStringLiteral("Detailed PDF")));
+    menu->addSeparator();
+    QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
+    for (const char *group : {"Overview", "Detailed"}) {
+        QMenu *sub = exportMenu->addMenu(QString::fromLatin1(group));
+        scopes(sub);
+        for (QAction *scope : sub->actions()) {
+            QMenu *formats = new QMenu(sub);
+            formats->addAction(QStringLiteral("PDF"));
+            formats->addAction(QStringLiteral("CSV"));
+            scope->setMenu(formats);
+        }
+    }
+}
+
+} // namespace
+
+class TestLanguageCaptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void captions_data();
+    void captions();
+    void addingFollowsModuleRename();
+    void missingControlsAreSkipped();
+    void cleanupTestCase() { m_fixture.reset(); }
+
+private:
+    // One running program per language, started when a row first needs it.
+    ProgramFixture &program(int language);
+    QString captionOf(const QString &object, const QString &detail);
+
+    std::unique_ptr<ProgramFixture> m_fixture;
+    int m_language = 0;
+};
+
+ProgramFixture &TestLanguageCaptions::program(int language)
+{
+    if (m_language != language) {
+        m_fixture.reset();
+        m_fixture = std::make_unique<ProgramFixture>();
+        IniFile(m_fixture->folder().file(QStringLiteral("Language.ini")))
+            .writeString(QStringLiteral("Language"), QStringLiteral("Type"), QString::number(language));
+        m_fixture->addAccount(QStringLiteral("admin"), 0);
+        if (!m_fixture->start(QStringLiteral("admin")))
+            qFatal("sign-in failed");
+        // The print menus are filled by the reports; here by hand, then the
+        // captions once more, as the show step would have found them.
+        TFm &w = m_fixture->program().window();
+        fillPrintMenu(w.modulePage(Module::Strain)->printMenu(), QStringLiteral("All strains"));
+        fillPrintMenu(w.speciesList().printMenu, QStringLiteral("All species"));
+        m_fixture->program().LoadLanguage();
+        m_language = language;
+    }
+    return *m_fixture;
+}
+
+// detail: a menu path ("Export/Overview/Selected"), a grid field ("#NAME"),
+// "tooltip", or empty for the control's caption.
+QString TestLanguageCaptions::captionOf(const QString &object, const QString &detail)
+{
+    TFm &w = m_fixture->program().window();
+    QObject *o = w.findChild<QObject *>(object);
+    if (!o)
+        return QStringLiteral("<no %1>").arg(object);
+    if (detail == QLatin1String("tooltip"))
+        return qobject_cast<QWidget *>(o)->toolTip();
+    if (detail.startsWith(QLatin1Char('#'))) {
+        QAbstractItemModel *model = qobject_cast<QTableView *>(o)->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == detail.mid(1))
+                return model->headerData(c, Qt::Horizontal).toString();
+        }
+        return QStringLiteral("<no column %1>").arg(detail);
+    }
+    if (!detail.isEmpty()) {
+        // Menu paths after translation are followed by position, not caption.
+        QMenu *menu = qobject_cast<QMenu *>(o);
+        const QStringList path = detail.split(QLatin1Char('/'));
+        QAction *found = nullptr;
+        for (const QString &step : path) {
+            bool ok = false;
+            const int index = step.toInt(&ok);
+            found = ok ? menu->actions().value(index) : nullptr;
+            if (!found)
+                return QStringLiteral("<no item %1>").arg(detail);
+            menu = found->menu();
+        }
+        return found->text();
+    }
+    if (auto *action = qobject_cast<QAction *>(o))
+        return action->text();
+    if (auto *menu = qobject_cast<QMenu *>(o))
+        return menu->title();
+    if (auto *button = qobject_cast<QAbstractButton *>(o))
+        return button->text();
+    if (auto *label = qobject_cast<QLabel *>(o))
+        return label->text();
+    return QStringLiteral("<no caption>");
+}
+
+void TestLanguageCaptions::captions_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("expected");
+
+    // Print menu positions: 0 Overview report, 1 Detailed report, 3 Create PDF, 5 Export.
+    auto row = [](const char *tag, int language, const char *object, const char *detail, const char *expected) {
+        QTest::newRow(tag) << language << QString::fromLatin1(object) << QString::fromLatin1(detail)
+                           << QString::fromUtf8(expected);
+    };
+    row("en menu File", 1, "FileMenu", "", "File");
+    row("en menu Theme", 1, "ThemeMenu", "", "Theme");
+    row("en log Open", 1, "Open1", "", "Open log");
+    row("en strain Add new", 1, "StrainNewButton", "", "Add new");
+    row("en custom Remove takes Delete", 1, "CustomStrainRemoveButton", "", "Delete");
+    row("en tutorial Adding strains", 1, "Addingstrains1", "", "Adding Strains");
+    row("en tutorial Adding user accounts", 1, "Useraccounts1", "", "Adding User accounts");
+    row("en strain print Overview report", 1, "StrainPrintPopup", "0", "Overview report");
+    row("en species print Overview report: later wins", 1, "SpeciesPrintPopup", "0", "Overview");
+    row("en columns help: later wins", 1, "ColumnsHelpLabel", "",
+        "Click a module name to rename it, or double-click a column title to rename the column.");
+    row("en search hint", 1, "SearchEdit", "tooltip", "Press Enter to search");
+
+    row("de menu File", 5, "FileMenu", "", "Datei");
+    row("de menu Theme", 5, "ThemeMenu", "", "Design");
+    row("de strain Print button", 5, "StrainPrintButton", "", "Drucken");
+    row("de oligo pop-up Highlight", 5, "OligoHighlightMenu", "", "Hervorheben");
+    row("de custom list button", 5, "CustomButton", "", "Eigene Liste");
+    row("de tutorial Adding species", 5, "Addingspecies1", "", "Hinzufügen: Spezies");
+    row("de user grid name column", 5, "UserGrid", "#NAME", "Benutzername");
+    row("de antibiotic grid comment column", 5, "AntibioticGrid", "#COMMENT1", "Kommentar 1");
+    row("de strain print Overview report", 5, "StrainPrintPopup", "0", "Übersichtsbericht");
+    row("de strain print Detailed report / Current view", 5, "StrainPrintPopup", "1/1", "Aktuelle Ansicht");
+    row("de strain print all-records item kept", 5, "StrainPrintPopup", "0/0", "All strains");
+    row("de strain print Create PDF / Overview PDF", 5, "StrainPrintPopup", "3/0", "Übersicht");
+    row("de strain print Export / Detailed", 5, "StrainPrintPopup", "5/1", "Detailbericht");
+    row("de strain print Export / Overview / Selected", 5, "StrainPrintPopup", "5/0/2", "Auswahl");
+    row("de strain print format kept", 5, "StrainPrintPopup", "5/0/2/1", "CSV");
+    row("de species print Overview report: later wins", 5, "SpeciesPrintPopup", "0", "Übersicht");
+    row("de columns help: later wins", 5, "ColumnsHelpLabel", "",
+        "Klicken Sie auf ein Modul, um es umzubenennen, oder doppelklicken Sie auf einen Spaltentitel, um die "
+        "Spalte umzubenennen.");
+}
+
+void TestLanguageCaptions::captions()
+{
+    QFETCH(int, language);
+    QFETCH(QString, object);
+    QFETCH(QString, detail);
+    QFETCH(QString, expected);
+    program(language);
+    QCOMPARE(captionOf(object, detail), expected);
+}
+
+void TestLanguageCaptions::addingFollowsModuleRename()
+{
+    m_fixture.reset();
+    m_language = 0;
+    ProgramFixture f;
+    IniFile(f.folder().file(QStringLiteral("Language.ini")))
+        .writeString(QStringLiteral("Language"), QStringLiteral("Type"), QStringLiteral("5"));
+    IniFile(f.folder().file(QStringLiteral("Cryoledger_de.ini")))
+        .writeString(QStringLiteral("ModuleCaption"), QStringLiteral("1"), QStringLiteral("Bakterien"));
+    f.addAccount(QStringLiteral("admin"), 0);
+    QVERIFY(f.start(QStringLiteral("admin")));
+    TFm &w = f.program().window();
+    QCOMPARE(w.findChild<QAction *>(QStringLiteral("Addingstrains1"))->text(), QStringLiteral("Hinzufügen: Bakterien"));
+    // The others keep the names of the German settings file.
+    const QString plasmids =
+        IniFile(f.folder().file(QStringLiteral("Cryoledger_de.ini"))).readString(QStringLiteral("ModuleCaption"),
+                                                                                  QStringLiteral("3"));
+    QCOMPARE(w.findChild<QAction *>(QStringLiteral("Addingplasmids1"))->text(),
+             QStringLiteral("Hinzufügen: ") + plasmids);
+}
+
+void TestLanguageCaptions::missingControlsAreSkipped()
+{
+    // A window without any of the table's controls, and a print menu
+    // without its items yet: nothing to caption, nothing breaks.
+    ProgramFixture f;
+    QMainWindow bare;
+    auto *printMenu = new QMenu(&bare);
+    printMenu->setObjectName(QStringLiteral("StrainPrintPopup"));
+    printMenu->addAction(QStringLiteral("Overview report"));   // no scopes under it
+    AppContext app(f.folder().path());
+    QCOMPARE(LanguageCaptions::apply(app, &bare), 1);
+    QCOMPARE(printMenu->actions().first()->text(), QStringLiteral("Overview report"));
+}
+
+QTEST_MAIN(TestLanguageCaptions)
+#include "tst_languagecaptions.moc"
