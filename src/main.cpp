@@ -1,4 +1,4 @@
-#include "app/widgets/AppStyle.h"
+#include "base/widgets/AppStyle.h"
 #include "app/widgets/Program.h"
 #include "app/widgets/WidgetUserInterface.h"
 

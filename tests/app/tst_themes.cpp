@@ -2,7 +2,7 @@
 #include "TestFolder.h"
 
 #include "app/widgets/TFm.h"
-#include "app/widgets/Themes.h"
+#include "base/widgets/Themes.h"
 #include "base/IniFile.h"
 #include "browse/widgets/HighlightDelegate.h"
 

@@ -8,6 +8,7 @@
 #include "update/HelpLinks.h"
 #include "update/widgets/AboutForm.h"
 #include "update/widgets/HelpController.h"
+#include "base/widgets/Themes.h"
 #include "update/widgets/WelcomeForm.h"
 
 #include <QAction>
@@ -178,7 +179,9 @@ void TestHelp::welcomePictures()
     const QImage other = (left ? form.Image2 : form.Image3)->icon().pixmap(QSize(196, 106)).toImage();
     QVERIFY(colourCount(own) >= 5);
     QVERIFY(own != other);
-    QCOMPARE(own.pixel(1, 40), TWelcomeForm::themePalette(style).color(QPalette::Window).rgb());
+    const Themes::Theme *theme = Themes::find(style);
+    QVERIFY(theme);
+    QCOMPARE(own.pixel(1, 40), theme->window.rgb());
 
     QSignalSpy chosen(&form, &TWelcomeForm::themeChosen);
     QTest::mouseClick(left ? form.Image3 : form.Image2, Qt::LeftButton);

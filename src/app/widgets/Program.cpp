@@ -6,7 +6,7 @@
 #include "app/widgets/LanguageCaptions.h"
 #include "app/widgets/LanguageMenu.h"
 #include "app/widgets/ShutdownSignals.h"
-#include "app/widgets/Themes.h"
+#include "base/widgets/Themes.h"
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"

@@ -2,6 +2,7 @@
 
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
+#include "base/widgets/Themes.h"
 #include "context/AppContext.h"
 
 #include <QCheckBox>
@@ -100,32 +101,8 @@ void TWelcomeForm::HideWelcomeFormCheckClick()
 
 QPalette TWelcomeForm::themePalette(const QString &style)
 {
-    // Stand-ins until the themes carry their own palettes.
-    QPalette p;
-    if (style == QLatin1String(LeftTheme)) {
-        p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-        p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-        p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-        p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-        p.setColor(QPalette::Text, QColor(0xdd, 0xdd, 0xdd));
-        p.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
-        p.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
-        p.setColor(QPalette::Highlight, QColor(0xd0, 0x7a, 0x1f));
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        p.setColor(QPalette::Dark, QColor(0x12, 0x12, 0x12));
-    } else {
-        p.setColor(QPalette::Window, QColor(0xe4, 0xe9, 0xee));
-        p.setColor(QPalette::WindowText, QColor(0x1f, 0x2a, 0x36));
-        p.setColor(QPalette::Base, Qt::white);
-        p.setColor(QPalette::AlternateBase, QColor(0xee, 0xf2, 0xf6));
-        p.setColor(QPalette::Text, QColor(0x22, 0x2b, 0x33));
-        p.setColor(QPalette::Button, QColor(0xc9, 0xd4, 0xdf));
-        p.setColor(QPalette::ButtonText, QColor(0x1f, 0x2a, 0x36));
-        p.setColor(QPalette::Highlight, QColor(0x3a, 0x8f, 0xc8));
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        p.setColor(QPalette::Dark, QColor(0x5b, 0x6e, 0x80));
-    }
-    return p;
+    const Themes::Theme *theme = Themes::find(style);
+    return theme ? Themes::palette(*theme) : QPalette();
 }
 
 QPixmap TWelcomeForm::themePicture(const QPalette &palette, const QSize &size)

@@ -1,6 +1,6 @@
-#include "app/widgets/Themes.h"
+#include "base/widgets/Themes.h"
 
-#include "app/widgets/AppStyle.h"
+#include "base/widgets/AppStyle.h"
 #include "base/AppSettings.h"
 #include "base/CryoError.h"
 #include "base/ProgramFolder.h"
