@@ -17,6 +17,8 @@
 #include "browse/widgets/SearchController.h"
 #include "records/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
+#include "browse/widgets/GridBinding.h"
+#include "reports/widgets/ReportController.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "data/widgets/DatabaseController.h"
@@ -36,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -144,6 +147,7 @@ void Program::bindGrids()
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
+    wireReports();
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -344,4 +348,25 @@ void Program::wireCommands()
         connect(guide, &ModuleGuide::importRequested, import, &QAction::trigger);
         connect(guide, &ModuleGuide::addSpeciesRequested, m_records, &RecordController::CreateNewSpecies);
     }
+}
+
+void Program::wireReports()
+{
+    QVector<ReportController::Page> pages;
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        ModulePage *page = m_window->modulePage(m);
+        GridBinding *grid = m_browse->moduleGrid(m);
+        pages.push_back(ReportController::Page{ReportSource::modulePage(m), page->printMenu(), page->commandButton(ModulePage::Command::Print),
+                      page->grid(), [grid] { return grid->selectedIds(); }});
+    }
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        CustomListPage *page = m_window->customPage(m);
+        GridBinding *grid = m_browse->customGrid(m);
+        pages.push_back(ReportController::Page{ReportSource::customPage(m), page->printMenu(), page->printButton(), page->grid(),
+                      [grid] { return grid->selectedIds(); }});
+    }
+    const TFm::ListPage &species = m_window->speciesList();
+    pages.push_back(ReportController::Page{ReportSource::speciesPage(), species.printMenu, species.printButton, species.grid, nullptr});
+    m_reports = new ReportController(*m_app, m_ui, pages, m_window.get(),
+                                     [] { return std::make_shared<SplashGuard>(); }, this);
 }

@@ -11,6 +11,7 @@ class BrowseController;
 class ColumnLayoutController;
 class SearchController;
 class RecordController;
+class ReportController;
 class DatasetModel;
 class QTableView;
 class TFm;
@@ -61,6 +62,7 @@ public:
     ColumnLayoutController &columns() { return *m_columns; }
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
+    ReportController &reports() { return *m_reports; }
 
 
 private:
@@ -73,6 +75,7 @@ private:
     void LoadGridWidth(QTableView *grid, const QString &section);
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
+    void wireReports();
     void showError(const QString &text);
     void Open1Click();
     void Clearlog1Click();
@@ -86,6 +89,7 @@ private:
     ColumnLayoutController *m_columns = nullptr;
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
+    ReportController *m_reports = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };
