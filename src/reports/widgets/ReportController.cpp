@@ -87,19 +87,20 @@ void ReportController::buildMenu(int p)
             return QVector<Scope>{all, sel, view};
         return QVector<Scope>{all, view, sel};
     };
-    auto addScopes = [&](QMenu *into, ReportKind kind, bool exportBranch, auto &&onScope) {
-        for (const Scope &s : scopes(kind, exportBranch)) {
-            if (exportBranch) {
-                QMenu *formats = into->addMenu(s.caption);
-                if (s.allItem)
-                    m_allItems[p] << formats->menuAction();
-                onScope(formats, s.scope);
-            } else {
-                QAction *action = into->addAction(s.caption);
-                if (s.allItem)
-                    m_allItems[p] << action;
-                onScope(action, s.scope);
-            }
+    auto addScopeActions = [&](QMenu *into, ReportKind kind, const std::function<void(QAction *, ReportScope)> &onScope) {
+        for (const Scope &s : scopes(kind, false)) {
+            QAction *action = into->addAction(s.caption);
+            if (s.allItem)
+                m_allItems[p] << action;
+            onScope(action, s.scope);
+        }
+    };
+    auto addScopeMenus = [&](QMenu *into, ReportKind kind, const std::function<void(QMenu *, ReportScope)> &onScope) {
+        for (const Scope &s : scopes(kind, true)) {
+            QMenu *formats = into->addMenu(s.caption);
+            if (s.allItem)
+                m_allItems[p] << formats->menuAction();
+            onScope(formats, s.scope);
         }
     };
 
@@ -109,7 +110,7 @@ void ReportController::buildMenu(int p)
     };
     for (const auto &k : kinds) {
         QMenu *sub = menu->addMenu(QString::fromLatin1(k.preview));
-        addScopes(sub, k.kind, false, [&](QAction *action, ReportScope scope) {
+        addScopeActions(sub, k.kind, [&](QAction *action, ReportScope scope) {
             connect(action, &QAction::triggered, this,
                     [this, p, kind = k.kind, scope] { run(p, kind, scope, Output::Preview); });
         });
@@ -118,7 +119,7 @@ void ReportController::buildMenu(int p)
     QMenu *pdf = menu->addMenu(QStringLiteral("Create PDF"));
     for (const auto &k : kinds) {
         QMenu *sub = pdf->addMenu(QString::fromLatin1(k.pdf));
-        addScopes(sub, k.kind, false, [&](QAction *action, ReportScope scope) {
+        addScopeActions(sub, k.kind, [&](QAction *action, ReportScope scope) {
             connect(action, &QAction::triggered, this,
                     [this, p, kind = k.kind, scope] { run(p, kind, scope, Output::Pdf); });
         });
@@ -127,7 +128,7 @@ void ReportController::buildMenu(int p)
     QMenu *exports = menu->addMenu(QStringLiteral("Export"));
     for (const auto &k : kinds) {
         QMenu *sub = exports->addMenu(QString::fromLatin1(k.exportCaption));
-        addScopes(sub, k.kind, true, [&](QMenu *formats, ReportScope scope) {
+        addScopeMenus(sub, k.kind, [&](QMenu *formats, ReportScope scope) {
             for (int f = 0; f < ReportExport::formatCount; ++f) {
                 const auto format = ReportExport::Format(f);
                 if (format == ReportExport::Format::Tiff)
