@@ -305,7 +305,7 @@ QString ReportExport::simpleText(const ReportDocument &doc)
             }
             rows << row;
         }
-        // Columns blank on every line of the page shrink to one blank.
+        // Runs of columns blank on every line of the page shrink to one blank.
         int width = 0;
         for (const QString &r : rows)
             width = qMax(width, int(r.size()));
@@ -318,9 +318,12 @@ QString ReportExport::simpleText(const ReportDocument &doc)
             out += QLatin1Char('\f');
         for (const QString &r : rows) {
             QString kept;
-            for (int c = 0; c < r.size(); ++c)
-                if (!blank[c] || c == 0 || !blank[c - 1])
+            bool inked = false;   // the page's left margin goes too
+            for (int c = 0; c < r.size(); ++c) {
+                if (!blank[c] || (inked && !blank[c - 1]))
                     kept += r[c];
+                inked = inked || !blank[c];
+            }
             out += kept.trimmed().isEmpty() ? QString() : QString(kept).remove(QRegularExpression(QStringLiteral("\\s+$")))
                 + QLatin1Char('\n');
         }
