@@ -20,7 +20,7 @@ const ReportDocument::Item *ReportDocument::pageItems(int page, int *count) cons
 size_t ReportDocument::memoryUsed() const
 {
     return m_items.capacity() * sizeof(Item) + m_pages.capacity() * sizeof(Page)
-        + size_t(m_texts.capacity()) * sizeof(QChar);
+        + size_t(m_texts.capacity());
 }
 
 void ReportDocument::startPage()
@@ -28,11 +28,20 @@ void ReportDocument::startPage()
     m_pages.push_back({quint32(m_items.size()), 0});
 }
 
-quint32 ReportDocument::addText(QStringView text)
+quint32 ReportDocument::addText(QStringView text, quint32 *length)
 {
     const quint32 offset = quint32(m_texts.size());
-    m_texts.append(text);
+    const QByteArray bytes = text.toUtf8();
+    m_texts.append(bytes);
+    *length = quint32(bytes.size());
     return offset;
+}
+
+void ReportDocument::squeeze()
+{
+    m_items.shrink_to_fit();
+    m_pages.shrink_to_fit();
+    m_texts.squeeze();
 }
 
 void ReportDocument::addItem(const Item &item)
@@ -66,8 +75,7 @@ QVector<PreparedBox> prepare(const ReportBand &band, ReportDocument &doc, const 
     for (const ReportBox &b : band.boxes) {
         PreparedBox p{&b};
         if (b.kind == ReportBox::Kind::Text) {
-            p.textOffset = doc.addText(b.text);
-            p.textLength = quint32(b.text.size());
+            p.textOffset = doc.addText(b.text, &p.textLength);
         } else if (b.kind == ReportBox::Kind::Field && dataset) {
             p.field = dataset->fieldIndex(b.field);
         }
@@ -88,9 +96,7 @@ void place(ReportDocument &doc, const QVector<PreparedBox> &boxes, double left, 
             item.textOffset = 0;
             item.textLength = 0;
             if (p.field >= 0 && row >= 0) {
-                const QString value = dataset->text(row, p.field);
-                item.textOffset = doc.addText(value);
-                item.textLength = quint32(value.size());
+                item.textOffset = doc.addText(dataset->text(row, p.field), &item.textLength);
             }
         }
         doc.addItem(item);
@@ -129,6 +135,7 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         }
         if (count == 0)
             newPage(-1);
+        doc.squeeze();
         return doc;
     }
 
@@ -144,6 +151,7 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         y += report.record.height;
         pageHasRecords = true;
     }
+    doc.squeeze();
     return doc;
 }
 
@@ -251,7 +259,7 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
             painter.setPen(Qt::black);
             continue;
         }
-        const QStringView text = doc.text(item);
+        const QString text = doc.text(item);
         if (text.isEmpty())
             continue;
         if (!highlight.isEmpty() && text.contains(highlight, Qt::CaseInsensitive))

@@ -11,7 +11,7 @@ class Dataset;
 class QPainter;
 
 // A built report: pages as light lists of positioned items in millimetres,
-// with every text kept once in one arena. Pages are drawn only when shown or
+// with every text kept once, as UTF-8, in one arena. Pages are drawn only when shown or
 // exported, so a report of thousands of pages stays small.
 class ReportDocument
 {
@@ -21,7 +21,7 @@ public:
         float x, y, w, h;          // mm from the page's top-left corner
         ReportBox::Kind kind;      // Text or Rule (field values are Text by now)
         ReportStyle style;
-        quint32 textOffset;
+        quint32 textOffset;        // bytes of UTF-8 in the arena
         quint32 textLength;
     };
 
@@ -33,16 +33,19 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     // Items of a page, in the order they are drawn.
     const Item *pageItems(int page, int *count) const;
-    QStringView text(const Item &item) const
+    QString text(const Item &item) const
     {
-        return QStringView(m_texts).mid(item.textOffset, item.textLength);
+        return QString::fromUtf8(m_texts.constData() + item.textOffset, int(item.textLength));
     }
     size_t memoryUsed() const;
 
     // Building.
     void startPage();
-    quint32 addText(QStringView text);   // returns the offset
+    // Stores a text once; its offset and length in bytes go into the items showing it.
+    quint32 addText(QStringView text, quint32 *length);
     void addItem(const Item &item);
+    // Gives back what building reserved beyond what the report holds.
+    void squeeze();
 
 private:
     struct Page
@@ -52,7 +55,7 @@ private:
     };
     std::vector<Item> m_items;
     std::vector<Page> m_pages;
-    QString m_texts;
+    QByteArray m_texts;
 };
 
 // The records a build reads: a dataset's rows, all of them or a chosen list.

@@ -40,7 +40,7 @@ private:
             const ReportDocument::Item *items = doc.pageItems(p, &count);
             for (int i = 0; i < count; ++i)
                 if (doc.text(items[i]).startsWith(QLatin1String("rec-")))
-                    names << doc.text(items[i]).toString();
+                    names << doc.text(items[i]);
         }
         return names;
     }

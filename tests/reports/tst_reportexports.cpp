@@ -54,7 +54,9 @@ private:
         doc.startPage();
         float x = 10;
         for (const QString &v : values) {
-            doc.addItem({x, 20, 40, 5, ReportBox::Kind::Text, ReportStyle::Value, doc.addText(v), quint32(v.size())});
+            quint32 length = 0;
+            const quint32 offset = doc.addText(v, &length);
+            doc.addItem({x, 20, 40, 5, ReportBox::Kind::Text, ReportStyle::Value, offset, length});
             x += 45;
         }
         return doc;

@@ -53,7 +53,7 @@ private:
         int count = 0;
         const ReportDocument::Item *items = doc.pageItems(page, &count);
         for (int i = 0; i < count; ++i)
-            texts << doc.text(items[i]).toString();
+            texts << doc.text(items[i]);
         return texts;
     }
     // Rewrites a key of the settings file, or drops it when value is null.
@@ -280,7 +280,7 @@ private slots:
         for (int i = 0; i < count; ++i)
             if (items[i].style == ReportStyle::Label && qAbs(items[i].x - 10 - where.x()) < 0.01
                 && items[i].w == float(where.width()))
-                found << doc.text(items[i]).toString();
+                found << doc.text(items[i]);
         QVERIFY2(found.contains(label), qPrintable(found.join(QLatin1Char('|'))));
         QVERIFY(!pageTexts(doc, 0).contains(designLabel));
         if (section == QLatin1String("AntibodyText"))

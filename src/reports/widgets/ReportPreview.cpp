@@ -69,7 +69,7 @@ QString pageText(const ReportDocument &doc, int page)
     const ReportDocument::Item *items = doc.pageItems(page, &count);
     for (int i = 0; i < count; ++i)
         if (items[i].textLength > 0)
-            lines << doc.text(items[i]).toString();
+            lines << doc.text(items[i]);
     return lines.join(QLatin1Char('\n'));
 }
 
