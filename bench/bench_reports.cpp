@@ -1,7 +1,8 @@
 // Report benchmark: the strain overview of a large list built, written as
 // PDF and previewed, next to a bare QPdfWriter loop drawing the same strings
 // at the same places; prints times and memory.
-//   cryoledger-bench-reports [--rows N]     (QT_QPA_PLATFORM=offscreen without a display)
+//   cryoledger-bench-reports [--rows N] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
+// --keep DIR leaves the report's PDF there, with its first page as PNG.
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
 #include "data/FbConnection.h"
@@ -105,9 +106,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int rows = 100000;
-    for (int i = 1; i < argc; ++i)
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
+    }
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
     QFile schemaFile(QStringLiteral(CRYO_SCHEMA_FILE));
@@ -165,6 +170,11 @@ int main(int argc, char **argv)
                     "%.1f MiB\n",
                     strains.memoryUsed() / 1048576.0, doc.memoryUsed() / 1048576.0,
                     double(doc.memoryUsed()) / double(strains.memoryUsed()), (rssAfter - rssBefore) / 1024.0);
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + QStringLiteral("/report.pdf"));
+            QFile::copy(pdf, keep + QStringLiteral("/report.pdf"));
+            ReportExport::renderPage(doc, 0).save(keep + QStringLiteral("/page1.png"));
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
