@@ -126,6 +126,8 @@ private slots:
                                                     << QStringList{"All", "Current view", "Selected"};
         QTest::newRow("species, detailed") << 10 << QStringList{"Detailed report"}
                                            << QStringList{"All species", "Current view", "Selected species"};
+        QTest::newRow("species, detailed pdf") << 10 << QStringList{"Create PDF", "Detailed PDF"}
+                                               << QStringList{"All species", "Current view", "Selected"};
         QTest::newRow("species, export") << 10 << QStringList{"Export", "Detailed"}
                                          << QStringList{"All", "Selected", "Current view"};
         QTest::newRow("formats") << 6 << QStringList{"Export", "Detailed", "Selected"} << formats;

@@ -76,19 +76,21 @@ void ReportController::buildMenu(int p)
     }
     const QString selected = QStringLiteral("Selected");
     const QString current = QStringLiteral("Current view");
-    auto scopes = [&](ReportKind kind, bool exportBranch) {
+    // previewBranch: under "Overview report" / "Detailed report".
+    auto scopes = [&](ReportKind kind, bool exportBranch, bool previewBranch) {
         const bool shortAll = exportBranch && (kind == ReportKind::Overview ? shortOverview : shortDetail);
         Scope all{ReportScope::All, shortAll ? QStringLiteral("All") : allCaption, true};
         Scope view{ReportScope::CurrentView, current, false};
         Scope sel{ReportScope::Selected,
-                  species && kind == ReportKind::Detail && !exportBranch ? QStringLiteral("Selected species") : selected,
+                  species && kind == ReportKind::Detail && previewBranch ? QStringLiteral("Selected species") : selected,
                   false};
         if (species && exportBranch)
             return QVector<Scope>{all, sel, view};
         return QVector<Scope>{all, view, sel};
     };
-    auto addScopeActions = [&](QMenu *into, ReportKind kind, const std::function<void(QAction *, ReportScope)> &onScope) {
-        for (const Scope &s : scopes(kind, false)) {
+    auto addScopeActions = [&](QMenu *into, ReportKind kind, bool previewBranch,
+                               const std::function<void(QAction *, ReportScope)> &onScope) {
+        for (const Scope &s : scopes(kind, false, previewBranch)) {
             QAction *action = into->addAction(s.caption);
             if (s.allItem)
                 m_allItems[p] << action;
@@ -96,7 +98,7 @@ void ReportController::buildMenu(int p)
         }
     };
     auto addScopeMenus = [&](QMenu *into, ReportKind kind, const std::function<void(QMenu *, ReportScope)> &onScope) {
-        for (const Scope &s : scopes(kind, true)) {
+        for (const Scope &s : scopes(kind, true, false)) {
             QMenu *formats = into->addMenu(s.caption);
             if (s.allItem)
                 m_allItems[p] << formats->menuAction();
@@ -110,7 +112,7 @@ void ReportController::buildMenu(int p)
     };
     for (const auto &k : kinds) {
         QMenu *sub = menu->addMenu(QString::fromLatin1(k.preview));
-        addScopeActions(sub, k.kind, [&](QAction *action, ReportScope scope) {
+        addScopeActions(sub, k.kind, true, [&](QAction *action, ReportScope scope) {
             connect(action, &QAction::triggered, this,
                     [this, p, kind = k.kind, scope] { run(p, kind, scope, Output::Preview); });
         });
@@ -119,7 +121,7 @@ void ReportController::buildMenu(int p)
     QMenu *pdf = menu->addMenu(QStringLiteral("Create PDF"));
     for (const auto &k : kinds) {
         QMenu *sub = pdf->addMenu(QString::fromLatin1(k.pdf));
-        addScopeActions(sub, k.kind, [&](QAction *action, ReportScope scope) {
+        addScopeActions(sub, k.kind, false, [&](QAction *action, ReportScope scope) {
             connect(action, &QAction::triggered, this,
                     [this, p, kind = k.kind, scope] { run(p, kind, scope, Output::Pdf); });
         });
