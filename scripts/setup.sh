@@ -3,7 +3,13 @@
 set -euo pipefail
 pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 firebird-dev
       firebird3.0-server-core firebird3.0-utils libssl-dev xauth xvfb
-      libqt6network6 ca-certificates)   # the TLS backend and the authorities https downloads are checked against
+      libqt6network6 ca-certificates   # the TLS backend and the authorities https downloads are checked against
+      libtiff-dev   # multi-page TIFF report export
+      libgif-dev    # GIF report export
+      poppler-utils # pdfinfo/pdftotext read exported PDFs back in the tests
+      unrtf         # reads exported RTF back in the tests
+      libtiff-tools # tiffinfo counts the pages of exported TIFF files in the tests
+      )
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

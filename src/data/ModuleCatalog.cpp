@@ -178,7 +178,7 @@ ModuleDesc strains()
                    "Duplicate1", "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"};
     m.customPageNames = {"Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"};
     m.reports = {"StrainReport", "StrainReportDetail", "CustomReport", "CustomReportDetail", "StrainDataset",
-                 "CustomDataset"};
+                 "CustomDataset", "All strains", false, false, false};
     m.import = {"Importpage", "PageControlStrainImport", "ImportPageIntro"};
     return m;
 }
@@ -232,7 +232,7 @@ ModuleDesc oligos()
                    "AddtoCustomlist1", "Openfile2"};
     m.customPageNames = {"Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"};
     m.reports = {"OligoReport", "OligoReportDetail", "CustomOligoReport", "CustomOligoReportDetail",
-                 "OligoDataset", "CustomOligoDataset"};
+                 "OligoDataset", "CustomOligoDataset", "All oligos", false, false, false};
     m.import = {"ImportOligopage", "PageControlOligoImport", "ImportPageIntroOligo"};
     return m;
 }
@@ -290,7 +290,7 @@ ModuleDesc plasmids()
                    "AddtoCustomlist3", "Openfile4"};
     m.customPageNames = {"Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"};
     m.reports = {"PlasmidReport", "PlasmidReportDetail", "CustomPlasmidReport", "CustomPlasmidReportDetail",
-                 "PlasmidDataset", "CustomPlasmidDataset"};
+                 "PlasmidDataset", "CustomPlasmidDataset", "All plasmids", false, true, false};
     m.import = {"ImportPlasmidsPage", "PageControlPlasmidImport", "ImportPageIntroPlasmid"};
     return m;
 }
@@ -359,7 +359,7 @@ ModuleDesc antibodies()
                    "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"};
     m.customPageNames = {"Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"};
     m.reports = {"AntibodyReport", "AntibodyReportDetail", "CustomAntibodyReport", "CustomAntibodyReportDetail",
-                 "AntibodyDataset", "CustomAntibodyDataset"};
+                 "AntibodyDataset", "CustomAntibodyDataset", "All antibodies", true, true, false};
     m.import = {"ImportAntibodypage", "PageControlAntibodyImport", "ImportPageIntroAntibody"};
     return m;
 }
@@ -428,7 +428,7 @@ ModuleDesc inventories()
                    "MenuItem298", "MenuItem299", nullptr, "MenuItem301", "Openfile3"};
     m.customPageNames = {"Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"};
     m.reports = {"InventoryReport", "InventoryReportDetail", "CustomInventoryReport", "CustomInventoryReportDetail",
-                 "InventoryDataset", "CustomInventoryDataset"};
+                 "InventoryDataset", "CustomInventoryDataset", "All inventories", true, true, true};
     m.import = {"ImportInventory", "MainInvPage", "ImportPageIntroInventory"};
     return m;
 }

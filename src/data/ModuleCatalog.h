@@ -135,6 +135,12 @@ struct ModuleReportNames
     const char *customDetail;       // "CustomReportDetail"
     const char *binding;            // "StrainDataset"
     const char *customBinding;      // "CustomDataset"
+    // The print menus' all-records item ("All strains"); under "Export" it
+    // reads just "All" where these say so.
+    const char *allCaption;
+    bool exportOverviewAllShort;
+    bool exportDetailAllShort;
+    bool customExportAllShort;
 };
 
 // The module's import wizard on the settings area.

@@ -135,6 +135,8 @@ const QStringList &languageTextKeys()
         // The guide of an empty module page.
         "guide_strains", "guide_oligos", "guide_plasmids", "guide_antibodies", "guide_inventories",
         "guide_first_steps", "guide_species_first", "Add_a_species_first",
+        // The report preview.
+        "Report_text_not_found", "Report_print_failed",
     };
     return keys;
 }

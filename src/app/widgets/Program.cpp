@@ -20,6 +20,8 @@
 #include "browse/widgets/SearchController.h"
 #include "records/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
+#include "browse/widgets/GridBinding.h"
+#include "reports/widgets/ReportController.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "data/widgets/DatabaseController.h"
@@ -41,6 +43,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -156,6 +159,7 @@ void Program::bindGrids()
     m_help = new HelpController(*m_app, *m_window, m_ui, this);
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
     m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
+    wireReports();
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -365,4 +369,25 @@ void Program::wireCommands()
         connect(guide, &ModuleGuide::importRequested, import, &QAction::trigger);
         connect(guide, &ModuleGuide::addSpeciesRequested, m_records, &RecordController::CreateNewSpecies);
     }
+}
+
+void Program::wireReports()
+{
+    QVector<ReportController::Page> pages;
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        ModulePage *page = m_window->modulePage(m);
+        GridBinding *grid = m_browse->moduleGrid(m);
+        pages.push_back(ReportController::Page{ReportSource::modulePage(m), page->printMenu(), page->commandButton(ModulePage::Command::Print),
+                      page->grid(), [grid] { return grid->selectedIds(); }});
+    }
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        CustomListPage *page = m_window->customPage(m);
+        GridBinding *grid = m_browse->customGrid(m);
+        pages.push_back(ReportController::Page{ReportSource::customPage(m), page->printMenu(), page->printButton(), page->grid(),
+                      [grid] { return grid->selectedIds(); }});
+    }
+    const TFm::ListPage &species = m_window->speciesList();
+    pages.push_back(ReportController::Page{ReportSource::speciesPage(), species.printMenu, species.printButton, species.grid, nullptr});
+    m_reports = new ReportController(*m_app, m_ui, pages, m_window.get(),
+                                     [] { return std::make_shared<SplashGuard>(); }, this);
 }

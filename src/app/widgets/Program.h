@@ -11,6 +11,7 @@ class BrowseController;
 class ColumnLayoutController;
 class SearchController;
 class RecordController;
+class ReportController;
 class DatasetModel;
 class LanguageMenu;
 class ThemeMenu;
@@ -72,6 +73,7 @@ public:
     LanguageMenu &language() { return *m_language; }
     // SetThemeType of the main window, for the menu and the welcome window.
     ThemeMenu &theme() { return *m_theme; }
+    ReportController &reports() { return *m_reports; }
 
 
 private:
@@ -84,6 +86,7 @@ private:
     void LoadGridWidth(QTableView *grid, const QString &section);
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
+    void wireReports();
     void showError(const QString &text);
     void Open1Click();
     void Clearlog1Click();
@@ -101,6 +104,7 @@ private:
     HelpController *m_help = nullptr;
     LanguageMenu *m_language = nullptr;
     ThemeMenu *m_theme = nullptr;
+    ReportController *m_reports = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -55,6 +55,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     print->setPopupMode(QToolButton::MenuButtonPopup);
     print->setToolButtonStyle(Qt::ToolButtonTextOnly);
     place(print, names.printButton, "Print", 5);
+    m_printButton = print;
     m_removeButton = new QPushButton(strip);
     place(m_removeButton, names.removeButton, "Remove", 110);
     m_clearButton = new QPushButton(strip);

@@ -25,6 +25,7 @@ public:
     // A button of the bottom strip by object name, nullptr when there is none
     // (for tests; the commands use the accessors below).
     QAbstractButton *button(const QString &objectName) const;
+    QAbstractButton *printButton() const { return m_printButton; }
     QAbstractButton *removeButton() const;
     QAbstractButton *clearButton() const;
 
@@ -32,6 +33,7 @@ private:
     QString m_prefix;
     QTableView *m_grid = nullptr;
     QMenu *m_printMenu = nullptr;
+    QAbstractButton *m_printButton = nullptr;
     QAbstractButton *m_removeButton = nullptr;
     QAbstractButton *m_clearButton = nullptr;
 };

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "reports/ReportTemplate.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+class Dataset;
+class QPainter;
+
+// A built report: pages as light lists of positioned items in millimetres,
+// with every text kept once, as UTF-8, in one arena. Pages are drawn only when shown or
+// exported, so a report of thousands of pages stays small.
+class ReportDocument
+{
+public:
+    struct Item
+    {
+        float x, y, w, h;          // mm from the page's top-left corner
+        ReportBox::Kind kind;      // Text or Rule (field values are Text by now)
+        ReportStyle style;
+        quint32 textOffset;        // bytes of UTF-8 in the arena
+        quint32 textLength;
+    };
+
+    QString title;
+    bool landscape = true;
+    double pageWidth = 297;    // mm
+    double pageHeight = 210;
+
+    int pageCount() const { return int(m_pages.size()); }
+    // Items of a page, in the order they are drawn.
+    const Item *pageItems(int page, int *count) const;
+    QString text(const Item &item) const
+    {
+        return QString::fromUtf8(m_texts.constData() + item.textOffset, int(item.textLength));
+    }
+    size_t memoryUsed() const;
+
+    // Building.
+    void startPage();
+    // Stores a text once; its offset and length in bytes go into the items showing it.
+    quint32 addText(QStringView text, quint32 *length);
+    void addItem(const Item &item);
+    // Gives back what building reserved beyond what the report holds.
+    void squeeze();
+
+private:
+    struct Page
+    {
+        quint32 first;
+        quint32 count;
+    };
+    std::vector<Item> m_items;
+    std::vector<Page> m_pages;
+    QByteArray m_texts;
+};
+
+// The records a build reads: a dataset's rows, all of them or a chosen list.
+struct ReportRows
+{
+    const Dataset *dataset = nullptr;
+    bool all = true;
+    std::vector<int> rows;     // when !all, in report order
+
+    int count() const;
+    int row(int i) const { return all ? i : rows[size_t(i)]; }
+};
+
+namespace ReportLayouter {
+// Lays the template out over the rows: the page header on top of every page,
+// as many record bands as fit above the page footer, one page per record for
+// page-bound designs. Fields the dataset lacks print empty.
+ReportDocument build(const ReportTemplate &report, const ReportRows &rows);
+}
+
+// Wrapping and cutting a text inside a fixed box, the same for every output.
+namespace ReportText {
+struct Line
+{
+    QString text;
+    double baseline;   // mm below the box's top
+};
+// The font of a style at the reference resolution that layout is measured in.
+QFont font(ReportStyle style);
+// The reference resolution: layout units per inch.
+constexpr double referenceDpi = 720;
+inline double toUnits(double mm) { return mm * referenceDpi / 25.4; }
+// The lines that fit in a box of width x height mm: wrapped at word
+// boundaries (or anywhere in a word too long for a line); lines below the
+// box's bottom are cut off. A single line is always kept.
+QVector<Line> fit(QStringView text, ReportStyle style, double widthMm, double heightMm);
+}
+
+namespace ReportRenderer {
+// Paints one page onto any painter whose device measures itself in dots per
+// inch (a printer, a PDF writer, an image, a widget): the page's top-left at
+// origin, scaled by zoom (1: real size). highlight: a text to mark where it
+// is found (case-insensitive).
+void paint(QPainter &painter, const ReportDocument &doc, int page, QPointF origin = {}, double zoom = 1,
+           const QString &highlight = QString());
+}

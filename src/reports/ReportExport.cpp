@@ -1,0 +1,478 @@
+#include "reports/ReportExport.h"
+
+#include "base/CryoError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+[[noreturn]] void refuse(const QString &path)
+{
+    throw CryoError(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+void report(const ReportExport::Progress &progress, int done, int total)
+{
+    if (progress)
+        progress(done, total);
+}
+
+// The text items of a page grouped into printed rows: by top edge, then left to right.
+std::vector<std::vector<const ReportDocument::Item *>> printedRows(const ReportDocument &doc, int page)
+{
+    int count = 0;
+    const ReportDocument::Item *items = doc.pageItems(page, &count);
+    std::map<int, std::vector<const ReportDocument::Item *>> byTop;
+    for (int i = 0; i < count; ++i)
+        if (items[i].kind == ReportBox::Kind::Text)
+            byTop[qRound(items[i].y * 10)].push_back(&items[i]);
+    std::vector<std::vector<const ReportDocument::Item *>> rows;
+    for (auto &entry : byTop) {
+        std::stable_sort(entry.second.begin(), entry.second.end(),
+                         [](const auto *a, const auto *b) { return a->x < b->x; });
+        rows.push_back(std::move(entry.second));
+    }
+    return rows;
+}
+
+QString csvValue(QStringView text)
+{
+    QString value = text.toString();
+    if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n'))
+        || value.contains(QLatin1Char('\r'))) {
+        value.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    }
+    return value;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        refuse(path);
+}
+
+QString htmlEscaped(QStringView text)
+{
+    return text.toString().toHtmlEscaped();
+}
+
+QString mm(double value)
+{
+    return QString::number(value, 'f', 2) + QLatin1String("mm");
+}
+
+int twips(double mmValue)
+{
+    return qRound(mmValue * 1440 / 25.4);
+}
+
+QByteArray rtfEscaped(QStringView text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\n') {
+            out += "\\line ";
+        } else if (u == '\r') {
+            continue;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+void writeTiff(const ReportDocument &doc, const QString &path, const ReportExport::Progress &progress)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        refuse(path);
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        const QImage image = ReportExport::renderPage(doc, page).convertToFormat(QImage::Format_Grayscale8);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(ReportExport::imageDpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(ReportExport::imageDpi));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
+        bool ok = true;
+        for (int y = 0; y < image.height() && ok; ++y)
+            ok = TIFFWriteScanline(tif, const_cast<uchar *>(image.constScanLine(y)), uint32_t(y), 0) >= 0;
+        if (!ok || !TIFFWriteDirectory(tif)) {
+            TIFFClose(tif);
+            refuse(path);
+        }
+        report(progress, page + 1, pages);
+    }
+    TIFFClose(tif);
+}
+
+void writeGif(const QImage &page, const QString &path)
+{
+    const QImage image = page.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    int error = 0;
+    GifFileType *gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (!gif)
+        refuse(path);
+    ColorMapObject *map = GifMakeMapObject(256, nullptr);
+    const QVector<QRgb> table = image.colorTable();
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
+        map->Colors[i] = {GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    }
+    bool ok = EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; y < image.height() && ok; ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType *>(image.constScanLine(y)), image.width()) == GIF_OK;
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
+        refuse(path);
+}
+
+QStringList writeImages(const ReportDocument &doc, ReportExport::Format format, const QString &path,
+                        const ReportExport::Progress &progress)
+{
+    QStringList files;
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        const QString name = ReportExport::pageFileName(path, page);
+        const QImage image = ReportExport::renderPage(doc, page);
+        if (format == ReportExport::Format::Gif) {
+            writeGif(image, name);
+        } else {
+            QImageWriter writer(name, format == ReportExport::Format::Jpeg ? "jpeg" : "bmp");
+            if (!writer.write(image))
+                refuse(name);
+        }
+        files << name;
+        report(progress, page + 1, pages);
+    }
+    return files;
+}
+
+void writePdf(const ReportDocument &doc, const QString &path, const ReportExport::Progress &progress)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            refuse(path);
+    }
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(1200);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Cryoledger"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        refuse(path);
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        ReportRenderer::paint(painter, doc, page);
+        report(progress, page + 1, pages);
+    }
+    if (!painter.end())
+        refuse(path);
+    ReportExport::addPdfInfo(path, QStringLiteral("Cryoledger"), QStringLiteral("Cryoledger PDF export"));
+}
+
+QByteArray pdfText(const QString &text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + '>';
+}
+
+}
+
+QString ReportExport::caption(Format format)
+{
+    static const char *const captions[] = {"PDF", "HTML", "CSV", "RTF", "Simple text", "TIFF", "JPEG", "BMP", "GIF"};
+    return QLatin1String(captions[int(format)]);
+}
+
+QString ReportExport::suffix(Format format)
+{
+    static const char *const suffixes[] = {"pdf", "html", "csv", "rtf", "txt", "tif", "jpg", "bmp", "gif"};
+    return QLatin1String(suffixes[int(format)]);
+}
+
+QString ReportExport::fileFilter(Format format)
+{
+    return QStringLiteral("%1 file|*.%2").arg(caption(format), suffix(format));
+}
+
+QString ReportExport::pageFileName(const QString &path, int page)
+{
+    if (page == 0)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + QStringLiteral("-%1").arg(page + 1) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QImage ReportExport::renderPage(const ReportDocument &doc, int page, double dpi)
+{
+    const QSize size(qRound(doc.pageWidth / 25.4 * dpi), qRound(doc.pageHeight / 25.4 * dpi));
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    ReportRenderer::paint(painter, doc, page);
+    return image;
+}
+
+QString ReportExport::csv(const ReportDocument &doc)
+{
+    QString out;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        for (const auto &row : printedRows(doc, page)) {
+            QStringList values;
+            for (const ReportDocument::Item *item : row)
+                values << csvValue(doc.text(*item));
+            out += values.join(QLatin1Char(';')) + QLatin1String("\r\n");
+        }
+    }
+    return out;
+}
+
+QString ReportExport::simpleText(const ReportDocument &doc)
+{
+    // About one character of 10 pt Arial per column.
+    constexpr double columnMm = 2.0;
+    QString out;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(page, &count);
+        struct Piece { int column; QString text; };
+        std::map<int, std::vector<Piece>> lines;   // by baseline in tenths of a millimetre
+        for (int i = 0; i < count; ++i) {
+            const ReportDocument::Item &item = items[i];
+            if (item.kind != ReportBox::Kind::Text)
+                continue;
+            for (const ReportText::Line &line : ReportText::fit(doc.text(item), item.style, item.w, item.h))
+                if (!line.text.trimmed().isEmpty())
+                    lines[qRound((item.y + line.baseline) * 10)].push_back(
+                        {qRound(item.x / columnMm), line.text});
+        }
+        QStringList rows;
+        for (auto &entry : lines) {
+            std::stable_sort(entry.second.begin(), entry.second.end(),
+                             [](const Piece &a, const Piece &b) { return a.column < b.column; });
+            QString row;
+            for (const Piece &p : entry.second) {
+                if (row.size() < p.column)
+                    row += QString(p.column - row.size(), QLatin1Char(' '));
+                else if (!row.isEmpty())
+                    row += QLatin1Char(' ');
+                row += p.text;
+            }
+            rows << row;
+        }
+        // Runs of columns blank on every line of the page shrink to one blank.
+        int width = 0;
+        for (const QString &r : rows)
+            width = qMax(width, int(r.size()));
+        QVector<bool> blank(width, true);
+        for (const QString &r : rows)
+            for (int c = 0; c < r.size(); ++c)
+                if (r[c] != QLatin1Char(' '))
+                    blank[c] = false;
+        if (page > 0)
+            out += QLatin1Char('\f');
+        for (const QString &r : rows) {
+            QString kept;
+            bool inked = false;   // the page's left margin goes too
+            for (int c = 0; c < r.size(); ++c) {
+                if (!blank[c] || (inked && !blank[c - 1]))
+                    kept += r[c];
+                inked = inked || !blank[c];
+            }
+            out += kept.trimmed().isEmpty() ? QString() : QString(kept).remove(QRegularExpression(QStringLiteral("\\s+$")))
+                + QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+QString ReportExport::html(const ReportDocument &doc)
+{
+    QString out;
+    out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n")
+               .arg(doc.title.toHtmlEscaped());
+    out += QStringLiteral(
+        "body { margin: 0; }\n"
+        ".page { position: relative; width: %1; height: %2; overflow: hidden; border-bottom: 1px dashed #999; }\n"
+        ".t { position: absolute; overflow: hidden; margin: 0; font-family: Arial, Helvetica, sans-serif; "
+        "font-size: 10pt; line-height: 1.15; white-space: pre-wrap; overflow-wrap: anywhere; color: #000; }\n"
+        ".l { font-weight: bold; }\n.i { font-style: italic; }\n.h { font-weight: bold; font-size: 12pt; }\n"
+        ".r { position: absolute; height: 0; border-top: 0.25mm solid #000; }\n"
+        "</style>\n</head>\n<body>\n")
+               .arg(mm(doc.pageWidth), mm(doc.pageHeight));
+    static const char *const classes[] = {"t", "t i", "t l", "t h"};
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(page + 1);
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(page, &count);
+        for (int i = 0; i < count; ++i) {
+            const ReportDocument::Item &item = items[i];
+            if (item.kind == ReportBox::Kind::Rule) {
+                out += QStringLiteral("<div class=\"r\" style=\"left:%1;top:%2;width:%3\"></div>\n")
+                           .arg(mm(item.x), mm(item.y), mm(item.w));
+            } else if (item.textLength > 0) {
+                out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;height:%5\">%6</div>\n")
+                           .arg(QLatin1String(classes[int(item.style)]), mm(item.x), mm(item.y), mm(item.w),
+                                mm(item.h), htmlEscaped(doc.text(item)));
+            }
+        }
+        out += QLatin1String("</div>\n");
+    }
+    out += QLatin1String("</body>\n</html>\n");
+    return out;
+}
+
+QByteArray ReportExport::rtf(const ReportDocument &doc)
+{
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n";
+    out += "\\paperw" + QByteArray::number(twips(doc.pageWidth)) + "\\paperh" + QByteArray::number(twips(doc.pageHeight))
+        + "\\margl0\\margr0\\margt0\\margb0" + (doc.landscape ? "\\landscape" : "") + "\n";
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        if (page > 0)
+            out += "\\page\n";
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(page, &count);
+        for (int i = 0; i < count; ++i) {
+            const ReportDocument::Item &item = items[i];
+            const QByteArray frame = "\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(item.x)) + "\\posy"
+                + QByteArray::number(twips(item.y)) + "\\absw" + QByteArray::number(qMax(1, twips(item.w)));
+            if (item.kind == ReportBox::Kind::Rule) {
+                out += frame + "\\absh-20\\brdrt\\brdrs\\brdrw10\\fs2 \\par\n";
+                continue;
+            }
+            if (item.textLength == 0)
+                continue;
+            QByteArray style = "\\f0\\fs20";
+            if (item.style == ReportStyle::Title)
+                style = "\\f0\\fs24\\b";
+            else if (item.style == ReportStyle::Label)
+                style += "\\b";
+            else if (item.style == ReportStyle::ValueItalic)
+                style += "\\i";
+            out += frame + "\\absh-" + QByteArray::number(twips(item.h)) + style + ' ' + rtfEscaped(doc.text(item))
+                + "\\par\n";
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+void ReportExport::addPdfInfo(const QString &path, const QString &author, const QString &subject)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        refuse(path);
+    const QByteArray pdf = file.readAll();
+    const int trailerAt = pdf.lastIndexOf("trailer");
+    const int startxrefAt = pdf.lastIndexOf("startxref");
+    if (trailerAt < 0 || startxrefAt < trailerAt)
+        refuse(path);
+    const QByteArray trailer = pdf.mid(trailerAt, startxrefAt - trailerAt);
+    const QByteArray prev = pdf.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed();
+    auto entry = [&](const char *key) {
+        const QRegularExpression re(QStringLiteral("/%1\\s+(\\d+)(\\s+0\\s+R)?").arg(QLatin1String(key)));
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(trailer));
+        return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+    };
+    const QByteArray size = entry("Size");
+    const QByteArray root = entry("Root");
+    const QByteArray info = entry("Info");
+    if (size.isEmpty() || root.isEmpty() || info.isEmpty() || prev.isEmpty())
+        refuse(path);
+
+    // The old dictionary's entries stay; author and subject join them.
+    const int objAt = pdf.lastIndexOf("\n" + info + " 0 obj");
+    QByteArray body;
+    if (objAt >= 0) {
+        const int open = pdf.indexOf("<<", objAt);
+        const int end = pdf.indexOf("endobj", objAt);
+        const int close = pdf.lastIndexOf(">>", end);
+        if (open >= 0 && close > open)
+            body = pdf.mid(open + 2, close - open - 2).trimmed();
+    }
+    QByteArray update = "\n" + info + " 0 obj\n<<\n" + body + "\n/Author " + pdfText(author) + "\n/Subject "
+        + pdfText(subject) + "\n>>\nendobj\n";
+    const qint64 objectOffset = pdf.size() + 1;
+    const qint64 xrefOffset = pdf.size() + update.size();
+    update += "xref\n" + info + " 1\n" + QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
+    update += "trailer\n<<\n/Size " + size + "\n/Root " + root + " 0 R\n/Info " + info + " 0 R\n/Prev " + prev
+        + "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+    if (!file.seek(pdf.size()) || file.write(update) != update.size() || !file.flush())
+        refuse(path);
+}
+
+QStringList ReportExport::write(const ReportDocument &doc, Format format, const QString &path, const Progress &progress)
+{
+    switch (format) {
+    case Format::Pdf:
+        writePdf(doc, path, progress);
+        return {path};
+    case Format::Html:
+        writeBytes(path, html(doc).toUtf8());
+        break;
+    case Format::Csv:
+        // UTF-8 with a byte-order mark, so spreadsheets read every letter.
+        writeBytes(path, "\xEF\xBB\xBF" + csv(doc).toUtf8());
+        break;
+    case Format::Rtf:
+        writeBytes(path, rtf(doc));
+        break;
+    case Format::Text:
+        writeBytes(path, simpleText(doc).toUtf8());
+        break;
+    case Format::Tiff:
+        writeTiff(doc, path, progress);
+        return {path};
+    case Format::Jpeg:
+    case Format::Bmp:
+    case Format::Gif:
+        return writeImages(doc, format, path, progress);
+    }
+    report(progress, doc.pageCount(), doc.pageCount());
+    return {path};
+}

@@ -1,0 +1,39 @@
+#include "reports/TReportForm.h"
+
+#include "base/AppSettings.h"
+#include "base/CryoError.h"
+#include "data/ModuleCatalog.h"
+
+TReportForm::TReportForm(AppSettings &settings) : m_settings(settings), m_reports(ReportTemplates::all()) {}
+
+ReportTemplate &TReportForm::report(const QString &name)
+{
+    for (ReportTemplate &t : m_reports)
+        if (t.name == name)
+            return t;
+    throw CryoError(QStringLiteral("Unknown report %1").arg(name));
+}
+
+void TReportForm::refresh(ReportTemplate &report)
+{
+    if (report.moduleNumber <= 0)
+        return;
+    const QString module = ModuleCatalog::moduleName(m_settings, report.moduleNumber - 1);
+    const QString title = module
+        + QLatin1String(report.kind == ReportKind::Overview ? " | Overview" : " | Detail");
+    for (ReportBand *band : {&report.header, &report.record, &report.footer}) {
+        for (ReportBox &box : band->boxes) {
+            if (box.isTitle)
+                box.text = title;
+            else if (box.labelKey >= 0)
+                box.text = m_settings.ReadStrFromIni(report.textSection, QString::number(box.labelKey));
+        }
+    }
+}
+
+ReportDocument TReportForm::build(const QString &name, const ReportRows &rows)
+{
+    ReportTemplate &t = report(name);
+    refresh(t);
+    return ReportLayouter::build(t, rows);
+}

@@ -1,0 +1,324 @@
+#include "reports/widgets/ReportPreview.h"
+
+#include "base/UserInterface.h"
+#include "context/AppContext.h"
+#include "reports/widgets/ReportOutput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The current page, painted from its items whenever it shows.
+class PageView : public QWidget
+{
+public:
+    PageView(const ReportPreview &preview, const ReportDocument &doc) : m_preview(preview), m_doc(doc)
+    {
+        setObjectName(QStringLiteral("PreviewPage"));
+        setAccessibleName(QStringLiteral("Report page"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void updateSize()
+    {
+        const double z = m_preview.zoom();
+        setFixedSize(qRound(m_doc.pageWidth / 25.4 * logicalDpiX() * z),
+                     qRound(m_doc.pageHeight / 25.4 * logicalDpiY() * z));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (m_preview.currentPage() < m_doc.pageCount()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            ReportRenderer::paint(painter, m_doc, m_preview.currentPage(), QPointF(), m_preview.zoom(),
+                                  m_preview.highlight());
+        }
+    }
+
+private:
+    const ReportPreview &m_preview;
+    const ReportDocument &m_doc;
+};
+
+QString pageText(const ReportDocument &doc, int page)
+{
+    QStringList lines;
+    int count = 0;
+    const ReportDocument::Item *items = doc.pageItems(page, &count);
+    for (int i = 0; i < count; ++i)
+        if (items[i].textLength > 0)
+            lines << doc.text(items[i]);
+    return lines.join(QLatin1Char('\n'));
+}
+
+}
+
+ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInterface &ui, QWidget *parent)
+    : QDialog(parent), m_doc(doc), m_app(app), m_ui(ui)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(doc.title);
+    setModal(true);
+    resize(1100, 800);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+    auto add = [this](const char *name, const QString &text, auto slot) {
+        QAction *action = m_toolBar->addAction(text, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    add("PreviewPrint", QStringLiteral("Print"), [this] { print(); });
+    add("PreviewPageSetup", QStringLiteral("Page setup"), [this] { pageSetup(); });
+    add("PreviewOpen", QStringLiteral("Open"), [this] { openPdf(); });
+    add("PreviewSave", QStringLiteral("Save"), [this] { exportAs(ReportExport::Format::Pdf); });
+
+    auto *exportMenu = new QMenu(this);
+    exportMenu->setObjectName(QStringLiteral("PreviewExportMenu"));
+    for (int f = 0; f < ReportExport::formatCount; ++f) {
+        const auto format = ReportExport::Format(f);
+        exportMenu->addAction(ReportExport::caption(format), this, [this, format] { exportAs(format); });
+    }
+    auto *exportButton = new QToolButton(this);
+    exportButton->setObjectName(QStringLiteral("PreviewExport"));
+    exportButton->setText(QStringLiteral("Export"));
+    exportButton->setMenu(exportMenu);
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    m_toolBar->addWidget(exportButton);
+    add("PreviewQuickExport", QStringLiteral("Quick export"), [this] { quickExport(); });
+    m_toolBar->addSeparator();
+
+    auto *editMenu = new QMenu(this);
+    editMenu->addAction(QStringLiteral("Copy page text"), this,
+                        [this] { QApplication::clipboard()->setText(pageText(m_doc, m_page)); });
+    auto *editButton = new QToolButton(this);
+    editButton->setObjectName(QStringLiteral("PreviewEdit"));
+    editButton->setText(QStringLiteral("Edit"));
+    editButton->setMenu(editMenu);
+    editButton->setPopupMode(QToolButton::InstantPopup);
+    m_toolBar->addWidget(editButton);
+    auto *toolsMenu = new QMenu(this);
+    toolsMenu->addAction(QStringLiteral("Copy page picture"), this,
+                         [this] { QApplication::clipboard()->setImage(ReportExport::renderPage(m_doc, m_page)); });
+    auto *toolsButton = new QToolButton(this);
+    toolsButton->setObjectName(QStringLiteral("PreviewTools"));
+    toolsButton->setText(QStringLiteral("Tools"));
+    toolsButton->setMenu(toolsMenu);
+    toolsButton->setPopupMode(QToolButton::InstantPopup);
+    m_toolBar->addWidget(toolsButton);
+    m_toolBar->addSeparator();
+
+    add("PreviewZoomOut", QStringLiteral("Zoom out"), [this] { setZoom(m_zoom / 1.25); });
+    add("PreviewZoom100", QStringLiteral("100 %"), [this] { setZoom(1); });
+    add("PreviewZoomIn", QStringLiteral("Zoom in"), [this] { setZoom(m_zoom * 1.25); });
+    add("PreviewOutlineToggle", QStringLiteral("Outline"), [this] { m_outline->setVisible(!m_outline->isVisible()); });
+    m_toolBar->addSeparator();
+
+    add("PreviewFirst", QStringLiteral("First"), [this] { setPage(0); });
+    add("PreviewPrior", QStringLiteral("Prior"), [this] { setPage(m_page - 1); });
+    auto *pageLabel = new QLabel(QStringLiteral("&Page"), this);
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setObjectName(QStringLiteral("PreviewPageNumber"));
+    m_pageBox->setAccessibleName(QStringLiteral("Page"));
+    m_pageBox->setRange(1, qMax(1, doc.pageCount()));
+    pageLabel->setBuddy(m_pageBox);
+    m_pageCountLabel = new QLabel(QStringLiteral("/ %1").arg(doc.pageCount()), this);
+    m_toolBar->addWidget(pageLabel);
+    m_toolBar->addWidget(m_pageBox);
+    m_toolBar->addWidget(m_pageCountLabel);
+    connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setPage(v - 1); });
+    add("PreviewNext", QStringLiteral("Next"), [this] { setPage(m_page + 1); });
+    add("PreviewLast", QStringLiteral("Last"), [this] { setPage(m_doc.pageCount() - 1); });
+    m_toolBar->addSeparator();
+
+    auto *findLabel = new QLabel(QStringLiteral("F&ind"), this);
+    m_findEdit = new QLineEdit(this);
+    m_findEdit->setObjectName(QStringLiteral("PreviewFindEdit"));
+    m_findEdit->setAccessibleName(QStringLiteral("Find"));
+    m_findEdit->setMaximumWidth(180);
+    findLabel->setBuddy(m_findEdit);
+    m_toolBar->addWidget(findLabel);
+    m_toolBar->addWidget(m_findEdit);
+    connect(m_findEdit, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
+    add("PreviewFind", QStringLiteral("Find next"), [this] { findNext(); });
+
+    m_outline = new QListWidget(this);
+    m_outline->setObjectName(QStringLiteral("PreviewOutline"));
+    m_outline->setAccessibleName(QStringLiteral("Pages"));
+    m_outline->setUniformItemSizes(true);
+    m_outline->setMaximumWidth(140);
+    for (int p = 0; p < doc.pageCount(); ++p)
+        m_outline->addItem(QStringLiteral("Page %1").arg(p + 1));
+    connect(m_outline, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            setPage(row);
+    });
+
+    auto *view = new PageView(*this, doc);
+    m_view = view;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(view);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_outline);
+    splitter->addWidget(m_scroll);
+    splitter->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(splitter, 1);
+    view->updateSize();
+    updatePage();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::setPage(int page)
+{
+    page = qBound(0, page, qMax(0, m_doc.pageCount() - 1));
+    if (page == m_page)
+        return;
+    m_page = page;
+    updatePage();
+}
+
+void ReportPreview::updatePage()
+{
+    const QSignalBlocker a(m_pageBox);
+    const QSignalBlocker b(m_outline);
+    m_pageBox->setValue(m_page + 1);
+    if (m_page < m_outline->count())
+        m_outline->setCurrentRow(m_page);
+    m_view->update();
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    m_zoom = qBound(0.1, zoom, 8.0);
+    static_cast<PageView *>(m_view)->updateSize();
+}
+
+bool ReportPreview::find(const QString &text)
+{
+    if (text.isEmpty() || m_doc.pageCount() == 0)
+        return false;
+    const int pages = m_doc.pageCount();
+    // Past the current page first, so "find next" moves on.
+    const int start = m_highlight.compare(text, Qt::CaseInsensitive) == 0 ? m_page + 1 : m_page;
+    for (int n = 0; n < pages; ++n) {
+        const int page = (start + n) % pages;
+        int count = 0;
+        const ReportDocument::Item *items = m_doc.pageItems(page, &count);
+        for (int i = 0; i < count; ++i) {
+            if (m_doc.text(items[i]).contains(text, Qt::CaseInsensitive)) {
+                m_highlight = text;
+                m_page = -1;
+                setPage(page);
+                return true;
+            }
+        }
+    }
+    m_highlight.clear();
+    m_view->update();
+    return false;
+}
+
+void ReportPreview::findNext()
+{
+    if (!find(m_findEdit->text()))
+        m_ui.showMessage(m_app.L(QStringLiteral("Report_text_not_found")));
+}
+
+QPrinter &ReportPreview::printer()
+{
+    if (!m_printer) {
+        // The system's default printer, the report's paper.
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+        m_printer->setPageOrientation(m_doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        m_printer->setFullPage(true);
+        m_printer->setDocName(m_doc.title);
+    }
+    return *m_printer;
+}
+
+void ReportPreview::printTo(QPrinter &printer)
+{
+    printer.setFullPage(true);
+    int from = printer.fromPage();
+    int to = printer.toPage();
+    if (from <= 0 || to <= 0) {
+        from = 1;
+        to = m_doc.pageCount();
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        m_ui.showError(m_app.L(QStringLiteral("Report_print_failed")));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int page = from - 1; page < qMin(to, m_doc.pageCount()); ++page) {
+        if (page > from - 1)
+            printer.newPage();
+        ReportRenderer::paint(painter, m_doc, page);
+    }
+    painter.end();
+    QApplication::restoreOverrideCursor();
+}
+
+void ReportPreview::print()
+{
+    QPrinter &p = printer();
+    QPrintDialog dialog(&p, this);
+    dialog.setMinMax(1, qMax(1, m_doc.pageCount()));
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(p);
+}
+
+void ReportPreview::pageSetup()
+{
+    QPageSetupDialog dialog(&printer(), this);
+    dialog.exec();
+}
+
+void ReportPreview::openPdf()
+{
+    UserInterface::FileRequest request;
+    request.title = QStringLiteral("Open");
+    request.filter = ReportExport::fileFilter(ReportExport::Format::Pdf);
+    request.defaultSuffix = QStringLiteral("pdf");
+    request.mustExist = true;
+    const std::optional<QString> path = m_ui.openFileName(request);
+    if (path && !path->isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+}
+
+void ReportPreview::exportAs(ReportExport::Format format)
+{
+    m_lastFormat = format;
+    ReportOutput::exportDocument(m_doc, format, m_ui, this);
+}

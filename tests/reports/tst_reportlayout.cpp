@@ -1,0 +1,307 @@
+#include "DbFixture.h"
+#include "ReportTestData.h"
+
+#include "context/AppContext.h"
+#include "reports/ReportCommands.h"
+#include "reports/TReportForm.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ReportTestData;
+
+// The designs laid out over real datasets: pages, rows per page, boxes that
+// cut what does not fit, titles and labels read afresh at each build.
+class TestReportLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    DbFixture m_db;
+    std::unique_ptr<AppContext> m_app;
+    std::unique_ptr<TReportForm> m_form;
+
+    void start()
+    {
+        m_app = m_db.openApp();
+        m_form = std::make_unique<TReportForm>(m_app->settings);
+    }
+    ReportDocument build(ReportSource source, ReportKind kind)
+    {
+        ReportCommands commands(m_app->DMod, *m_form);
+        return commands.build(source, kind, ReportScope::All);
+    }
+    // Items on a page showing a record's name, and their tops.
+    static QVector<double> recordTops(const ReportDocument &doc, int page)
+    {
+        QVector<double> tops;
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(page, &count);
+        for (int i = 0; i < count; ++i)
+            if (doc.text(items[i]).startsWith(QLatin1String("rec-")))
+                tops << items[i].y;
+        return tops;
+    }
+    static QStringList pageTexts(const ReportDocument &doc, int page)
+    {
+        QStringList texts;
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(page, &count);
+        for (int i = 0; i < count; ++i)
+            texts << doc.text(items[i]);
+        return texts;
+    }
+    // Rewrites a key of the settings file, or drops it when value is null.
+    void setSetting(const QString &section, const QString &key, const QString &value)
+    {
+        if (!value.isNull()) {
+            m_app->settings.WriteStrToIni(section, key, value);
+            return;
+        }
+        QFile file(m_db.folder().file(QStringLiteral("Cryoledger_en.ini")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        file.close();
+        bool inSection = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (line.startsWith(QLatin1Char('[')))
+                inSection = line.compare(QLatin1Char('[') + section + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
+            else if (inSection && line.startsWith(key + QLatin1Char('=')))
+                lines.removeAt(i--);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8());
+    }
+
+private slots:
+    void init() { m_db.open(); }
+    void cleanup()
+    {
+        m_form.reset();
+        m_app.reset();
+        m_db.close();
+    }
+
+    // Record bands stack below the page header until the footer; a detailed
+    // record takes a page of its own; the species designs give one page per species.
+    void pagesAndRowsPerPage_data()
+    {
+        QTest::addColumn<int>("module");   // -1: species
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("firstPageRows");
+        QTest::addColumn<double>("rowPitch");   // mm between the first two rows
+        const int overview = int(ReportKind::Overview);
+        const int detail = int(ReportKind::Detail);
+        // Landscape printable height 190 mm, portrait 277 mm, footer 6 mm.
+        QTest::newRow("strain overview, three") << 0 << false << overview << 3 << 1 << 3 << 16.0;
+        QTest::newRow("strain overview, a full page") << 0 << false << overview << 9 << 1 << 9 << 16.0;
+        QTest::newRow("strain overview, one more") << 0 << false << overview << 10 << 2 << 9 << 16.0;
+        QTest::newRow("oligo overview") << 1 << false << overview << 13 << 2 << 12 << 13.0;
+        QTest::newRow("plasmid overview") << 2 << false << overview << 15 << 2 << 14 << 11.0;
+        QTest::newRow("custom plasmid overview") << 2 << true << overview << 15 << 2 << 12 << 13.0;
+        QTest::newRow("antibody overview") << 3 << false << overview << 16 << 1 << 16 << 10.0;
+        QTest::newRow("custom antibody overview") << 3 << true << overview << 16 << 2 << 13 << 12.0;
+        QTest::newRow("inventory overview") << 4 << false << overview << 17 << 2 << 16 << 10.0;
+        QTest::newRow("custom inventory overview") << 4 << true << overview << 19 << 2 << 18 << 9.0;
+        QTest::newRow("strain detail") << 0 << false << detail << 3 << 3 << 1 << 0.0;
+        QTest::newRow("custom oligo detail") << 1 << true << detail << 3 << 3 << 1 << 0.0;
+        QTest::newRow("inventory detail") << 4 << false << detail << 2 << 2 << 1 << 0.0;
+        QTest::newRow("strain overview, empty") << 0 << false << overview << 0 << 1 << 0 << 0.0;
+        QTest::newRow("antibody detail, empty") << 3 << false << detail << 0 << 1 << 0 << 0.0;
+        QTest::newRow("species overview") << -1 << false << overview << 4 << 4 << 0 << 0.0;
+        QTest::newRow("species detail") << -1 << false << detail << 2 << 2 << 0 << 0.0;
+    }
+    void pagesAndRowsPerPage()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, custom);
+        QFETCH(int, kind);
+        QFETCH(int, records);
+        QFETCH(int, pages);
+        QFETCH(int, firstPageRows);
+        QFETCH(double, rowPitch);
+        if (module < 0)
+            insertSpecies(m_db, records);
+        else
+            insertRecords(m_db, module, records, 1, custom);
+        start();
+
+        const ReportSource source = module < 0 ? ReportSource::speciesPage()
+            : custom                           ? ReportSource::customPage(module)
+                                               : ReportSource::modulePage(module);
+        const ReportDocument doc = build(source, ReportKind(kind));
+        QCOMPARE(doc.pageCount(), pages);
+        if (module < 0) {
+            for (int p = 0; p < pages; ++p)
+                QVERIFY2(pageTexts(doc, p).contains(QStringLiteral("Species %1").arg(p + 1)), qPrintable(QString::number(p)));
+            return;
+        }
+        const QVector<double> tops = recordTops(doc, 0);
+        QCOMPARE(tops.size(), firstPageRows);
+        if (rowPitch > 0 && tops.size() > 1)
+            QCOMPARE(double(tops[1] - tops[0]), rowPitch);
+        // Every record is printed once, in dataset order.
+        int printed = 0;
+        for (int p = 0; p < pages; ++p)
+            printed += recordTops(doc, p).size();
+        QCOMPARE(printed, records);
+        // The footer rule closes every page 10 mm above the paper's edge.
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(pages - 1, &count);
+        const double pageHeight = doc.pageHeight;
+        const bool footerRule = std::any_of(items, items + count, [&](const ReportDocument::Item &i) {
+            return i.kind == ReportBox::Kind::Rule && i.y > pageHeight - 10 - 6 && i.y < pageHeight - 10;
+        });
+        QVERIFY(footerRule);
+    }
+
+    // A long genotype wraps inside its 74 x 11 mm box and is cut at the
+    // box's bottom; the row keeps its 16 mm and the picture stays inside.
+    void longGenotypeIsCutAtItsBox()
+    {
+        const QString genotype = QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100 ")
+                                     .repeated(4).left(200);
+        m_db.exec(QStringLiteral("insert into strains (id, strainno, name, genotype) values (1, 1, 'rec-1', :g)"),
+                  {{"g", genotype}});
+        m_db.exec(QStringLiteral("insert into strains (id, strainno, name) values (2, 2, 'rec-2')"));
+        start();
+        const ReportDocument doc = build(ReportSource::modulePage(0), ReportKind::Overview);
+
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(0, &count);
+        const ReportDocument::Item *box = nullptr;
+        for (int i = 0; i < count; ++i)
+            if (doc.text(items[i]) == genotype)
+                box = &items[i];
+        QVERIFY(box);
+        QCOMPARE(QSizeF(box->w, box->h), QSizeF(74, 11));
+        QCOMPARE(recordTops(doc, 0), (QVector<double>{box->y, box->y + 16}));
+
+        const QVector<ReportText::Line> lines = ReportText::fit(doc.text(*box), box->style, box->w, box->h);
+        QCOMPARE(lines.size(), 2);   // two lines of 10 pt fit in 11 mm
+        QVERIFY(lines[0].text.size() + lines[1].text.size() < genotype.size());
+        QVERIFY(genotype.startsWith(lines[0].text));
+
+        // Painted: ink inside the box, nothing between its bottom and the next row.
+        const double dpi = 150;
+        QImage page(qRound(doc.pageWidth / 25.4 * dpi), qRound(doc.pageHeight / 25.4 * dpi), QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(dpi / 0.0254));
+        page.setDotsPerMeterY(qRound(dpi / 0.0254));
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            ReportRenderer::paint(painter, doc, 0);
+        }
+        auto px = [dpi](double mm) { return qRound(mm / 25.4 * dpi); };
+        auto inked = [&](double left, double top, double width, double height) {
+            for (int y = px(top); y < px(top + height); ++y)
+                for (int x = px(left); x < px(left + width); ++x)
+                    if (qGray(page.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        QVERIFY(inked(box->x, box->y, box->w, box->h));
+        QVERIFY(!inked(box->x, box->y + box->h + 0.3, box->w, 16 - box->h - 0.6));
+    }
+
+    // Titles and labels come from the settings file at each build: a renamed
+    // module, a changed field title, a missing key (empty label, values still
+    // printed); custom lists print the module's title, the species their own.
+    void titlesAndLabelsAreReadAtEachBuild_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");   // null: the key is removed
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");   // expected where the changed label stands
+        QTest::addColumn<QString>("designLabel");
+        const int overview = int(ReportKind::Overview);
+        const int detail = int(ReportKind::Detail);
+        QTest::newRow("renamed strains, overview") << "ModuleCaption" << "1" << "Yeasts" << 0 << false << overview
+                                                   << "Yeasts | Overview" << QString() << QString();
+        QTest::newRow("renamed strains, custom detail") << "ModuleCaption" << "1" << "Yeasts" << 0 << true << detail
+                                                        << "Yeasts | Detail" << QString() << QString();
+        QTest::newRow("no stored name") << "ModuleCaption" << "4" << QString() << 3 << true << overview
+                                        << "Antibodies | Overview" << QString() << QString();
+        for (int kind : {overview, detail})
+            for (bool custom : {false, true})
+                QTest::addRow("plasmid(s) title, kind %d custom %d", kind, int(custom))
+                    << "StrainText" << "3" << "Vectors" << 0 << custom << kind
+                    << (kind == overview ? "Strains | Overview" : "Strains | Detail") << "Vectors" << "Plasmid(s)";
+        QTest::newRow("isotype key absent") << "AntibodyText" << "7" << QString() << 3 << false << overview
+                                            << "Proteins | Overview" << "" << "Isotype";
+    }
+    void titlesAndLabelsAreReadAtEachBuild()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, module);
+        QFETCH(bool, custom);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QFETCH(QString, designLabel);
+        insertRecords(m_db, module, 1, 1, custom);
+        m_db.exec(QStringLiteral("update antibody set isotype = 'IgG1'"));
+        start();
+        const ReportSource source = custom ? ReportSource::customPage(module) : ReportSource::modulePage(module);
+        build(source, ReportKind(kind));   // an earlier build keeps no stale texts
+        setSetting(section, key, value);
+        const ReportDocument doc = build(source, ReportKind(kind));
+
+        QCOMPARE(doc.title, title);
+        QVERIFY(pageTexts(doc, 0).contains(title));
+        if (designLabel.isEmpty())
+            return;
+        // The label stands where the design puts the field's label.
+        const ReportTemplate &t = m_form->report(source.templateName(ReportKind(kind)));
+        QRectF where;
+        for (const ReportBand *band : {&t.header, &t.record})
+            for (const ReportBox &b : band->boxes)
+                if (b.labelKey == key.toInt() && b.kind == ReportBox::Kind::Text)
+                    where = b.mm;
+        QVERIFY(!where.isNull());
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(0, &count);
+        QStringList found;
+        for (int i = 0; i < count; ++i)
+            if (items[i].style == ReportStyle::Label && qAbs(items[i].x - 10 - where.x()) < 0.01
+                && items[i].w == float(where.width()))
+                found << doc.text(items[i]);
+        QVERIFY2(found.contains(label), qPrintable(found.join(QLatin1Char('|'))));
+        QVERIFY(!pageTexts(doc, 0).contains(designLabel));
+        if (section == QLatin1String("AntibodyText"))
+            QVERIFY(pageTexts(doc, 0).contains(QStringLiteral("IgG1")));
+    }
+
+    void speciesDesignsKeepTheirOwnTexts()
+    {
+        insertSpecies(m_db, 1);
+        start();
+        setSetting(QStringLiteral("ModuleCaption"), QStringLiteral("1"), QStringLiteral("Yeasts"));
+        const ReportDocument overview = build(ReportSource::speciesPage(), ReportKind::Overview);
+        const ReportDocument detail = build(ReportSource::speciesPage(), ReportKind::Detail);
+        QCOMPARE(overview.title, QStringLiteral("Species | Overview"));
+        QCOMPARE(detail.title, QStringLiteral("Species | Detail"));
+        for (const QString &text : {QStringLiteral("Species"), QStringLiteral("Reference"), QStringLiteral("Species 1"),
+                                    QStringLiteral("ref-1")})
+            QVERIFY2(pageTexts(overview, 0).contains(text) && pageTexts(detail, 0).contains(text), qPrintable(text));
+        QVERIFY(pageTexts(detail, 0).contains(QStringLiteral("Comment 2")));
+    }
+};
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"
