@@ -12,6 +12,7 @@ class ColumnLayoutController;
 class SearchController;
 class RecordController;
 class DatasetModel;
+class ImportController;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -61,6 +62,7 @@ public:
     ColumnLayoutController &columns() { return *m_columns; }
     SearchController &search() { return *m_search; }
     RecordController &records() { return *m_records; }
+    ImportController &imports() { return *m_import; }
 
 
 private:
@@ -73,6 +75,7 @@ private:
     void LoadGridWidth(QTableView *grid, const QString &section);
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
+    void wireImport();
     void showError(const QString &text);
     void Open1Click();
     void Clearlog1Click();
@@ -86,6 +89,7 @@ private:
     ColumnLayoutController *m_columns = nullptr;
     SearchController *m_search = nullptr;
     RecordController *m_records = nullptr;
+    ImportController *m_import = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };
