@@ -3,7 +3,10 @@
 set -euo pipefail
 pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 firebird-dev
       firebird3.0-server-core firebird3.0-utils libssl-dev xauth xvfb
-      libqt6network6 ca-certificates)   # the TLS backend and the authorities https downloads are checked against
+      libqt6network6 ca-certificates   # the TLS backend and the authorities https downloads are checked against
+      libquazip1-qt6-dev   # unzips spreadsheet (XLSX) files for the file import
+      python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
+      )
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,7 +18,10 @@ QStringList words(const char *list)
 
 ModuleImportNames strains()
 {
-    ModuleImportNames n{"Importpage", "PageControlStrainImport", "ImportPageIntro"};
+    ModuleImportNames n;
+    n.page = "Importpage";
+    n.wizard = "PageControlStrainImport";
+    n.intro = "ImportPageIntro";
     n.columns = {
         {Box, "0", "strainno", "StrainnoImportMemo", "1. Copy Strain number from Excel and paste below (left column)."},
         {Box, "16", "name", "StrainnameImportMemo", "2. Copy Strain name from Excel and paste below (right column)."},
@@ -58,7 +61,10 @@ ModuleImportNames strains()
 
 ModuleImportNames plasmids()
 {
-    ModuleImportNames n{"ImportPlasmidsPage", "PageControlPlasmidImport", "ImportPageIntroPlasmid"};
+    ModuleImportNames n;
+    n.page = "ImportPlasmidsPage";
+    n.wizard = "PageControlPlasmidImport";
+    n.intro = "ImportPageIntroPlasmid";
     n.suffix = "Plasmid";
     n.columns = {
         {Box, "1", "plasmidno", "PlasmidnoImportMemo", "1. Copy Plasmid number from Excel and paste below (left column)."},
@@ -91,7 +97,10 @@ ModuleImportNames plasmids()
 
 ModuleImportNames oligos()
 {
-    ModuleImportNames n{"ImportOligopage", "PageControlOligoImport", "ImportPageIntroOligo"};
+    ModuleImportNames n;
+    n.page = "ImportOligopage";
+    n.wizard = "PageControlOligoImport";
+    n.intro = "ImportPageIntroOligo";
     n.suffix = "Oligo";
     n.columns = {
         {Box, "1", "OLIGONO", "OligoNoImportMemo", "1. Copy Oligo number from Excel and paste below (left column)."},
@@ -121,7 +130,10 @@ ModuleImportNames oligos()
 
 ModuleImportNames antibodies()
 {
-    ModuleImportNames n{"ImportAntibodypage", "PageControlAntibodyImport", "ImportPageIntroAntibody"};
+    ModuleImportNames n;
+    n.page = "ImportAntibodypage";
+    n.wizard = "PageControlAntibodyImport";
+    n.intro = "ImportPageIntroAntibody";
     n.suffix = "Antibody";
     n.columns = {
         {Box, "0", "abnumber", "AntibodynoImportMemo", "1. Copy Antibody number from Excel and paste below (left column)."},
@@ -157,7 +169,10 @@ ModuleImportNames antibodies()
 
 ModuleImportNames inventories()
 {
-    ModuleImportNames n{"ImportInventory", "MainInvPage", "ImportPageIntroInventory"};
+    ModuleImportNames n;
+    n.page = "ImportInventory";
+    n.wizard = "MainInvPage";
+    n.intro = "ImportPageIntroInventory";
     n.suffix = "Inventory";
     n.columns = {
         {Box, "0", "inventoryno", "invnumbermemo", "1. Copy Inventory number from Excel and paste below (left column)."},
