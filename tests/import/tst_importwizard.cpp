@@ -7,6 +7,7 @@
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
+#include "import/widgets/FileImportPage.h"
 #include "import/widgets/ImportController.h"
 #include "import/widgets/ImportPreviewModel.h"
 #include "import/widgets/ImportWizard.h"
@@ -51,6 +52,9 @@ private slots:
     void readOnlyUserCannotBegin_data();
     void readOnlyUserCannotBegin();
     void choicePageSetsTitles();
+    void fileImportEndsInTheSameImport_data();
+    void fileImportEndsInTheSameImport();
+    void fileImportNeedsNameAndLocation();
 
 private:
     TFm &window() { return m_fx->program().window(); }
@@ -288,6 +292,96 @@ void TestImportWizard::choicePageSetsTitles()
     imports().moduleButton(Module::Inventory)->click();
     QCOMPARE(inventory.pageControl()->currentWidget(), inventory.controls().intro);
     QCOMPARE(inventory.boxTitle(QStringLiteral("name"))->text(), QStringLiteral("Description"));
+}
+
+void TestImportWizard::fileImportEndsInTheSameImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("check");   // counts the imported rows as they should be
+
+    QTest::newRow("CSV into strains, location and species chosen")
+        << "quoted.csv" << 0 << int(Module::Strain)
+        << "select count(*) from strains where location = 7 and speciesid = 4 and "
+           "((strainno = 1 and name = 'Smith, J.' and comment1 = 'said \"hello\"') or "
+           "(strainno = 2 and comment1 = 'two' || ascii_char(13) || ascii_char(10) || 'lines') or strainno = 3)";
+    QTest::newRow("second sheet of a workbook into plasmids")
+        << "two_sheets.xlsx" << 1 << int(Module::Plasmid)
+        << "select count(*) from plasmid where name = 'pUC19' and lenghtbp = '2686' and plasmidno = 1 "
+           "and location = 7";
+}
+
+void TestImportWizard::fileImportEndsInTheSameImport()
+{
+    QFETCH(QString, file);
+    QFETCH(int, sheet);
+    QFETCH(int, module);
+    QFETCH(QString, check);
+    QVERIFY(m_fx->start(QStringLiteral("writer")));
+    window().mainMenu().importFromFile->trigger();
+    FileImportPage *page = imports().fileImportPage();
+    QCOMPARE(window().settingsPageControl()->currentWidget(), page);
+    const FileImportPage::Controls &c = page->controls();
+    c.module->setCurrentIndex(c.module->findData(module));
+    m_fx->ui().fileAnswers.enqueue(QStringLiteral(CRYO_IMPORT_FIXTURES "/") + file);
+    c.chooseFile->click();
+    QCOMPARE(c.sheet->isVisibleTo(page), file.endsWith(QLatin1String(".xlsx")));
+    c.sheet->setCurrentIndex(sheet);
+    QVERIFY(c.preview->isEnabled());
+    pick(c.location, 7);
+    if (c.species->isVisibleTo(page))
+        pick(c.species, 4);
+    c.preview->click();
+
+    ImportWizard &w = imports().wizard(Module(module));
+    QCOMPARE(window().settingsPageControl()->currentWidget(), window().moduleControls(module).importPage);
+    QCOMPARE(w.pageControl()->currentWidget(), w.controls().previewPage);
+    const int rows = int(page->table().rows.size());
+    QCOMPARE(w.previewModel()->rowCount(), rows);
+    w.controls().import->click();
+    QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join(QLatin1Char('\n'))));
+    QCOMPARE(scalar(check).toInt(), rows);
+    QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("Import_complete")));
+    // The file's rows are not offered a second time.
+    QCOMPARE(w.pageControl()->currentWidget(), w.controls().intro);
+}
+
+void TestImportWizard::fileImportNeedsNameAndLocation()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    window().mainMenu().importFromFile->trigger();
+    FileImportPage *page = imports().fileImportPage();
+    const FileImportPage::Controls &c = page->controls();
+    c.module->setCurrentIndex(c.module->findData(int(Module::Oligo)));
+    page->loadFile(QStringLiteral(CRYO_IMPORT_FIXTURES "/semicolon.csv"));
+    // "name" and "number" pre-matched; "Unit cost" is no oligo field.
+    QCOMPARE(c.mapping.size(), 3);
+    QCOMPARE(c.mapping.at(0)->currentData().toInt(), 1);
+    QCOMPARE(c.mapping.at(1)->currentData().toInt(), 0);
+    QCOMPARE(c.mapping.at(2)->currentData().toInt(), -1);
+
+    c.preview->click();
+    QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("Import_map_location_first")));
+    pick(c.location, 8);
+    c.mapping.at(0)->setCurrentIndex(0);
+    c.preview->click();
+    QVERIFY(m_fx->ui().messages.last().startsWith(app().L(QStringLiteral("Import_map_name_first")).left(10)));
+    QCOMPARE(window().settingsPageControl()->currentWidget(), page);
+
+    // Cancel on the preview comes back to the file.
+    c.mapping.at(0)->setCurrentIndex(2);
+    c.preview->click();
+    ImportWizard &w = imports().wizard(Module::Oligo);
+    w.controls().cancel->click();
+    QCOMPARE(window().settingsPageControl()->currentWidget(), page);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from oligo")).toInt(), 0);
+
+    // A reader never gets to the file page.
+    m_fx->stop();
+    QVERIFY(m_fx->start(QStringLiteral("reader")));
+    window().mainMenu().importFromFile->trigger();
+    QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
 }
 
 QTEST_MAIN(TestImportWizard)

@@ -1,6 +1,8 @@
 #include "import/widgets/ImportController.h"
 
 #include "context/AppContext.h"
+#include "base/UserInterface.h"
+#include "import/widgets/FileImportPage.h"
 #include "import/widgets/ImportWizard.h"
 
 #include <QLabel>
@@ -18,6 +20,16 @@ ImportController::ImportController(AppContext &app, UserInterface &ui, const Pag
         connect(wizard, &ImportWizard::imported, this, &ImportController::imported);
     }
     buildMainPage();
+
+    auto *filePage = new FileImportPage(app, ui);
+    m_filePage = filePage;
+    pages.settingsPages->addWidget(filePage);
+    connect(filePage, &FileImportPage::previewRequested, this, [this](Module module, const ImportRequest &request) {
+        m_pages.showPage(m_pages.modules[size_t(module)].page);
+        wizard(module).showPreviewOf(request);
+    });
+    for (ImportWizard *wizard : m_wizards)
+        connect(wizard, &ImportWizard::fileImportCancelled, this, [this] { m_pages.showPage(m_filePage); });
 }
 
 void ImportController::buildMainPage()
@@ -77,8 +89,12 @@ void ImportController::openWizard(Module module)
 
 void ImportController::openFileImport()
 {
-    if (m_filePage)
-        m_pages.showPage(m_filePage);
+    if (!m_app.CanWrite()) {
+        m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
+        return;
+    }
+    m_filePage->refreshPickers();
+    m_pages.showPage(m_filePage);
 }
 
 void ImportController::BuildStrainGridImport() { wizard(Module::Strain).BuildGridImport(); }

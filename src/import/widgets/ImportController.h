@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppContext;
+class FileImportPage;
 class ImportWizard;
 class QPushButton;
 class QStackedWidget;
@@ -41,7 +42,7 @@ public:
     // The module buttons of the choice page, by module number, and its file button.
     QPushButton *moduleButton(Module module) const { return m_buttons[size_t(module)]; }
     QPushButton *fileButton() const { return m_fileButton; }
-    QWidget *fileImportPage() const { return m_filePage; }
+    FileImportPage *fileImportPage() const { return m_filePage; }
 
     // A module button of the choice page: the preview table (which sets the
     // field titles), then the module's import page.
@@ -67,5 +68,5 @@ private:
     std::array<ImportWizard *, ModuleCatalog::moduleCount> m_wizards{};
     std::array<QPushButton *, ModuleCatalog::moduleCount> m_buttons{};
     QPushButton *m_fileButton = nullptr;
-    QWidget *m_filePage = nullptr;
+    FileImportPage *m_filePage = nullptr;
 };
