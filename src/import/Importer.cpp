@@ -137,7 +137,7 @@ QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool spec
             throw ImportError(r + 1, fieldTitle(request.module, parameter),
                               m_app.L(species ? QStringLiteral("Import_unknown_species")
                                               : QStringLiteral("Import_unknown_location"))
-                                  .arg(name));
+                                  + QLatin1Char(' ') + name);
         }
         out[r] = it.value();
     }
@@ -235,7 +235,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
         const int n = text.trimmed().toInt(&ok);
         if (!ok)
             throw ImportError(r + 1, fieldTitle(request.module, numberParameter),
-                              m_app.L(QStringLiteral("Import_not_an_integer")).arg(text));
+                              QStringLiteral("\"%1\" ").arg(text) + m_app.L(QStringLiteral("Import_not_an_integer")));
         plan.numbers << n;
     }
 

@@ -366,7 +366,7 @@ void TestImportWizard::fileImportNeedsNameAndLocation()
     pick(c.location, 8);
     c.mapping.at(0)->setCurrentIndex(0);
     c.preview->click();
-    QVERIFY(m_fx->ui().messages.last().startsWith(app().L(QStringLiteral("Import_map_name_first")).left(10)));
+    QVERIFY(m_fx->ui().messages.last().startsWith(app().L(QStringLiteral("Import_map_name_first"))));
     QCOMPARE(window().settingsPageControl()->currentWidget(), page);
 
     // Cancel on the preview comes back to the file.

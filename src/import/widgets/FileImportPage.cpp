@@ -40,7 +40,16 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
     : QWidget(parent), m_app(app), m_ui(ui)
 {
     setObjectName(QStringLiteral("ImportFilePage"));
-    auto *layout = new QVBoxLayout(this);
+    // The content scrolls rather than asking the main window for its height.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *pageScroll = new QScrollArea(this);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(pageScroll);
+    pageScroll->setWidget(content);
+    outer->addWidget(pageScroll);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 20, 24, 20);
     auto *heading = new QLabel(m_app.L(QStringLiteral("Import_from_file")).remove(QLatin1Char('.')), this);
     QFont font = heading->font();
@@ -165,7 +174,8 @@ void FileImportPage::loadFile(const QString &path)
         QApplication::restoreOverrideCursor();
     } catch (const CryoError &e) {
         QApplication::restoreOverrideCursor();
-        m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")).arg(path, e.message()));
+        m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")) + QLatin1Char(' ') + path + QLatin1Char('\n')
+                       + e.message());
         return;
     }
     m_path = path;
@@ -189,7 +199,8 @@ void FileImportPage::loadSheet(int sheet)
     } catch (const CryoError &e) {
         QApplication::restoreOverrideCursor();
         m_table = FileTable();
-        m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")).arg(m_path, e.message()));
+        m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")) + QLatin1Char(' ') + m_path + QLatin1Char('\n')
+                       + e.message());
     }
     m_rowsModel->setRows(m_table.headers, m_table.rows.mid(0, kFirstRows));
     if (!m_path.isEmpty() && m_table.rows.isEmpty() && !m_table.headers.isEmpty())
@@ -234,7 +245,7 @@ void FileImportPage::preview()
     };
     const QStringList titles = Importer(m_app).titles(m);
     if (!mapping.contains(1)) {
-        m_ui.showMessage(m_app.L(QStringLiteral("Import_map_name_first")).arg(titles.value(1)));
+        m_ui.showMessage(m_app.L(QStringLiteral("Import_map_name_first")) + QLatin1Char(' ') + titles.value(1));
         return;
     }
     const int locationId = std::max(0, m_controls.location->KeyValue());

@@ -432,7 +432,7 @@ void ImportWizard::Import()
     QProgressBar *bar = m_controls.progress;
     bar->setRange(0, rows);
     bar->setValue(0);
-    bar->setFormat(m_app.L(QStringLiteral("Import_progress")));
+    bar->setFormat(QStringLiteral("%v / %m ") + m_app.L(QStringLiteral("Import_rows")));
     bar->show();
     // Repainted about a hundred times however many rows there are.
     const int step = std::max(1, rows / 100);
@@ -447,9 +447,11 @@ void ImportWizard::Import()
     } catch (const ImportError &e) {
         bar->hide();
         busy.end();
-        m_ui.showError(e.field().isEmpty()
-                           ? m_app.L(QStringLiteral("Import_failed_line")).arg(e.line()).arg(e.reason())
-                           : m_app.L(QStringLiteral("Import_failed_field")).arg(e.line()).arg(e.field(), e.reason()));
+        QString where = m_app.L(QStringLiteral("Import_line")) + QLatin1Char(' ') + QString::number(e.line());
+        if (!e.field().isEmpty())
+            where += QStringLiteral(", ") + e.field();
+        m_ui.showError(m_app.L(QStringLiteral("Import_failed")) + QLatin1Char('\n') + where + QStringLiteral(": ")
+                       + e.reason());
         return;
     } catch (const CryoError &e) {
         bar->hide();
