@@ -9,6 +9,8 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       poppler-utils # pdfinfo/pdftotext read exported PDFs back in the tests
       unrtf         # reads exported RTF back in the tests
       libtiff-tools # tiffinfo counts the pages of exported TIFF files in the tests
+      libquazip1-qt6-dev   # unzips spreadsheet (XLSX) files for the file import
+      python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
       )
 missing=()
 for p in "${pkgs[@]}"; do

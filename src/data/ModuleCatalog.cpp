@@ -179,7 +179,7 @@ ModuleDesc strains()
     m.customPageNames = {"Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"};
     m.reports = {"StrainReport", "StrainReportDetail", "CustomReport", "CustomReportDetail", "StrainDataset",
                  "CustomDataset", "All strains", false, false, false};
-    m.import = {"Importpage", "PageControlStrainImport", "ImportPageIntro"};
+    m.import = ModuleCatalog::importDescription(Module::Strain);
     return m;
 }
 
@@ -233,7 +233,7 @@ ModuleDesc oligos()
     m.customPageNames = {"Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"};
     m.reports = {"OligoReport", "OligoReportDetail", "CustomOligoReport", "CustomOligoReportDetail",
                  "OligoDataset", "CustomOligoDataset", "All oligos", false, false, false};
-    m.import = {"ImportOligopage", "PageControlOligoImport", "ImportPageIntroOligo"};
+    m.import = ModuleCatalog::importDescription(Module::Oligo);
     return m;
 }
 
@@ -291,7 +291,7 @@ ModuleDesc plasmids()
     m.customPageNames = {"Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"};
     m.reports = {"PlasmidReport", "PlasmidReportDetail", "CustomPlasmidReport", "CustomPlasmidReportDetail",
                  "PlasmidDataset", "CustomPlasmidDataset", "All plasmids", false, true, false};
-    m.import = {"ImportPlasmidsPage", "PageControlPlasmidImport", "ImportPageIntroPlasmid"};
+    m.import = ModuleCatalog::importDescription(Module::Plasmid);
     return m;
 }
 
@@ -360,7 +360,7 @@ ModuleDesc antibodies()
     m.customPageNames = {"Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"};
     m.reports = {"AntibodyReport", "AntibodyReportDetail", "CustomAntibodyReport", "CustomAntibodyReportDetail",
                  "AntibodyDataset", "CustomAntibodyDataset", "All antibodies", true, true, false};
-    m.import = {"ImportAntibodypage", "PageControlAntibodyImport", "ImportPageIntroAntibody"};
+    m.import = ModuleCatalog::importDescription(Module::Antibody);
     return m;
 }
 
@@ -429,7 +429,7 @@ ModuleDesc inventories()
     m.customPageNames = {"Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"};
     m.reports = {"InventoryReport", "InventoryReportDetail", "CustomInventoryReport", "CustomInventoryReportDetail",
                  "InventoryDataset", "CustomInventoryDataset", "All inventories", true, true, true};
-    m.import = {"ImportInventory", "MainInvPage", "ImportPageIntroInventory"};
+    m.import = ModuleCatalog::importDescription(Module::Inventory);
     return m;
 }
 

@@ -143,12 +143,45 @@ struct ModuleReportNames
     bool customExportAllShort;
 };
 
+// Where a column of the import preview takes its values.
+enum class ImportSource { Box, Location, Species };
+
+// One column of the import preview, from column 1 on.
+struct ImportColumn
+{
+    ImportSource source;
+    const char *titleKey;    // key in the module's field-title section
+    const char *parameter;   // the insert's parameter (boxes only)
+    const char *box;         // the wizard's multi-line box (boxes only)
+    const char *caption;     // designed caption above the box
+};
+
 // The module's import wizard on the settings area.
 struct ModuleImportNames
 {
     const char *page;               // "Importpage"
     const char *wizard;             // "PageControlStrainImport"
     const char *intro;              // "ImportPageIntro"
+    // Appended to the designed page and control names: "" for strains, "Plasmid", ...
+    const char *suffix = "";
+    // Preview columns in order; the first is the number, the second the name.
+    QVector<ImportColumn> columns;
+    // The optional field pages after the first, each its box parameters in order.
+    QVector<QStringList> fieldPages;
+    const char *insertSql = nullptr;
+    const char *locationParameter = nullptr;
+    const char *speciesParameter = nullptr;   // nullptr: no species step
+    NumberPassing number = NumberPassing::AsText;
+    // Instruction texts that name the module.
+    const char *optionalText = nullptr;       // "Fields other than ... are optional."
+    const char *atLeastText = nullptr;        // "Create a Excel sheet containing at least ..."
+    const char *locationQuestion = nullptr;   // "Where are the strains stored?"
+    bool locationLabelShown = false;
+    // The location list is filled by "Begin" rather than on entering its step.
+    bool locationFilledByBegin = false;
+    // "Next" of the first field page starts enabled.
+    bool firstNextStartsEnabled = false;
+    const char *progressBar = nullptr;        // "ProgressBarInventory"
 };
 
 // One of the five record modules, described once; every command, grid, page
@@ -247,4 +280,6 @@ const QVector<ModuleDesc> &modules();
 QString moduleName(AppSettings &settings, int module, const char *fallback = nullptr);
 // The tables the program may name in statements it builds itself.
 const QStringList &tables();
+// The import wizard of a module (ImportDescriptions.cpp).
+ModuleImportNames importDescription(Module module);
 }

@@ -516,3 +516,32 @@ QVariant SqlQuery::scalar()
         return QVariant();
     return rows.value(0, 0);
 }
+
+struct SqlBatch::State
+{
+    explicit State(FbConnection &c) : tr(c), st(c) {}
+    FbTransaction tr;
+    Statement st;
+};
+
+SqlBatch::SqlBatch(FbConnection &connection, const QString &sql)
+{
+    const QByteArray text = SqlQuery::translate(sql, &m_names).toUtf8();
+    connection.checkFileUnchanged(FbConnection::Use::Write);
+    m_state = std::make_unique<State>(connection);
+    m_state->st.prepare(m_state->tr.handle(), text);
+}
+
+// The statement goes before its transaction.
+SqlBatch::~SqlBatch() = default;
+
+void SqlBatch::exec(const QVector<QVariant> &values)
+{
+    m_state->st.bind(values, m_names);
+    m_state->st.execute(m_state->tr.handle());
+}
+
+void SqlBatch::commit()
+{
+    m_state->tr.commit();
+}

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 // Values bound by parameter name; names compare without regard to case.
 using Bindings = QVector<QPair<QString, QVariant>>;
@@ -48,4 +49,28 @@ private:
     FbConnection *m_connection;
     QString m_sql;
     Bindings m_values;
+};
+
+// One statement prepared once and run for many rows inside one transaction:
+// nothing is visible to others until commit(), and a batch destroyed without
+// it rolls every row back.
+class SqlBatch
+{
+public:
+    SqlBatch(FbConnection &connection, const QString &sql);
+    ~SqlBatch();
+    SqlBatch(const SqlBatch &) = delete;
+    SqlBatch &operator=(const SqlBatch &) = delete;
+
+    // The statement's parameter names, in the order exec() takes the values.
+    const QStringList &parameterNames() const { return m_names; }
+    // Runs the statement once; throws DbError (UnstorableTextError for text
+    // the column cannot hold) and leaves the transaction open either way.
+    void exec(const QVector<QVariant> &values);
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    QStringList m_names;
 };

@@ -137,6 +137,11 @@ const QStringList &languageTextKeys()
         "guide_first_steps", "guide_species_first", "Add_a_species_first",
         // The report preview.
         "Report_text_not_found", "Report_print_failed",
+        // The import: refused rows, progress and files.
+        "Import_failed", "Import_line", "Import_not_an_integer", "Import_unknown_location",
+        "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
+        "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
+        "Import_not_imported",
     };
     return keys;
 }

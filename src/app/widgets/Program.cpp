@@ -27,6 +27,7 @@
 #include "data/widgets/DatabaseController.h"
 #include "update/widgets/HelpController.h"
 #include "update/widgets/UpdateController.h"
+#include "import/widgets/ImportController.h"
 #include "users/widgets/AccountsController.h"
 #include "users/widgets/LoginForm.h"
 
@@ -369,6 +370,28 @@ void Program::wireCommands()
         connect(guide, &ModuleGuide::importRequested, import, &QAction::trigger);
         connect(guide, &ModuleGuide::addSpeciesRequested, m_records, &RecordController::CreateNewSpecies);
     }
+    wireImport();
+}
+
+void Program::wireImport()
+{
+    TFm *w = m_window.get();
+    ImportController::Pages pages;
+    pages.mainPage = w->settingsPages().importMainPage;
+    pages.settingsPages = w->settingsPageControl();
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        const TFm::ModuleControls &controls = w->moduleControls(m);
+        pages.modules[size_t(m)] = {controls.importPage, controls.importWizard, controls.importIntro};
+    }
+    pages.showPage = [w](QWidget *page) { w->showPage(page); };
+    m_import = new ImportController(*m_app, m_ui, pages, this);
+    connect(w->mainMenu().importFromFile, &QAction::triggered, m_import, &ImportController::openFileImport);
+    // The inventory page goes through its module button's own action.
+    connect(m_import, &ImportController::imported, this, [this, w](Module m) {
+        w->showModulePage(m);
+        if (m == Module::Inventory)
+            m_columns->inventoryButtonClicked();
+    });
 }
 
 void Program::wireReports()

@@ -15,6 +15,7 @@ class ReportController;
 class DatasetModel;
 class LanguageMenu;
 class ThemeMenu;
+class ImportController;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -74,6 +75,7 @@ public:
     // SetThemeType of the main window, for the menu and the welcome window.
     ThemeMenu &theme() { return *m_theme; }
     ReportController &reports() { return *m_reports; }
+    ImportController &imports() { return *m_import; }
 
 
 private:
@@ -87,6 +89,7 @@ private:
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
     void wireReports();
+    void wireImport();
     void showError(const QString &text);
     void Open1Click();
     void Clearlog1Click();
@@ -105,6 +108,7 @@ private:
     LanguageMenu *m_language = nullptr;
     ThemeMenu *m_theme = nullptr;
     ReportController *m_reports = nullptr;
+    ImportController *m_import = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

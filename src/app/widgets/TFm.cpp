@@ -681,6 +681,8 @@ void TFm::buildMenus()
         m_moduleControls[m.number].importAction =
             addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
     }
+    import->addSeparator();
+    m_menu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file.."));
     QMenu *database = addNamedMenu(tools, "DatabaseMenu", QStringLiteral("Database"));
     m_menu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy.."));
     m_menu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database.."));

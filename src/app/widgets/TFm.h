@@ -111,6 +111,7 @@ public:
         QAction *makeCopy = nullptr;
         QAction *loadLocal = nullptr;
         QAction *loadNetwork = nullptr;
+        QAction *importFromFile = nullptr;   // "Tools" / "Import"
         QAction *changeTitles = nullptr;
         QAction *renameModules = nullptr;
         QAction *english = nullptr;

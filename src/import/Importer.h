@@ -1,0 +1,95 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/CryoError.h"
+#include "data/ModuleCatalog.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class AppContext;
+
+// What one import brings into a module: the values of each field by the
+// insert's parameter, row n of every list belonging to record n, and where
+// the records are stored.
+struct ImportRequest
+{
+    Module module = Module::Strain;
+    // By parameter (any letter case). The number field's list sets the row
+    // count; a list shorter than it gives empty values, a longer one is cut.
+    QHash<QString, QStringList> values;
+    int locationId = 0;
+    int speciesId = 0;
+    // Per row, from a file column: the name of an existing location or
+    // species; an empty name takes the chosen ID above.
+    QStringList locationNames;
+    QStringList speciesNames;
+
+    void set(const QString &parameter, const QStringList &list) { values.insert(parameter.toLower(), list); }
+    QStringList get(const QString &parameter) const { return values.value(parameter.toLower()); }
+};
+
+// A row the import refused; nothing of the import was written.
+class ImportError : public CryoError
+{
+public:
+    // line counts from 1; field is the field's title, empty when not known.
+    ImportError(int line, const QString &field, const QString &reason)
+        : CryoError(QStringLiteral("Line %1, %2: %3").arg(line).arg(field, reason)),
+          m_line(line), m_field(field), m_reason(reason) {}
+    int line() const { return m_line; }
+    const QString &field() const { return m_field; }
+    // The database's message, or the program's when it refused the value itself.
+    const QString &reason() const { return m_reason; }
+
+private:
+    int m_line;
+    QString m_field;
+    QString m_reason;
+};
+
+// Imports rows into a module all or nothing: one prepared insert for every
+// row inside one transaction. A refused row rolls every row back and throws
+// ImportError naming its line, field and the database's message. Duplicates
+// are not looked for; importing twice inserts twice.
+class Importer
+{
+public:
+    explicit Importer(AppContext &app, const Clock &clock = Clock::system());
+
+    // Field titles of the preview columns, from the module's field-title section.
+    QStringList titles(Module module);
+    // The preview table without its title row: the values as they will be
+    // inserted, the location and species by name.
+    QVector<QStringList> preview(const ImportRequest &request);
+
+    struct Outcome
+    {
+        int rows = 0;
+        QString warning;   // a failure after the commit (the reload); the rows are in
+    };
+    // progress(done, total) after each row. Throws CryoError without the write
+    // right, ImportError for a refused row; nothing is written either way.
+    Outcome run(const ImportRequest &request, const std::function<void(int, int)> &progress = {});
+
+    static int rowCount(const ImportRequest &request);
+    // A request from the wizard's boxes: each box's text by its parameter,
+    // split into its lines.
+    static ImportRequest fromBoxes(Module module, const QHash<QString, QString> &texts, int locationId,
+                                   int speciesId = 0);
+    // The title of the field a parameter writes; its parameter when the section has none.
+    QString fieldTitle(Module module, const QString &parameter);
+
+private:
+    struct Plan;
+    void insertAll(const Plan &plan, const std::function<void(int, int)> &progress);
+    QString diagnose(const Plan &plan, const QVector<QVariant> &values, const QStringList &names);
+    QHash<QString, int> idsByName(const QString &sql);
+    QVector<QVariant> resolvedKeys(const ImportRequest &request, bool species, int rows);
+
+    AppContext &m_app;
+    const Clock &m_clock;
+};

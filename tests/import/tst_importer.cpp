@@ -1,0 +1,356 @@
+// The import core on a real embedded database: rows from pasted boxes, the
+// insert of every module, and all-or-nothing when a row is refused.
+
+#include "DbFixture.h"
+
+#include "base/TimeStamp.h"
+#include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
+#include "import/ImportRows.h"
+#include "import/Importer.h"
+
+#include <QtTest>
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)); }
+};
+
+// The five modules as the tests expect them, written out here rather than
+// read from the descriptions the import works from.
+struct ModuleCase
+{
+    const char *table;
+    const char *numberColumn;
+    const char *nameColumn;
+    const char *locationColumn;
+    const char *numberParameter;
+    const char *nameParameter;
+    const char *numberTitle;   // shipped English field titles
+    const char *nameTitle;
+};
+
+const ModuleCase kModules[] = {
+    {"STRAINS", "STRAINNO", "NAME", "LOCATION", "strainno", "name", "Number", "Name"},
+    {"OLIGO", "OLIGONO", "NAME", "LOCATION", "oligono", "name", "Number", "Name"},
+    {"PLASMID", "PLASMIDNO", "NAME", "LOCATION", "plasmidno", "name", "Number", "Name"},
+    {"ANTIBODY", "ABNUMBER", "ABNAME", "LOCATIONID", "abnumber", "abname", "Number", "Name"},
+    {"INVENTORY", "INVENTORYNO", "NAME", "LOCATIONID", "inventoryno", "name", "Inventory number", "Description"},
+};
+
+QString numbered(const QString &stem, int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << stem.arg(i);
+    return out.join(QLatin1Char('\n'));
+}
+
+QVariantList ints(int from, int to)
+{
+    QVariantList out;
+    for (int i = from; i <= to; ++i)
+        out << i;
+    return out;
+}
+
+const char *const kModuleNames[] = {"strains", "oligos", "plasmids", "antibodies", "inventories"};
+
+} // namespace
+
+class TestImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pastedLines_data();
+    void pastedLines();
+    void importsEveryModule_data();
+    void importsEveryModule();
+    void refusedRowImportsNothing_data();
+    void refusedRowImportsNothing();
+    void readOnlyUserRefused_data();
+    void readOnlyUserRefused();
+    void previewShowsTitlesLocationAndSpecies();
+    void locationsAndSpeciesByName();
+
+private:
+    // A request as the wizard makes it: the number box filled when empty.
+    ImportRequest request(int module, const QString &numbers, const QString &names) const;
+    QVariantList column(int module, const char *column);
+
+    DbFixture m_db;
+    std::unique_ptr<AppContext> m_app;
+    FixedClock m_clock;
+    int m_locations[5] = {};
+    int m_species = 0;
+};
+
+void TestImporter::init()
+{
+    m_db.open();
+    // A location of each module's own, and a species besides the one that
+    // numbers would otherwise be drawn for.
+    for (int i = 0; i < 5; ++i) {
+        m_locations[i] = 10 + i;
+        m_db.exec(QStringLiteral("insert into locations (id, text) values (:id, :text)"),
+                  {{"id", m_locations[i]}, {"text", QStringLiteral("Freezer %1").arg(i)}});
+    }
+    m_species = 7;
+    m_db.exec(QStringLiteral("insert into species (id, name) values (7, 'E. coli')"));
+    // Existing records with high numbers: imported rows are numbered from 1 all the same.
+    for (const ModuleCase &c : kModules)
+        m_db.exec(QStringLiteral("insert into %1 (id, %2, %3) values (1, 'old', 500)")
+                      .arg(QLatin1String(c.table), QLatin1String(c.nameColumn), QLatin1String(c.numberColumn)));
+    m_app = m_db.openApp(QStringLiteral("tester"));
+}
+
+void TestImporter::cleanup()
+{
+    m_app.reset();
+    m_db.close();
+}
+
+ImportRequest TestImporter::request(int module, const QString &numbers, const QString &names) const
+{
+    const ModuleCase &c = kModules[module];
+    const QHash<QString, QString> boxes{
+        {QLatin1String(c.numberParameter), ImportRows::filledNumbers(numbers, names)},
+        {QLatin1String(c.nameParameter), names}};
+    return Importer::fromBoxes(Module(module), boxes, m_locations[module],
+                               module == int(Module::Strain) ? m_species : 0);
+}
+
+QVariantList TestImporter::column(int module, const char *column)
+{
+    SqlQuery q(m_app->DMod.SQLConnection);
+    q.setSql(QStringLiteral("select %1 from %2 where id > 1 order by id")
+                 .arg(QLatin1String(column), QLatin1String(kModules[module].table)));
+    const RowSet rows = q.select();
+    QVariantList out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.value(r, 0);
+    return out;
+}
+
+void TestImporter::pastedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("trailing line end is no record") << "a\nb\n" << QStringList{"a", "b"};
+    QTest::newRow("windows line ends") << "a\r\nb\r\n" << QStringList{"a", "b"};
+    QTest::newRow("blank line inside stays") << "1\n\n3" << QStringList{"1", "", "3"};
+    QTest::newRow("only a line end is one blank line") << "\n" << QStringList{""};
+    QTest::newRow("tabs, blanks and accents kept") << QString::fromUtf8("  Café\tnoir \nÅström\t\n")
+                                                  << QStringList{QString::fromUtf8("  Café\tnoir "),
+                                                                 QString::fromUtf8("Åström\t")};
+}
+
+void TestImporter::pastedLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ImportRows::lines(text), lines);
+}
+
+void TestImporter::importsEveryModule_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QVariantList>("storedNumbers");
+    QTest::addColumn<QVariantList>("storedNames");
+
+    const QString accented = QString::fromUtf8("Stämm\t«α» Ñandú\tcafé");
+    for (int m = 0; m < 5; ++m) {
+        const QString names120 = numbered(QStringLiteral("name %1"), 1, 120);
+        QVariantList names;
+        for (const QString &n : names120.split(QLatin1Char('\n')))
+            names << n;
+        QTest::addRow("%s: 120 names, no numbers", kModuleNames[m]) << m << QString() << names120 + "\n"
+                                                                    << ints(1, 120) << names;
+        QTest::addRow("%s: 10 numbers, 12 names", kModuleNames[m])
+            << m << numbered(QStringLiteral("%1"), 101, 110) << numbered(QStringLiteral("n%1"), 1, 12)
+            << ints(101, 110) << QVariantList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10"};
+        QTest::addRow("%s: 12 numbers, 10 names", kModuleNames[m])
+            << m << numbered(QStringLiteral("%1"), 1, 12) << numbered(QStringLiteral("n%1"), 1, 10)
+            << ints(1, 12) << QVariantList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10", "", ""};
+        QTest::addRow("%s: a blank number line", kModuleNames[m])
+            << m << "4\n\n6\n" << "a\nb\nc\n" << QVariantList{4, -1, 6} << QVariantList{"a", "b", "c"};
+        QTest::addRow("%s: accents and tabs", kModuleNames[m])
+            << m << " 8\n" << accented + "\r\n" << QVariantList{8} << QVariantList{accented};
+    }
+}
+
+void TestImporter::importsEveryModule()
+{
+    QFETCH(int, module);
+    QFETCH(QString, numbers);
+    QFETCH(QString, names);
+    QFETCH(QVariantList, storedNumbers);
+    QFETCH(QVariantList, storedNames);
+    const ModuleCase &c = kModules[module];
+
+    int lastDone = 0, lastTotal = 0;
+    Importer importer(*m_app, m_clock);
+    const Importer::Outcome outcome = importer.run(request(module, numbers, names), [&](int done, int total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+
+    QCOMPARE(outcome.rows, storedNumbers.size());
+    QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
+    QCOMPARE(lastDone, storedNumbers.size());
+    QCOMPARE(lastTotal, storedNumbers.size());
+    QVariantList gotNumbers;
+    for (const QVariant &v : column(module, c.numberColumn))
+        gotNumbers << v.toInt();
+    QCOMPARE(gotNumbers, storedNumbers);
+    QVariantList gotNames;
+    for (const QVariant &v : column(module, c.nameColumn))
+        gotNames << v.toString();
+    QCOMPARE(gotNames, storedNames);
+    // Each module's rows in its own location; strains in the chosen species.
+    for (const QVariant &v : column(module, c.locationColumn))
+        QCOMPARE(v.toInt(), m_locations[module]);
+    if (module == int(Module::Strain)) {
+        for (const QVariant &v : column(module, "SPECIESID"))
+            QCOMPARE(v.toInt(), m_species);
+    }
+    for (const QVariant &v : column(module, "TIMEADDED"))
+        QCOMPARE(v.toString(), TimeStamp::format(m_clock.now()));
+    // The grid's dataset already holds the rows.
+    QCOMPARE(m_app->DMod.moduleDataset(module).rowCount(), 1 + storedNumbers.size());
+}
+
+void TestImporter::refusedRowImportsNothing_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("numberRefused");   // else the name
+    QTest::addColumn<QString>("reasonHolds");
+    QTest::addColumn<QString>("fixedLine");    // what the user corrects the line to
+
+    const QString names = numbered(QStringLiteral("n%1"), 1, 80);
+    QStringList numbers = numbered(QStringLiteral("%1"), 1, 80).split(QLatin1Char('\n'));
+    numbers[56] = QStringLiteral("57a");
+    for (int m = 0; m < 5; ++m) {
+        QTest::addRow("%s: non-integer number in line 57", kModuleNames[m])
+            << m << numbers.join(QLatin1Char('\n')) << names << 57 << true << "57a" << "57";
+        QStringList longName = names.split(QLatin1Char('\n'));
+        longName[2] = QString(300, QLatin1Char('x'));
+        QTest::addRow("%s: 300-character name in line 3", kModuleNames[m])
+            << m << QString() << longName.join(QLatin1Char('\n')) << 3 << false << "truncation" << "n3";
+    }
+}
+
+void TestImporter::refusedRowImportsNothing()
+{
+    QFETCH(int, module);
+    QFETCH(QString, numbers);
+    QFETCH(QString, names);
+    QFETCH(int, line);
+    QFETCH(bool, numberRefused);
+    QFETCH(QString, reasonHolds);
+    QFETCH(QString, fixedLine);
+    const ModuleCase &c = kModules[module];
+    const QStringList before = m_db.tableSnapshot(QLatin1String(c.table));
+
+    Importer importer(*m_app, m_clock);
+    try {
+        importer.run(request(module, numbers, names));
+        QFAIL("the refused row was imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), line);
+        QCOMPARE(e.field(), QLatin1String(numberRefused ? c.numberTitle : c.nameTitle));
+        QVERIFY2(e.reason().contains(reasonHolds), qPrintable(e.reason()));
+    }
+    QCOMPARE(m_db.tableSnapshot(QLatin1String(c.table)), before);
+
+    // The corrected line goes in with every other row, each once.
+    QStringList fixedNumbers = numbers.split(QLatin1Char('\n'));
+    QStringList fixedNames = names.split(QLatin1Char('\n'));
+    (numberRefused ? fixedNumbers : fixedNames)[line - 1] = fixedLine;
+    const Importer::Outcome outcome =
+        importer.run(request(module, numbers.isEmpty() ? QString() : fixedNumbers.join(QLatin1Char('\n')),
+                             fixedNames.join(QLatin1Char('\n'))));
+    QCOMPARE(outcome.rows, 80);
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from %1 where id > 1").arg(QLatin1String(c.table))).toInt(),
+             80);
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(distinct %1) from %2 where id > 1")
+                             .arg(QLatin1String(c.numberColumn), QLatin1String(c.table)))
+                 .toInt(),
+             80);
+}
+
+void TestImporter::readOnlyUserRefused_data()
+{
+    QTest::addColumn<int>("module");
+    for (int m = 0; m < 5; ++m)
+        QTest::newRow(kModuleNames[m]) << m;
+}
+
+void TestImporter::readOnlyUserRefused()
+{
+    QFETCH(int, module);
+    m_app->SetUserRights(3);
+    const QStringList before = m_db.tableSnapshot(QLatin1String(kModules[module].table));
+    Importer importer(*m_app, m_clock);
+    QVERIFY_THROWS_EXCEPTION(CryoError, importer.run(request(module, QString(), QStringLiteral("a\nb"))));
+    QCOMPARE(m_db.tableSnapshot(QLatin1String(kModules[module].table)), before);
+}
+
+void TestImporter::previewShowsTitlesLocationAndSpecies()
+{
+    Importer importer(*m_app, m_clock);
+    const QStringList titles = importer.titles(Module::Strain);
+    QCOMPARE(titles.size(), 16);
+    QCOMPARE(titles.mid(0, 3), (QStringList{"Number", "Name", "Plasmid(s)"}));
+    QCOMPARE(titles.at(8), QStringLiteral("Location"));
+    QCOMPARE(titles.at(14), QStringLiteral("Species"));
+    QCOMPARE(titles.at(15), QStringLiteral("Strain position"));
+
+    ImportRequest r = request(int(Module::Strain), QStringLiteral("5\n6"), QStringLiteral("a\nb"));
+    r.set(QStringLiteral("strainposition"), {QStringLiteral("box 1")});
+    const QVector<QStringList> rows = importer.preview(r);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0), (QStringList{"5", "a", "", "", "", "", "", "", "Freezer 0", "", "", "", "", "", "E. coli",
+                                      "box 1"}));
+    QCOMPARE(rows.at(1).at(15), QString());
+}
+
+void TestImporter::locationsAndSpeciesByName()
+{
+    ImportRequest r = request(int(Module::Strain), QString(), QStringLiteral("a\nb\nc"));
+    r.locationNames = QStringList{QStringLiteral("freezer 3 "), QString(), QStringLiteral("Freezer 4")};
+    r.speciesNames = QStringList{QString(), QStringLiteral("e. COLI")};
+    Importer importer(*m_app, m_clock);
+    importer.run(r);
+    QCOMPARE(column(0, "LOCATION"), (QVariantList{m_locations[3], m_locations[0], m_locations[4]}));
+    QCOMPARE(column(0, "SPECIESID"), (QVariantList{m_species, m_species, m_species}));
+
+    const QStringList before = m_db.tableSnapshot(QStringLiteral("STRAINS"));
+    r.locationNames = QStringList{QString(), QStringLiteral("Fridge")};
+    try {
+        importer.run(r);
+        QFAIL("an unknown location was taken");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), 2);
+        QCOMPARE(e.field(), QStringLiteral("Location"));
+        QVERIFY(e.reason().contains(QLatin1String("Fridge")));
+    }
+    QCOMPARE(m_db.tableSnapshot(QStringLiteral("STRAINS")), before);
+}
+
+QTEST_GUILESS_MAIN(TestImporter)
+#include "tst_importer.moc"
