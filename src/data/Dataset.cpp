@@ -12,7 +12,7 @@ const QString kRowId = QStringLiteral("cryo_row_id");
 
 ServerQuery::ServerQuery(QString name, FbConnection &connection, QString baseSql)
     : m_name(std::move(name)), m_connection(&connection), m_sql(baseSql), m_baseSql(std::move(baseSql)),
-      m_statement(connection), m_rowStatement(connection)
+      m_statement(connection), m_rowStatement(connection), m_idStatement(connection)
 {
     parse();
 }
@@ -51,6 +51,7 @@ void ServerQuery::parse()
             ? QStringLiteral("%1.*, %1.RDB$DB_KEY as %2").arg(m_table, recordKeyColumn())
             : QStringLiteral("*");
         fetchSql = QStringLiteral("select %1 from %2%3%4").arg(columns, m_table, where, order);
+        m_idStatement.setSql(QStringLiteral("select ID from %1%2%3").arg(m_table, where, order));
         m_rowStatement.setSql(QStringLiteral("select %1 from %2 where %3ID = :%4")
                                   .arg(columns, m_table,
                                        m_where.isEmpty() ? QString() : QLatin1Char('(') + m_where + QStringLiteral(") and "),
@@ -81,6 +82,18 @@ RowSet ServerQuery::fetch(const std::function<void()> &answered)
     if (readsInStoredOrder())
         rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
     return rows;
+}
+
+int ServerQuery::positionOf(qint64 id)
+{
+    m_idStatement.clearBindings();
+    for (const auto &pair : m_bindings)
+        m_idStatement.bindValue(pair.first, pair.second);
+    const RowSet ids = m_idStatement.select();
+    for (int r = 0; r < ids.rowCount(); ++r)
+        if (ids.intValue(r, 0) == id)
+            return r;
+    return -1;
 }
 
 RowSet ServerQuery::fetchRow(qint64 id)
@@ -289,10 +302,16 @@ int Dataset::refreshRow(qint64 id)
     bool sameColumns = fetched.columnCount() == m_rows.columnCount();
     for (int c = 0; sameColumns && c < fetched.columnCount(); ++c)
         sameColumns = fetched.columns()[c].name == m_rows.columns()[c].name;
-    const std::optional<int> place = sameColumns ? placeOf(fetched, held) : std::nullopt;
-    if (!place) {
-        refresh();   // only the database can tell where the row goes
+    if (!sameColumns) {
+        refresh();
         return rowForKey(idField, id);
+    }
+    std::optional<int> place = placeOf(fetched, held);
+    if (!place) {
+        // Only the database can tell where the row goes; it reads the IDs
+        // alone, in the statement's order.
+        const int position = m_query->positionOf(id);
+        place = std::clamp(position < 0 ? rowCount() : position, 0, rowCount() - (held >= 0 ? 1 : 0));
     }
     const int current = m_current;
     materializeOrder();   // before the new row joins m_rows

@@ -47,6 +47,9 @@ public:
     // The row with this ID if the statement selects it now: no rows when it
     // does not. Requires knowsRows().
     RowSet fetchRow(qint64 id);
+    // Where the statement puts the record with this ID among its rows, as
+    // the database reads them now; -1 when it does not select it.
+    int positionOf(qint64 id);
 
 private:
     void parse();
@@ -59,6 +62,7 @@ private:
     bool m_active = false;
     SqlQuery m_statement;
     SqlQuery m_rowStatement;
+    SqlQuery m_idStatement;
     QString m_table;
     QString m_where;
     QStringList m_orderColumns;

@@ -164,6 +164,14 @@ std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) c
     if (c.collation != 0)
         return std::nullopt;
     const auto x = rawText(a, col), y = other.rawText(b, col);
+    // Below the blank the order depends on how the database reads the rows:
+    // an index drops trailing blanks from its keys ("a" before "a\t"), a
+    // sort pads with them ("a\t" before "a").
+    const auto control = [](const char *p, int n) {
+        return std::any_of(p, p + n, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
+    };
+    if (control(x.first, x.second) || control(y.first, y.second))
+        return std::nullopt;
     return comparePadded(x.first, x.second, y.first, y.second);
 }
 

@@ -49,8 +49,9 @@ public:
     // negative, zero or positive as row a of this set comes before, with or
     // after row b of other (the same columns). Nulls come first, numbers by
     // value, text by its bytes padded with blanks (the binary order of UTF8
-    // and of text without a character set). Empty when that is not the
-    // column's order (another collation), so the caller asks the database.
+    // and of text without a character set). Empty when memory cannot be sure
+    // of the database's order (another collation, control characters), so
+    // the caller asks the database.
     std::optional<int> compare(int a, const RowSet &other, int b, int col) const;
     // A column holding RDB$DB_KEY values compares by record number, the
     // order in which a statement without ORDER BY reads the rows.

@@ -546,7 +546,11 @@ RecordCommands::Outcome RecordCommands::clearCustom(int module)
     QVector<qint64> ids;
     for (int r = 0; r < rows.rowCount(); ++r)
         ids << rows.intValue(r, 0);
-    execute(m_app.DMod.utilQuery(m.chain), sql, resolve(sql, [](const QString &) { return QVariant(0); }));
+    // Only the members are written: the others read as off the list already,
+    // and the clear costs what the list holds, not what the module holds.
+    const QString membersOnly = sql + QStringLiteral(" WHERE %1 = 1").arg(QLatin1String(m.flagColumn));
+    execute(m_app.DMod.utilQuery(m.chain), membersOnly,
+            resolve(membersOnly, [](const QString &) { return QVariant(0); }));
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] { m_app.DMod.recordsChanged(module, ids, TDMod::Change::CustomFlag); });
     return outcome;

@@ -8,6 +8,7 @@
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -611,6 +612,36 @@ private slots:
         strain(7, 1234, 1, 1, QStringLiteral("new ABC"));
         dmod().reload(Chain::Strain);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120, 1234}));
+    }
+
+    // At sign-in the strains are fetched once: the species filter's start-up
+    // search finds its statement loaded already, for all species or a stored one.
+    void startUpSpeciesFilterFetchesNothingMore_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("all species") << 0 << QList<int>{5, 7, 9, 112, 120, 312};
+        QTest::newRow("a stored species") << 2 << QList<int>{5, 9, 312};
+    }
+    void startUpSpeciesFilterFetchesNothingMore()
+    {
+        QFETCH(int, stored);
+        QFETCH(QList<int>, shown);
+        dmod().dataset(Chain::Strain).close();
+        dmod().query(Chain::Strain).close();
+        SearchEngine engine(*m_app);
+        engine.prepareSpecies(stored);
+        dmod().LoadData();
+        QSignalSpy fetches(&dmod().dataset(Chain::Strain), &Dataset::aboutToReload);
+        engine.speciesChanged(stored, true);
+        QCOMPARE(fetches.count(), 0);
+        QList<int> found = numbers(Chain::Strain, "STRAINNO");
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, shown);
+        // Another species is fetched, as before.
+        engine.speciesChanged(1, true);
+        QCOMPARE(fetches.count(), 1);
+        QCOMPARE(numbers(Chain::Strain, "SPECIESID"), (QList<int>{1, 1, 1}));
     }
 
     void speciesChangeDropsSearch()

@@ -75,6 +75,8 @@ private:
     void wireCommands();
     void showError(const QString &text);
     void Open1Click();
+    // "View" / "Refresh": every list read again, searches and sorts kept.
+    void Refresh1Click();
     void Clearlog1Click();
     bool refuseUnlessAdmin();
 

@@ -122,6 +122,7 @@ public:
         QAction *openLog = nullptr;
         QAction *clearLog = nullptr;
         QAction *settings = nullptr;
+        QAction *refresh = nullptr;
         QMenu *tutorials = nullptr;
         QAction *about = nullptr;
         QAction *checkUpdates = nullptr;
