@@ -1,17 +1,22 @@
-// Loading benchmark: fetches the strain list through the bare client library
-// and through the program's data module, and prints times and memory.
-//   cryoledger-bench [--rows N] [--keep PATH]
-#include "data/FbConnection.h"
+// The program's data paths against the bare client library on the same
+// database: each figure the median of alternating runs of the two, memory
+// measured in child processes that do nothing else.
+//   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
 #include "browse/SearchComposer.h"
+#include "data/FbConnection.h"
 #include "data/SqlQuery.h"
 #include "data/TDMod.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -33,24 +38,25 @@ void fill(FbConnection &conn, int rows)
         "execute block as declare i int = 1; begin "
         "while (i <= 50) do begin insert into locations (id, text) values (:i, 'Freezer ' || :i || ', rack ' || mod(:i, 7)); i = i + 1; end "
         "i = 1; while (i <= 10) do begin insert into species (id, name) values (:i, 'Species ' || :i); i = i + 1; end end"));
+    // Names in no particular order, one strain in a hundred on the custom list.
     conn.executeImmediate(QStringLiteral(
         "execute block as declare i int = 1; begin while (i <= %1) do begin "
         "insert into strains (id, name, speciesid, selmarker, color, comment1, comment2, othermarker, reference, "
-        "keyword, phenotype, genotype, orgin, project, strainno, location, allplasmids, strainposition, timeadded) "
-        "values (:i, 'Strain ' || :i, mod(:i, 10) + 1, 'kanR, ampR', mod(:i, 13), 'Kept at -80 since spring', "
-        "'Checked by PCR', 'his3', 'Smith et al. 2019', 'stock', 'Temperature sensitive', "
+        "keyword, phenotype, genotype, orgin, project, strainno, location, allplasmids, strainposition, timeadded, "
+        "customstrain) "
+        "values (:i, 'Strain ' || mod(:i * 7919, %1), mod(:i, 10) + 1, 'kanR, ampR', mod(:i, 13), "
+        "'Kept at -80 since spring', 'Checked by PCR', 'his3', 'Smith et al. 2019', 'stock', 'Temperature sensitive', "
         "'MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100', 'Lab collection', 'Project ' || mod(:i, 20), "
         ":i / 10 + 1, mod(:i, 50) + 1, 'pRS416, pUG6', 'Box ' || mod(:i, 80) || ' pos ' || mod(:i, 81), "
-        "'2026-01-01 12:00:00'); i = i + 1; end end").arg(rows));
+        "'2026-01-01 12:00:00', iif(mod(:i, 100) = 0, 1, null)); i = i + 1; end end").arg(rows));
 }
 
-// The bare client: prepare, execute and fetch every row, touching each value.
-// Every "?" of the statement is bound to the same text.
-double bareFetch(FbConnection &conn, int *rowsOut, const QString &statement = QStringLiteral("select * from strains order by strainno"),
-                 const QByteArray &text = QByteArray())
+// The bare client: prepare, execute and fetch every row, keeping each row's
+// bytes as fetched (the least any program holding the rows must keep). Every
+// "?" of the statement is bound to the same text.
+size_t bareFetch(FbConnection &conn, const QString &statement, const QByteArray &text = QByteArray(),
+                 std::vector<char> *keep = nullptr)
 {
-    QElapsedTimer t;
-    t.start();
     ISC_STATUS_ARRAY st;
     FbTransaction tr(conn, true);
     isc_stmt_handle stmt = 0;
@@ -87,19 +93,178 @@ double bareFetch(FbConnection &conn, int *rowsOut, const QString &statement = QS
     }
     isc_dsql_execute(st, tr.handle(), &stmt, 1, in->sqld ? in : nullptr);
     FbConnection::check(st);
-    int rows = 0;
-    long checksum = 0;
+    size_t rows = 0;
+    std::vector<char> local;
+    std::vector<char> &bytes = keep ? *keep : local;
     while (isc_dsql_fetch(st, &stmt, 1, out) == 0) {
         ++rows;
-        for (int i = 0; i < out->sqld; ++i)
-            checksum += nulls[i] < 0 ? 0 : static_cast<unsigned char>(out->sqlvar[i].sqldata[0]);
+        for (int i = 0; i < out->sqld; ++i) {
+            const XSQLVAR &v = out->sqlvar[i];
+            if (nulls[i] < 0)
+                continue;
+            const char *d = v.sqldata;
+            size_t n = size_t(v.sqllen);
+            if ((v.sqltype & ~1) == SQL_VARYING) {
+                quint16 len;
+                std::memcpy(&len, d, 2);
+                d += 2;
+                n = len;
+            }
+            if (keep)
+                bytes.insert(bytes.end(), d, d + n);
+        }
     }
     isc_dsql_free_statement(st, &stmt, DSQL_drop);
     tr.commit();
-    *rowsOut = rows;
-    if (checksum == 42)
-        std::printf(" ");
+    return rows;
+}
+
+void bareInsert(FbConnection &conn, int id)
+{
+    ISC_STATUS_ARRAY st;
+    FbTransaction tr(conn);
+    const QByteArray sql = QStringLiteral("insert into strains (id, name, strainno, speciesid) values (%1, 'bare %1', %1, 1)")
+                               .arg(id).toUtf8();
+    isc_dsql_execute_immediate(st, conn.handle(), tr.handle(), 0, sql.constData(), 3, nullptr);
+    FbConnection::check(st);
+    tr.commit();
+}
+
+double msOf(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
     return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Figure
+{
+    const char *name;
+    double program;
+    double bare;
+};
+
+// A child process: the RSS growth of holding the sign-in's strains, the
+// program's way or the bare client's.
+int childMemory(const QString &path, bool program)
+{
+    const long before = rssKiB();
+    if (program) {
+        TDMod dmod;
+        dmod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+        dmod.LoadData();
+        std::printf("%ld\n", rssKiB() - before);
+    } else {
+        FbConnection conn;
+        conn.open({path, QStringLiteral("SYSDBA"), QString()});
+        std::vector<char> bytes;
+        bareFetch(conn, ModuleCatalog::chain(Chain::Strain).sql, QByteArray(), &bytes);
+        std::printf("%ld\n", rssKiB() - before);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+double memoryOf(const QString &path, bool program)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {program ? QStringLiteral("--child-program") : QStringLiteral("--child-bare"), path});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+QVector<Figure> measure(const QString &path, int rows, int runs)
+{
+    QVector<Figure> figures;
+    // Memory held after sign-in, each side alone in a child process, before
+    // this one opens the database (the embedded engine lets one process in).
+    std::vector<double> mp, mb;
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        mp.push_back(memoryOf(path, true));
+        mb.push_back(memoryOf(path, false));
+    }
+    const Figure memory{"memory after sign-in (MiB)", median(mp), median(mb)};
+
+    TDMod dmod;
+    dmod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+    FbConnection bare;
+    bare.open({path, QStringLiteral("SYSDBA"), QString()});
+    dmod.LoadData();
+    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).sql);   // a warm page cache for both
+
+    const auto alternate = [&](const char *name, const std::function<void()> &program,
+                               const std::function<void()> &client) {
+        std::vector<double> p, b;
+        for (int i = 0; i < runs; ++i) {
+            p.push_back(msOf(program));
+            b.push_back(msOf(client));
+        }
+        figures.append({name, median(p), median(b)});
+    };
+
+    // Sign-in: every list, as the data module loads them; the bare client
+    // fetches the same statements.
+    alternate("sign-in load", [&] {
+        for (int c = 0; c < int(Chain::Count); ++c) {
+            dmod.dataset(Chain(c)).close();
+            dmod.query(Chain(c)).close();
+        }
+        dmod.LoadData();
+    }, [&] {
+        for (const ChainDesc &c : ModuleCatalog::chains())
+            bareFetch(bare, c.sql);
+    });
+
+    // A selective search: one strain name in ten thousand.
+    const SqlStatement search = SearchComposer::oneColumnModule(0, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
+    const QByteArray pattern = search.params.first().second.toString().toUtf8();
+    ServerQuery &strains = dmod.query(Chain::Strain);
+    alternate("selective search", [&] {
+        strains.setSql(search.sql);
+        for (const auto &p : search.params)
+            strains.bindValue(p.first, p.second);
+        strains.open();
+        dmod.dataset(Chain::Strain).refresh();
+    }, [&] { bareFetch(bare, SqlQuery::translate(search.sql, nullptr), pattern); });
+
+    // A title click on a text column: the rows in name order.
+    const SqlStatement byName = SearchComposer::titleClick(0, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
+    alternate("title click (name)", [&] {
+        strains.setSql(byName.sql);
+        strains.open();
+        dmod.dataset(Chain::Strain).refresh();
+    }, [&] { bareFetch(bare, byName.sql); });
+
+    // The custom list: one strain in a hundred.
+    alternate("custom-list fill", [&] { dmod.reload(Chain::CustomStrain); },
+              [&] { bareFetch(bare, ModuleCatalog::chain(Chain::CustomStrain).sql); });
+
+    // One strain added: the insert, and the program's list taking its row.
+    strains.setSql(ModuleCatalog::chain(Chain::Strain).sql);
+    strains.open();
+    dmod.dataset(Chain::Strain).refresh();
+    int next = rows + 1;
+    SqlQuery &util = dmod.utilQuery(Chain::Strain);
+    alternate("one strain added", [&] {
+        const int id = next++;
+        util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
+        util.bindValue(QStringLiteral("id"), id);
+        util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
+        util.bindValue(QStringLiteral("no"), id);
+        util.exec();
+        dmod.recordChanged(0, id);
+    }, [&] { bareInsert(bare, next++); });
+
+    figures.append(memory);
+    return figures;
 }
 
 } // namespace
@@ -107,90 +272,51 @@ double bareFetch(FbConnection &conn, int *rowsOut, const QString &statement = QS
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int rows = 100000;
+    if (argc == 3 && !std::strcmp(argv[1], "--child-program"))
+        return childMemory(QString::fromLocal8Bit(argv[2]), true);
+    if (argc == 3 && !std::strcmp(argv[1], "--child-bare"))
+        return childMemory(QString::fromLocal8Bit(argv[2]), false);
+
+    QList<int> sizes{10000, 100000};
+    int runs = 5;
     QString keep;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+        if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
+            sizes.clear();
+            for (const QByteArray &n : QByteArray(argv[++i]).split(','))
+                sizes << n.toInt();
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) {
             keep = QString::fromLocal8Bit(argv[++i]);
+        }
     }
     QTemporaryDir dir;
-    const QString path = keep.isEmpty() ? dir.path() + QStringLiteral("/bench.fdb") : keep;
     QFile schemaFile(QStringLiteral(CRYO_SCHEMA_FILE));
     schemaFile.open(QIODevice::ReadOnly);
+    const QString schema = QString::fromUtf8(schemaFile.readAll());
     try {
-        QFile::remove(path);
-        FbConnection::createDatabase(path, QString::fromUtf8(schemaFile.readAll()));
-        {
-            FbConnection conn;
-            conn.open({path, QStringLiteral("SYSDBA"), QString()});
-            QElapsedTimer t;
-            t.start();
-            fill(conn, rows);
-            std::printf("filled %d strains in %.0f ms\n", rows, t.nsecsElapsed() / 1e6);
+        std::printf("%-28s %10s %14s %12s %8s\n", "figure", "strains", "program", "bare client", "ratio");
+        for (int rows : sizes) {
+            const QString path = keep.isEmpty() ? dir.path() + QStringLiteral("/bench%1.fdb").arg(rows) : keep;
+            QFile::remove(path);
+            FbConnection::createDatabase(path, schema);
+            {
+                FbConnection conn;
+                conn.open({path, QStringLiteral("SYSDBA"), QString()});
+                fill(conn, rows);
+            }
+            for (const Figure &f : measure(path, rows, runs)) {
+                const bool memory = std::strstr(f.name, "MiB") != nullptr;
+                std::printf("%-28s %10d %11.1f%s %9.1f%s %7.2fx\n", f.name, rows, f.program, memory ? "   " : " ms",
+                            f.bare, memory ? "   " : " ms", f.bare > 0 ? f.program / f.bare : 0.0);
+            }
+            std::fflush(stdout);
+            if (keep.isEmpty())
+                QFile::remove(path);
         }
-        TDMod dmod;
-        dmod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
-        int fetched = 0;
-        bareFetch(dmod.SQLConnection, &fetched);   // warm the page cache
-        double bare = 1e18, ours = 1e18;
-        size_t memory = 0;
-        long rssDelta = 0;
-        for (int round = 0; round < 3; ++round) {
-            bare = std::min(bare, bareFetch(dmod.SQLConnection, &fetched));
-            dmod.dataset(Chain::Storage).refresh();
-            dmod.dataset(Chain::Species).refresh();
-            Dataset &strains = dmod.dataset(Chain::Strain);
-            strains.close();
-            const long before = rssKiB();
-            QElapsedTimer t;
-            t.start();
-            dmod.query(Chain::Strain).close();
-            dmod.query(Chain::Strain).open();
-            strains.open();
-            ours = std::min(ours, t.nsecsElapsed() / 1e6);
-            memory = strains.memoryUsed();
-            rssDelta = rssKiB() - before;
-        }
-        Dataset &strains = dmod.dataset(Chain::Strain);
-        // Every cell read once, as grids and reports read them.
-        QElapsedTimer t;
-        t.start();
-        qint64 chars = 0;
-        for (int r = 0; r < strains.rowCount(); ++r)
-            for (int f = 0; f < strains.fieldCount(); ++f)
-                chars += strains.text(r, f).size();
-        const double readAll = t.nsecsElapsed() / 1e6;
-        std::printf("rows: bare client %d, dataset %d\n", fetched, strains.rowCount());
-        std::printf("bare client fetch:   %8.1f ms\n", bare);
-        std::printf("dataset load:        %8.1f ms  (%.2fx the bare client)\n", ours, ours / bare);
-        std::printf("dataset memory:      %8.1f MiB held, RSS grew %.1f MiB; text read back %.1f MiB\n",
-                    memory / 1048576.0, rssDelta / 1024.0, chars * 2 / 1048576.0);
-        std::printf("read every cell:     %8.1f ms\n", readAll);
-
-        // An all-columns search: the same statement through the bare client and through the grid's dataset.
-        const SqlStatement search = SearchComposer::allColumnsModule(0, 0, QStringLiteral("ura3-52"));
-        const QString pattern = search.params.first().second.toString();
-        const QString bareSql = SqlQuery::translate(search.sql, nullptr);
-        double bareSearch = 1e18, oursSearch = 1e18;
-        int found = 0;
-        for (int round = 0; round < 3; ++round) {
-            bareSearch = std::min(bareSearch, bareFetch(dmod.SQLConnection, &found, bareSql, pattern.toUtf8()));
-            QElapsedTimer s;
-            s.start();
-            ServerQuery &q = dmod.query(Chain::Strain);
-            q.setSql(search.sql);
-            for (const auto &p : search.params)
-                q.bindValue(p.first, p.second);
-            q.open();
-            strains.refresh();
-            oursSearch = std::min(oursSearch, s.nsecsElapsed() / 1e6);
-        }
-        std::printf("all-columns search:  bare client %.1f ms, dataset %.1f ms (%.2fx), %d rows\n", bareSearch,
-                    oursSearch, oursSearch / bareSearch, strains.rowCount());
         if (!keep.isEmpty())
-            std::printf("database kept at %s\n", qPrintable(path));
+            std::printf("database kept at %s\n", qPrintable(keep));
     } catch (const CryoError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -11,6 +11,15 @@ DatasetModel::DatasetModel(Dataset &dataset, QVector<Column> columns, QObject *p
         resolveFields();
         endResetModel();
     });
+    // A single record written: only its row changes, the grid keeps its place.
+    connect(&m_dataset, &Dataset::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(&m_dataset, &Dataset::rowInserted, this, &DatasetModel::endInsertRows);
+    connect(&m_dataset, &Dataset::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&m_dataset, &Dataset::rowRemoved, this, &DatasetModel::endRemoveRows);
+    connect(&m_dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
 }
 
 void DatasetModel::resolveFields()

@@ -132,7 +132,7 @@ public:
         if (!m_where.isEmpty())
             sql += QStringLiteral(" where ") + m_where.join(QLatin1String(" and "));
         if (!orderBy.isEmpty())
-            sql += QStringLiteral(" order by ") + orderBy;
+            sql += QStringLiteral(" order by ") + ModuleCatalog::orderBy(orderBy);
         m_statement.sql = sql;
         return m_statement;
     }

@@ -43,6 +43,19 @@ void applyStatement(ServerQuery &query, const SqlStatement &statement, const std
     }
 }
 
+bool showsStatement(const ServerQuery &query, const SqlStatement &statement)
+{
+    if (query.sql() != statement.sql || query.bindings().size() != statement.params.size())
+        return false;
+    for (int i = 0; i < statement.params.size(); ++i) {
+        const auto &bound = query.bindings()[i];
+        if (bound.first.compare(statement.params[i].first, Qt::CaseInsensitive) != 0
+            || bound.second != statement.params[i].second)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SearchEngine::SearchEngine(AppContext &app)
@@ -148,8 +161,22 @@ void SearchEngine::speciesChanged(int speciesKey, bool strainPageShowing)
         return;
     const Chain chain = ModuleCatalog::module(module).chain;
     Dataset &dataset = m_app.DMod.dataset(chain);
-    applyStatement(m_app.DMod.query(chain), SearchComposer::allColumnsModule(module, speciesKey, QString()),
-                   [&dataset] { dataset.refresh(); });
+    ServerQuery &query = m_app.DMod.query(chain);
+    const SqlStatement statement = SearchComposer::allColumnsModule(module, speciesKey, QString());
+    if (dataset.isActive() && query.isActive() && showsStatement(query, statement))
+        return;
+    applyStatement(query, statement, [&dataset] { dataset.refresh(); });
+}
+
+void SearchEngine::prepareSpecies(int speciesKey)
+{
+    m_speciesKey = speciesKey;
+    const int strains = int(Module::Strain);
+    ServerQuery &query = m_app.DMod.query(ModuleCatalog::module(strains).chain);
+    const SqlStatement statement = SearchComposer::allColumnsModule(strains, speciesKey, QString());
+    query.setSql(statement.sql);
+    for (const auto &p : statement.params)
+        query.bindValue(p.first, p.second);
 }
 
 void SearchEngine::titleClick(int module, bool customList, const QString &gridField, const QString &searchText,

@@ -60,7 +60,12 @@ public:
     // A new species filter: the all-columns search of the current target with
     // no text. When the strain page is showing the strains are searched,
     // whatever the target. Database errors propagate.
+    // A list already showing exactly that statement is not fetched again.
     void speciesChanged(int speciesKey, bool strainPageShowing = false);
+    // At start-up, before the lists are loaded: the strain list takes the
+    // statement of the stored species filter, so that the one load at
+    // sign-in fetches what the filter then shows.
+    void prepareSpecies(int speciesKey);
 
     // Re-sorts a module grid or a custom-list grid by a clicked column title,
     // keeping the current search. A module grid's failure propagates (the

@@ -1,12 +1,63 @@
 #include "data/Dataset.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+
+namespace {
+
+const QString kRowId = QStringLiteral("cryo_row_id");
+
+} // namespace
+
+ServerQuery::ServerQuery(QString name, FbConnection &connection, QString baseSql)
+    : m_name(std::move(name)), m_connection(&connection), m_sql(baseSql), m_baseSql(std::move(baseSql)),
+      m_statement(connection), m_rowStatement(connection), m_idStatement(connection)
+{
+    parse();
+}
 
 void ServerQuery::setSql(const QString &sql)
 {
     m_sql = sql;
     m_bindings.clear();
     m_active = false;
+    parse();
+}
+
+void ServerQuery::parse()
+{
+    // The program's own statements only: anything else is read whole.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_$]*)"
+                       "(?:\\s+where\\s+(.+?))?(?:\\s+order\\s+by\\s+([A-Za-z0-9_$]+(?:\\s*,\\s*[A-Za-z0-9_$]+)*))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    m_table.clear();
+    m_where.clear();
+    m_orderColumns.clear();
+    const QRegularExpressionMatch match = shape.match(m_sql);
+    QString fetchSql = m_sql;
+    if (match.hasMatch()) {
+        m_table = match.captured(1);
+        m_where = match.captured(2);
+        for (const QString &column : match.captured(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_orderColumns << column.trimmed().toUpper();
+        const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" where ") + m_where;
+        const QString order = m_orderColumns.isEmpty() ? QString()
+                                                        : QStringLiteral(" order by ") + m_orderColumns.join(QLatin1String(", "));
+        // A statement without ORDER BY gives its rows in the order of their record keys; held along,
+        // they tell where a row written later belongs.
+        const QString columns = m_orderColumns.isEmpty()
+            ? QStringLiteral("%1.*, %1.RDB$DB_KEY as %2").arg(m_table, recordKeyColumn())
+            : QStringLiteral("*");
+        fetchSql = QStringLiteral("select %1 from %2%3%4").arg(columns, m_table, where, order);
+        m_idStatement.setSql(QStringLiteral("select ID from %1%2%3").arg(m_table, where, order));
+        m_rowStatement.setSql(QStringLiteral("select %1 from %2 where %3ID = :%4")
+                                  .arg(columns, m_table,
+                                       m_where.isEmpty() ? QString() : QLatin1Char('(') + m_where + QStringLiteral(") and "),
+                                       kRowId));
+    }
+    m_statement.setSql(fetchSql);
 }
 
 void ServerQuery::bindValue(const QString &name, const QVariant &value)
@@ -18,19 +69,43 @@ void ServerQuery::open()
 {
     if (m_active)
         return;
-    SqlQuery q(*m_connection);
-    q.setSql(m_sql);
-    q.prepare();
+    m_statement.prepare();
     m_active = true;
 }
 
-RowSet ServerQuery::fetch() const
+RowSet ServerQuery::fetch(const std::function<void()> &answered)
 {
-    SqlQuery q(*m_connection);
-    q.setSql(m_sql);
+    m_statement.clearBindings();
     for (const auto &pair : m_bindings)
-        q.bindValue(pair.first, pair.second);
-    return q.select();
+        m_statement.bindValue(pair.first, pair.second);
+    RowSet rows = m_statement.select(answered);
+    if (readsInStoredOrder())
+        rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
+    return rows;
+}
+
+int ServerQuery::positionOf(qint64 id)
+{
+    m_idStatement.clearBindings();
+    for (const auto &pair : m_bindings)
+        m_idStatement.bindValue(pair.first, pair.second);
+    const RowSet ids = m_idStatement.select();
+    for (int r = 0; r < ids.rowCount(); ++r)
+        if (ids.intValue(r, 0) == id)
+            return r;
+    return -1;
+}
+
+RowSet ServerQuery::fetchRow(qint64 id)
+{
+    m_rowStatement.clearBindings();
+    for (const auto &pair : m_bindings)
+        m_rowStatement.bindValue(pair.first, pair.second);
+    m_rowStatement.bindValue(kRowId, id);
+    RowSet rows = m_rowStatement.select();
+    if (readsInStoredOrder())
+        rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
+    return rows;
 }
 
 Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QObject *parent)
@@ -77,6 +152,9 @@ void Dataset::close()
         return;
     emit aboutToReload();
     m_rows = RowSet();
+    m_order.clear();
+    m_logical.clear();
+    m_reordered = false;
     m_keyIndex.clear();
     m_active = false;
     m_current = -1;
@@ -86,15 +164,38 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
-    RowSet rows = m_query->fetch();   // a failure leaves the old rows in place
-    setRows(std::move(rows));
+    // The old rows go once the database has answered, so a reload never holds
+    // two copies; a statement it refuses leaves them in place.
+    bool released = false;
+    const int oldCurrent = m_current;
+    try {
+        RowSet rows = m_query->fetch([this, &released] {
+            emit aboutToReload();
+            released = true;
+            m_rows = RowSet();
+            m_order.clear();
+            m_logical.clear();
+            m_reordered = false;
+            m_keyIndex.clear();
+        });
+        m_current = oldCurrent;
+        setRows(std::move(rows), released);
+    } catch (...) {
+        if (released)
+            setRows(RowSet(), true);   // the connection failed in mid-fetch
+        throw;
+    }
 }
 
-void Dataset::setRows(RowSet rows)
+void Dataset::setRows(RowSet rows, bool announced)
 {
-    emit aboutToReload();
+    if (!announced)
+        emit aboutToReload();
     const int oldCurrent = m_current;
     m_rows = std::move(rows);
+    m_order.clear();
+    m_logical.clear();
+    m_reordered = false;
     m_keyIndex.clear();
     m_active = true;
     mapColumns();
@@ -103,6 +204,145 @@ void Dataset::setRows(RowSet rows)
     else
         m_current = std::clamp(oldCurrent, 0, m_rows.rowCount() - 1);
     emit reloaded();
+}
+
+void Dataset::materializeOrder()
+{
+    if (m_reordered)
+        return;
+    const int n = m_rows.rowCount();
+    m_order.resize(size_t(n));
+    m_logical.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_order[size_t(i)] = m_logical[size_t(i)] = i;
+    m_reordered = true;
+}
+
+void Dataset::insertPhysical(int row, int physicalRow)
+{
+    materializeOrder();
+    emit aboutToInsertRow(row);
+    m_order.insert(m_order.begin() + row, physicalRow);
+    m_logical.resize(size_t(m_rows.rowCount()), -1);
+    for (size_t i = size_t(row); i < m_order.size(); ++i)
+        m_logical[size_t(m_order[i])] = int(i);
+    if (m_current >= row)
+        ++m_current;
+    else if (m_current < 0)
+        m_current = row;
+    emit rowInserted(row);
+}
+
+void Dataset::removeAt(int row)
+{
+    materializeOrder();
+    emit aboutToRemoveRow(row);
+    m_logical[size_t(m_order[size_t(row)])] = -1;
+    m_order.erase(m_order.begin() + row);
+    for (size_t i = size_t(row); i < m_order.size(); ++i)
+        m_logical[size_t(m_order[i])] = int(i);
+    if (m_current > row || m_current >= rowCount())
+        --m_current;
+    emit rowRemoved(row);
+}
+
+std::optional<int> Dataset::placeOf(const RowSet &fetched, int skip) const
+{
+    QVector<int> columns;
+    for (const QString &name : m_query->orderColumns())
+        columns << m_rows.columnIndex(name);
+    if (m_query->readsInStoredOrder())
+        columns << m_rows.recordKeyColumn();
+    if (columns.isEmpty() || columns.contains(-1))
+        return std::nullopt;
+    // The first held row that comes after the fetched one (ties, which ID
+    // rules out in the program's orders, after their equals).
+    int low = 0, high = rowCount() - (skip >= 0 ? 1 : 0);
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const int held = physical(skip >= 0 && mid >= skip ? mid + 1 : mid);
+        int order = 0;
+        for (int c : columns) {
+            const std::optional<int> o = fetched.compare(0, m_rows, held, c);
+            if (!o)
+                return std::nullopt;
+            order = *o;
+            if (order != 0)
+                break;
+        }
+        if (order < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+int Dataset::refreshRow(qint64 id)
+{
+    if (!m_active)
+        return -1;
+    const QString idField = QStringLiteral("ID");
+    if (!m_query->knowsRows()) {
+        refresh();
+        return rowForKey(idField, id);
+    }
+    const int held = rowForKey(idField, id);
+    RowSet fetched = m_query->fetchRow(id);
+    if (fetched.rowCount() == 0) {
+        if (held >= 0) {
+            QHash<qint64, int> ids = m_keyIndex.value(idField);
+            ids.remove(id);
+            m_keyIndex.clear();
+            m_keyIndex.insert(idField, ids);
+            removeAt(held);
+        }
+        return -1;
+    }
+    bool sameColumns = fetched.columnCount() == m_rows.columnCount();
+    for (int c = 0; sameColumns && c < fetched.columnCount(); ++c)
+        sameColumns = fetched.columns()[c].name == m_rows.columns()[c].name;
+    if (!sameColumns) {
+        refresh();
+        return rowForKey(idField, id);
+    }
+    std::optional<int> place = placeOf(fetched, held);
+    if (!place) {
+        // Only the database can tell where the row goes; it reads the IDs
+        // alone, in the statement's order.
+        const int position = m_query->positionOf(id);
+        place = std::clamp(position < 0 ? rowCount() : position, 0, rowCount() - (held >= 0 ? 1 : 0));
+    }
+    const int current = m_current;
+    materializeOrder();   // before the new row joins m_rows
+    m_rows.appendRow(fetched, 0);
+    const int newPhysical = m_rows.rowCount() - 1;
+    // Only the ID index follows the change; indexes on other fields are made again when asked.
+    QHash<qint64, int> ids = m_keyIndex.value(idField);
+    const bool hadIds = m_keyIndex.contains(idField);
+    m_keyIndex.clear();
+    if (held == *place) {
+        materializeOrder();
+        m_logical.resize(size_t(m_rows.rowCount()), -1);
+        m_logical[size_t(m_order[size_t(held)])] = -1;
+        m_order[size_t(held)] = newPhysical;
+        m_logical[size_t(newPhysical)] = held;
+        emit rowChanged(held);
+    } else {
+        if (held >= 0)
+            removeAt(held);
+        insertPhysical(*place, newPhysical);
+        // The current record stays the current one wherever it went.
+        if (current == held && held >= 0 && m_current != *place) {
+            m_current = *place;
+            emit currentMoved();
+        }
+    }
+    if (hadIds) {
+        ids.insert(id, newPhysical);
+        m_keyIndex.insert(idField, ids);
+    }
+    return *place;
 }
 
 void Dataset::mapColumns()
@@ -133,12 +373,12 @@ bool Dataset::isNumeric(int field) const
 
 QVariant Dataset::value(int row, int field) const
 {
-    if (row < 0 || row >= m_rows.rowCount() || field < 0 || field >= m_fields.size())
+    if (row < 0 || row >= rowCount() || field < 0 || field >= m_fields.size())
         return QVariant();
     const Field &f = m_fields[field];
     switch (f.kind) {
     case Kind::Data:
-        return f.column < 0 ? QVariant() : m_rows.value(row, f.column);
+        return f.column < 0 ? QVariant() : m_rows.value(physical(row), f.column);
     case Kind::Lookup: {
         const Lookup &l = m_lookups[f.lookup];
         const QVariant key = value(row, f.column);
@@ -170,8 +410,8 @@ QVariant Dataset::value(int row, const QString &field) const
 QString Dataset::text(int row, int field) const
 {
     if (field >= 0 && field < m_fields.size() && m_fields[field].kind == Kind::Data && m_fields[field].column >= 0
-        && row >= 0 && row < m_rows.rowCount())
-        return m_rows.text(row, m_fields[field].column);
+        && row >= 0 && row < rowCount())
+        return m_rows.text(physical(row), m_fields[field].column);
     const QVariant v = value(row, field);
     return v.isValid() ? v.toString() : QString();
 }
@@ -208,6 +448,19 @@ int Dataset::findRow(const QString &field, const QVariant &value) const
     if (f < 0)
         return -1;
     const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
+    if (numeric && f == fieldIndex(QStringLiteral("ID")))
+        return rowForKey(field, value.toLongLong());
+    const int column = m_fields[f].kind == Kind::Data ? m_fields[f].column : -1;
+    if (numeric && column >= 0 && isNumeric(f)) {
+        // Straight from the stored cells: a walk over a long list stays short.
+        const qint64 wanted = value.toLongLong();
+        for (int r = 0; r < rowCount(); ++r) {
+            const int p = physical(r);
+            if (!m_rows.isNull(p, column) && m_rows.intValue(p, column) == wanted)
+                return r;
+        }
+        return -1;
+    }
     for (int r = 0; r < rowCount(); ++r) {
         const QVariant v = this->value(r, f);
         if (numeric ? (v.isValid() && v.toLongLong() == value.toLongLong()) : (v.toString() == value.toString()))
@@ -236,13 +489,17 @@ int Dataset::rowForKey(const QString &field, qint64 key) const
         QHash<qint64, int> index;
         const int f = fieldIndex(field);
         if (f >= 0) {
+            index.reserve(rowCount());
             for (int r = rowCount() - 1; r >= 0; --r) {   // the first row wins
                 const QVariant v = value(r, f);
                 if (v.isValid())
-                    index.insert(v.toLongLong(), r);
+                    index.insert(v.toLongLong(), physical(r));
             }
         }
         it = m_keyIndex.insert(k, index);
     }
-    return it->value(key, -1);
+    const int p = it->value(key, -1);
+    if (p < 0)
+        return -1;
+    return m_reordered ? (size_t(p) < m_logical.size() ? m_logical[size_t(p)] : -1) : p;
 }

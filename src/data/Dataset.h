@@ -9,15 +9,16 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The server query of a list: its statement text and parameters. Searches and
 // sorts replace the text; opening it checks the statement with the database.
+// The statement is prepared once and kept while its text stays.
 class ServerQuery
 {
 public:
-    ServerQuery(QString name, FbConnection &connection, QString baseSql)
-        : m_name(std::move(name)), m_connection(&connection), m_sql(baseSql), m_baseSql(std::move(baseSql)) {}
+    ServerQuery(QString name, FbConnection &connection, QString baseSql);
 
     const QString &name() const { return m_name; }
     const QString &baseSql() const { return m_baseSql; }
@@ -31,15 +32,40 @@ public:
     void close() { m_active = false; }
     bool isActive() const { return m_active; }
 
-    RowSet fetch() const;
+    // Every row; answered as for SqlQuery::select.
+    RowSet fetch(const std::function<void()> &answered = {});
+
+    // The statement read as "select * from TABLE [where ...] [order by
+    // COLUMN, ...]", the form of every list statement the program makes.
+    // Only such a statement can say which rows it holds one at a time.
+    bool knowsRows() const { return !m_table.isEmpty(); }
+    const QStringList &orderColumns() const { return m_orderColumns; }
+    // Without ORDER BY the rows come in the order of their record keys,
+    // which the fetch then carries along in this column.
+    bool readsInStoredOrder() const { return knowsRows() && m_orderColumns.isEmpty(); }
+    static QString recordKeyColumn() { return QStringLiteral("CRYO$RECORD_KEY"); }
+    // The row with this ID if the statement selects it now: no rows when it
+    // does not. Requires knowsRows().
+    RowSet fetchRow(qint64 id);
+    // Where the statement puts the record with this ID among its rows, as
+    // the database reads them now; -1 when it does not select it.
+    int positionOf(qint64 id);
 
 private:
+    void parse();
+
     QString m_name;
     FbConnection *m_connection;
     QString m_sql;
     QString m_baseSql;
     Bindings m_bindings;
     bool m_active = false;
+    SqlQuery m_statement;
+    SqlQuery m_rowStatement;
+    SqlQuery m_idStatement;
+    QString m_table;
+    QString m_where;
+    QStringList m_orderColumns;
 };
 
 // The read-only in-memory copy of a query's rows that grids and reports read.
@@ -76,7 +102,7 @@ public:
     void refresh();
     bool isActive() const { return m_active; }
 
-    int rowCount() const { return m_rows.rowCount(); }
+    int rowCount() const { return m_reordered ? int(m_order.size()) : m_rows.rowCount(); }
     int fieldCount() const { return m_fields.size(); }
     const QString &fieldName(int field) const { return m_fields[field].name; }
     int fieldIndex(const QString &name) const;   // ignores case; -1 when absent
@@ -102,6 +128,13 @@ public:
     // The row of a key in the given field, through a cached index.
     int rowForKey(const QString &field, qint64 key) const;
 
+    // After a write to the record with this ID: fetches that one row anew and
+    // puts it where the statement's order puts it, or takes it out when the
+    // statement no longer selects it; the current row stays on its record.
+    // A statement that cannot answer for one row is reloaded whole. Returns
+    // the record's row, -1 when the list does not hold it.
+    int refreshRow(qint64 id);
+
     size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
 signals:
@@ -110,6 +143,12 @@ signals:
     void reloaded();
     // A command moved the current record (a reload that keeps it in place does not).
     void currentMoved();
+    // One record put in, taken out or changed in place by refreshRow.
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
 
 private:
     enum class Kind { Data, Lookup, Calculated };
@@ -124,14 +163,27 @@ private:
     };
 
     void mapColumns();
-    void setRows(RowSet rows);
+    void setRows(RowSet rows, bool announced = false);
+    int physical(int row) const { return m_reordered ? m_order[size_t(row)] : row; }
+    void materializeOrder();
+    void insertPhysical(int row, int physicalRow);
+    void removeAt(int row);
+    // Where a row of fetched would go among the held rows, leaving out the
+    // row skip; empty when the order cannot be told in memory.
+    std::optional<int> placeOf(const RowSet &fetched, int skip) const;
 
     QString m_name;
     ServerQuery *m_query;
     QVector<Field> m_fields;
     std::vector<Lookup> m_lookups;
     RowSet m_rows;
+    // Rows in list order as rows of m_rows, and back; unused (m_reordered
+    // false) while the list is still as it was fetched.
+    std::vector<int> m_order;
+    std::vector<int> m_logical;
+    bool m_reordered = false;
     bool m_active = false;
     int m_current = -1;
+    // Key to row of m_rows.
     mutable QHash<QString, QHash<qint64, int>> m_keyIndex;
 };

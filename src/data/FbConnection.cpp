@@ -95,6 +95,7 @@ FbConnection::~FbConnection()
 void FbConnection::open(const Params &params)
 {
     close();
+    ++m_generation;
     m_params = params;
     ISC_STATUS_ARRAY status;
     const QByteArray path = params.database.toUtf8();
@@ -136,6 +137,7 @@ void FbConnection::close()
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_db);
     m_db = 0;
+    ++m_generation;
     m_file.reset();
 }
 
@@ -145,6 +147,19 @@ void FbConnection::executeImmediate(const QString &sql)
         throw DbError(QStringLiteral("The database is not open."));
     checkFileUnchanged(Use::Write);
     FbTransaction tr(*this);
+    ISC_STATUS_ARRAY status;
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);
+    check(status);
+    tr.commit();
+}
+
+void FbConnection::executeImmediateNoWait(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open."));
+    checkFileUnchanged(Use::Write);
+    FbTransaction tr(*this, false, FbTransaction::Wait::No);
     ISC_STATUS_ARRAY status;
     const QByteArray text = sql.toUtf8();
     isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);
@@ -198,17 +213,14 @@ void FbConnection::createDatabase(const QString &path, const QString &schemaSql,
     }
 }
 
-FbTransaction::FbTransaction(FbConnection &connection, bool readOnly)
+FbTransaction::FbTransaction(FbConnection &connection, bool readOnly, Wait wait)
 {
-    static const char rw[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                              isc_tpb_wait};
-    static const char ro[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                              isc_tpb_wait};
+    const char tpb[] = {isc_tpb_version3, char(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_read_committed,
+                        isc_tpb_rec_version, char(wait == Wait::OnLocks ? isc_tpb_wait : isc_tpb_nowait)};
     ISC_STATUS_ARRAY status;
     if (!connection.isOpen())
         throw DbError(QStringLiteral("The database is not open."));
-    isc_start_transaction(status, &m_tr, 1, connection.handle(), short(sizeof rw),
-                          readOnly ? ro : rw);
+    isc_start_transaction(status, &m_tr, 1, connection.handle(), short(sizeof tpb), tpb);
     FbConnection::check(status);
 }
 

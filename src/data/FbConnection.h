@@ -32,6 +32,8 @@ public:
 
     // Runs one statement without parameters or results (DDL) and commits it.
     void executeImmediate(const QString &sql);
+    // The same in a transaction that fails at once on a lock instead of waiting.
+    void executeImmediateNoWait(const QString &sql);
 
     // Makes a new empty database file (UTF8 default character set) and runs
     // the schema script's statements in it.
@@ -42,6 +44,9 @@ public:
     static QStringList splitScript(const QString &script);
 
     isc_db_handle *handle() { return &m_db; }
+    // Changes whenever the attachment does; statements prepared under
+    // another value belong to an attachment that is gone.
+    quint64 generation() const { return m_generation; }
 
     // Throws DbError with the database's text when status holds an error.
     static void check(const ISC_STATUS *status);
@@ -59,16 +64,18 @@ public:
 
 private:
     isc_db_handle m_db = 0;
+    quint64 m_generation = 0;
     Params m_params;
     std::optional<FileIdentity> m_file;   // of a local database file
 };
 
-// An autocommitting transaction: read committed, waiting on locks. It owns its
-// handle, so it is neither copied nor moved.
+// An autocommitting transaction: read committed, waiting on locks unless told
+// not to. It owns its handle, so it is neither copied nor moved.
 class FbTransaction
 {
 public:
-    explicit FbTransaction(FbConnection &connection, bool readOnly = false);
+    enum class Wait { OnLocks, No };
+    explicit FbTransaction(FbConnection &connection, bool readOnly = false, Wait wait = Wait::OnLocks);
     ~FbTransaction();
     FbTransaction(const FbTransaction &) = delete;
     FbTransaction &operator=(const FbTransaction &) = delete;

@@ -21,28 +21,28 @@ QVector<ChainDesc> makeChains()
                                               "COMMENT2, TIMEADDED, CUSTOMID, LOCATIONID, LocationName, INVENTORYNO, COLOR");
     return {
         {Chain::Strain, "StrainQuery", "StrainDataset", "StrainSource",
-         QStringLiteral("select * from strains order by strainno"),
+         QStringLiteral("select * from STRAINS order by STRAINNO, ID"),
          split("ID, NAME, SPECIESID, SELMARKER, COLOR, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
                "GENOTYPE, ORGIN, PROJECT, STRAINNO, LOCATION, ALLPLASMIDS, locationname, STRAINPOSITION, TIMEADDED, "
                "CUSTOMSTRAIN, ALLSELMAR, SPECIESMARKER, speciesname"),
          {kStrainLocation, kStrainSpecies}},
         {Chain::Plasmid, "PlasmidQuery", "PlasmidDataset", "PlasmidSource",
-         QStringLiteral("select * from plasmid order by plasmidno"),
+         QStringLiteral("select * from PLASMID order by PLASMIDNO, ID"),
          split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
                "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED"),
          {kStrainLocation}},
         {Chain::Oligo, "OligoQuery", "OligoDataset", "OligoSource",
-         QStringLiteral("select * from oligo order by oligono"),
+         QStringLiteral("select * from OLIGO order by OLIGONO, ID"),
          split("ID, NAME, COLOR, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, KEYWORD, "
                "LOCATION, locationname, TIMEADDED"),
          {kStrainLocation}},
         {Chain::Antibody, "AntibodyQuery", "AntibodyDataset", "AntibodySource",
-         QStringLiteral("select * from antibody order by abname"),
+         QStringLiteral("select * from ANTIBODY order by ABNAME, ID"),
          split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, COMMENT1, "
                "COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, locationname, TIMEADDED"),
          {kAntibodyLocation}},
         {Chain::Inventory, "InventoryQuery", "InventoryDataset", "InventorySource",
-         QStringLiteral("select * from inventory order by name"), inventoryFields, {kInventoryLocation}},
+         QStringLiteral("select * from INVENTORY order by NAME, ID"), inventoryFields, {kInventoryLocation}},
         {Chain::Species, "SpeciesQuery", "SpeciesDataset", "SpeciesSource",
          QStringLiteral("select * from species order by id"), split("ID, NAME, COMMENT1, COMMENT2, REFERENCE, COLOR"), {}},
         {Chain::Storage, "StorageQuery", "StorageDataset", "StorageSource",
@@ -53,29 +53,29 @@ QVector<ChainDesc> makeChains()
         {Chain::User, "UserQuery", "UserDataset", "UserSource",
          QStringLiteral("select * from useraccount order by name"), split("ID, NAME, RIGHTS, PWD, sRights"), {}},
         {Chain::CustomStrain, "CustomStrainQuery", "CustomStrainDataset", "CustomStrainSource",
-         QStringLiteral("select * from strains where customstrain = 1 order by strainno"),
+         QStringLiteral("select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO, ID"),
          split("ID, NAME, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, REFERENCE, KEYWORD, PHENOTYPE, GENOTYPE, ORGIN, "
                "PROJECT, SPECIESID, STRAINNO, COLOR, LOCATION, ALLPLASMIDS, ALLSELMAR, SPECIESMARKER, STRAINPOSITION, "
                "TIMEADDED, locationname, CUSTOMSTRAIN, speciesname"),
          {kStrainLocation, kStrainSpecies}},
         {Chain::CustomPlasmid, "CustomPlasmidQuery", "CustomPlasmidDataset", "CustomPlasmidSource",
-         QStringLiteral("select * from plasmid where customplasmid = 1 order by plasmidno"),
+         QStringLiteral("select * from PLASMID where CUSTOMPLASMID = 1 order by PLASMIDNO, ID"),
          split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
                "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED, CUSTOMPLASMID"),
          {kStrainLocation}},
         {Chain::CustomOligo, "CustomOligoQuery", "CustomOligoDataset", "CustomOligoSource",
-         QStringLiteral("select * from oligo where customoligo = 1 order by oligono"),
+         QStringLiteral("select * from OLIGO where CUSTOMOLIGO = 1 order by OLIGONO, ID"),
          split("ID, NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, KEYWORD, COLOR, LOCATION, OLIGONO, "
                "LENGTHBP, TIMEADDED, locationname, CUSTOMOLIGO"),
          {kStrainLocation}},
         {Chain::CustomAntibody, "CustomAntibodyQuery", "CustomAntibodyDataset", "CustomAntibodyDatasource",
-         QStringLiteral("select * from antibody where customantibody = 1 order by abname"),
+         QStringLiteral("select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME, ID"),
          split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
                "COMMENT1, COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, TIMEADDED, locationname, "
                "CUSTOMANTIBODY"),
          {kAntibodyLocation}},
         {Chain::CustomInventory, "CustomInventoryQuery", "CustomInventoryDataset", "CustomInventorySource",
-         QStringLiteral("select * from inventory where customid = 1 order by name"), inventoryFields,
+         QStringLiteral("select * from INVENTORY where CUSTOMID = 1 order by NAME, ID"), inventoryFields,
          {kInventoryLocation}},
     };
 }
@@ -492,5 +492,29 @@ const QStringList &ModuleCatalog::tables()
     static const QStringList all{QStringLiteral("STRAINS"),   QStringLiteral("PLASMID"),   QStringLiteral("OLIGO"),
                                  QStringLiteral("ANTIBODY"),  QStringLiteral("INVENTORY"), QStringLiteral("SPECIES"),
                                  QStringLiteral("LOCATIONS"), QStringLiteral("SELECTION"), QStringLiteral("USERACCOUNT")};
+    return all;
+}
+
+QString ModuleCatalog::orderBy(const QString &column)
+{
+    if (column.isEmpty() || column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return column;
+    return column + QLatin1String(", ID");
+}
+
+const QVector<IndexDesc> &ModuleCatalog::listIndexes()
+{
+    static const QVector<IndexDesc> all{
+        {"IDX_STRAINS_NO_ID", "STRAINS", "STRAINNO, ID"},
+        {"IDX_PLASMID_NO_ID", "PLASMID", "PLASMIDNO, ID"},
+        {"IDX_OLIGO_NO_ID", "OLIGO", "OLIGONO, ID"},
+        {"IDX_ANTIBODY_NAME_ID", "ANTIBODY", "ABNAME, ID"},
+        {"IDX_INVENTORY_NAME_ID", "INVENTORY", "NAME, ID"},
+        {"IDX_STRAINS_CUSTOM", "STRAINS", "CUSTOMSTRAIN, STRAINNO, ID"},
+        {"IDX_PLASMID_CUSTOM", "PLASMID", "CUSTOMPLASMID, PLASMIDNO, ID"},
+        {"IDX_OLIGO_CUSTOM", "OLIGO", "CUSTOMOLIGO, OLIGONO, ID"},
+        {"IDX_ANTIBODY_CUSTOM", "ANTIBODY", "CUSTOMANTIBODY, ABNAME, ID"},
+        {"IDX_INVENTORY_CUSTOM", "INVENTORY", "CUSTOMID, NAME, ID"},
+    };
     return all;
 }

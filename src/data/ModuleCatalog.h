@@ -263,6 +263,14 @@ struct ModuleDesc
     ModuleImportNames import;
 };
 
+// An index the lists are read through; made on a database that lacks it.
+struct IndexDesc
+{
+    const char *name;
+    const char *table;
+    const char *columns;
+};
+
 namespace ModuleCatalog {
 constexpr int moduleCount = 5;
 // In module order.
@@ -282,4 +290,10 @@ QString moduleName(AppSettings &settings, int module, const char *fallback = nul
 const QStringList &tables();
 // The import wizard of a module (ImportDescriptions.cpp).
 ModuleImportNames importDescription(Module module);
+// The ORDER BY list of a module list ordered by column: ID breaks ties, so the
+// order is one and the same however the rows are read or placed.
+QString orderBy(const QString &column);
+// The indexes of the module lists' orders and of the custom lists, as the
+// shipped schema makes them.
+const QVector<IndexDesc> &listIndexes();
 }

@@ -97,6 +97,100 @@ QVariant RowSet::value(int row, int col) const
     return QVariant(text(row, col));
 }
 
+std::pair<const char *, int> RowSet::rawText(int row, int col) const
+{
+    const Cell &c = cell(row, col);
+    if (c.len == -1)
+        return {nullptr, -1};
+    if (c.len <= 0)
+        return {"", 0};
+    return {bytes(c), c.len};
+}
+
+namespace {
+
+// Bytes compared as the database compares text of a binary collation: the
+// shorter value is taken as padded with blanks.
+int comparePadded(const char *a, int na, const char *b, int nb)
+{
+    const int n = std::max(na, nb);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char x = i < na ? static_cast<unsigned char>(a[i]) : ' ';
+        const unsigned char y = i < nb ? static_cast<unsigned char>(b[i]) : ' ';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// RDB$DB_KEY: relation id, the high byte of the record number, then its low
+// four bytes, in the engine's (little-endian) byte order.
+quint64 recordNumber(const char *key, int size)
+{
+    if (size < 8)
+        return 0;
+    const auto byte = [key](int i) { return quint64(static_cast<unsigned char>(key[i])); };
+    return byte(2) << 32 | byte(7) << 24 | byte(6) << 16 | byte(5) << 8 | byte(4);
+}
+
+template <typename T>
+int order(T x, T y)
+{
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+} // namespace
+
+std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) const
+{
+    const bool nullA = isNull(a, col), nullB = other.isNull(b, col);
+    if (nullA || nullB)
+        return nullA == nullB ? 0 : (nullA ? -1 : 1);
+    const Column &c = m_columns[col];
+    if (col == m_recordKeyColumn) {
+        const auto x = rawText(a, col), y = other.rawText(b, col);
+        return order(recordNumber(x.first, x.second), recordNumber(y.first, y.second));
+    }
+    switch (c.type) {
+    case Type::Integer:
+    case Type::BigInt:
+    case Type::Boolean:
+        return order(intValue(a, col), other.intValue(b, col));
+    case Type::Double:
+        return order(doubleValue(a, col), other.doubleValue(b, col));
+    case Type::Text:
+        break;
+    }
+    if (c.collation != 0)
+        return std::nullopt;
+    const auto x = rawText(a, col), y = other.rawText(b, col);
+    // Below the blank the order depends on how the database reads the rows:
+    // an index drops trailing blanks from its keys ("a" before "a\t"), a
+    // sort pads with them ("a\t" before "a").
+    const auto control = [](const char *p, int n) {
+        return std::any_of(p, p + n, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
+    };
+    if (control(x.first, x.second) || control(y.first, y.second))
+        return std::nullopt;
+    return comparePadded(x.first, x.second, y.first, y.second);
+}
+
+void RowSet::appendRow(const RowSet &other, int row)
+{
+    beginRow();
+    for (int col = 0; col < m_columns.size() && col < other.columnCount(); ++col) {
+        const Cell &c = other.cell(row, col);
+        if (c.len == -1)
+            continue;
+        if (c.len == -2)
+            cellRef(col) = c;
+        else if (c.len == 0)
+            cellRef(col) = Cell{0, 0};
+        else
+            setBytes(col, other.bytes(c), c.len);
+    }
+}
+
 void RowSet::beginRow()
 {
     const size_t cols = m_columns.size();

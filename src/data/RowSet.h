@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Rows fetched from the database, kept compactly: one 8-byte cell per value,
@@ -22,6 +24,7 @@ public:
         int charLength = 0;        // text columns: characters
         TextCodec::Charset charset = TextCodec::Charset::Utf8;
         int scale = 0;             // decimal places of a scaled number (NUMERIC(9,2): 2)
+        int collation = 0;         // text columns: 0 the character set's own (binary) order
     };
 
     RowSet() = default;
@@ -40,8 +43,25 @@ public:
     QString text(int row, int col) const;         // null reads as empty
     QVariant value(int row, int col) const;       // null is an invalid QVariant
 
+    // The stored bytes of a text value; size -1 for null.
+    std::pair<const char *, int> rawText(int row, int col) const;
+    // The row as the database puts it among others of the same statement:
+    // negative, zero or positive as row a of this set comes before, with or
+    // after row b of other (the same columns). Nulls come first, numbers by
+    // value, text by its bytes padded with blanks (the binary order of UTF8
+    // and of text without a character set). Empty when memory cannot be sure
+    // of the database's order (another collation, control characters), so
+    // the caller asks the database.
+    std::optional<int> compare(int a, const RowSet &other, int b, int col) const;
+    // A column holding RDB$DB_KEY values compares by record number, the
+    // order in which a statement without ORDER BY reads the rows.
+    void setRecordKeyColumn(int col) { m_recordKeyColumn = col; }
+    int recordKeyColumn() const { return m_recordKeyColumn; }
+
     // Filling, used while fetching.
     void beginRow();
+    // Appends a copy of a row of another set with the same columns.
+    void appendRow(const RowSet &other, int row);
     void setNull(int col);
     void setInt(int col, qint64 v);
     void setDouble(int col, double v);
@@ -86,4 +106,5 @@ private:
     quint32 m_chunkUsed = 0;       // of the fill chunk
     quint32 m_chunkCapacity = 0;   // of the fill chunk
     int m_rowCount = 0;
+    int m_recordKeyColumn = -1;
 };

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+#include <functional>
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +46,8 @@ int bytesPerChar(const XSQLVAR &v)
 class Statement
 {
 public:
+    FbConnection &connection() const { return m_conn; }
+
     explicit Statement(FbConnection &conn) : m_conn(conn)
     {
         ISC_STATUS_ARRAY status;
@@ -81,6 +85,9 @@ public:
             isc_dsql_describe_bind(status, &m_stmt, 1, m_in.get());
             FbConnection::check(status);
         }
+        // Binding and fetching rewrite the descriptions; each run starts from these.
+        m_describedIn.assign(m_in->sqlvar, m_in->sqlvar + m_in->sqld);
+        m_describedOut.assign(m_out->sqlvar, m_out->sqlvar + m_out->sqld);
     }
 
     void bind(const QVector<QVariant> &values, const QStringList &names)
@@ -88,6 +95,7 @@ public:
         const int n = m_in->sqld;
         if (values.size() < n)
             throw DbError(QStringLiteral("Missing value for a statement parameter."));
+        std::copy(m_describedIn.begin(), m_describedIn.end(), m_in->sqlvar);
         m_inBuffers.assign(n, QByteArray());
         m_inNulls.assign(n, 0);
         for (int i = 0; i < n; ++i) {
@@ -149,6 +157,7 @@ public:
     void execute(isc_tr_handle *tr)
     {
         ISC_STATUS_ARRAY status;
+        closeCursor();
         isc_dsql_execute(status, tr, &m_stmt, 1, m_in->sqld ? m_in.get() : nullptr);
         FbConnection::check(status);
     }
@@ -178,8 +187,19 @@ public:
         return total;
     }
 
-    RowSet fetchAll()
+    // A cursor left open by a run that ended early; a statement without one
+    // answers with an error, which says nothing here.
+    void closeCursor()
     {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &m_stmt, DSQL_close);
+    }
+
+    // afterFirst runs once the database has answered the first fetch, so a
+    // statement it refuses never gets that far.
+    RowSet fetchAll(const std::function<void()> &afterFirst = {})
+    {
+        std::copy(m_describedOut.begin(), m_describedOut.end(), m_out->sqlvar);
         const int n = m_out->sqld;
         QVector<RowSet::Column> columns;
         columns.reserve(n);
@@ -222,6 +242,7 @@ public:
                 c.type = RowSet::Type::Text;
                 c.charset = charsetOf(v);
                 c.charLength = v.sqllen / bytesPerChar(v);
+                c.collation = (v.sqlsubtype >> 8) & 0xFF;
                 break;
             default:
                 // Dates, times and anything else arrive as text: 64 characters
@@ -246,12 +267,18 @@ public:
 
         RowSet rows(columns);
         ISC_STATUS_ARRAY status;
+        bool first = true;
         for (;;) {
             const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, 1, m_out.get());
+            if (rc != 0 && rc != 100)
+                FbConnection::check(status);
+            if (first) {
+                first = false;
+                if (afterFirst)
+                    afterFirst();
+            }
             if (rc == 100)
                 break;
-            if (rc != 0)
-                FbConnection::check(status);
             rows.beginRow();
             for (int i = 0; i < n; ++i) {
                 const XSQLVAR &v = m_out->sqlvar[i];
@@ -317,7 +344,21 @@ public:
         return rows;
     }
 
+    QString plan()
+    {
+        const char items[] = {isc_info_sql_get_plan};
+        std::vector<char> buffer(16384);
+        ISC_STATUS_ARRAY status;
+        isc_dsql_sql_info(status, &m_stmt, sizeof items, items, short(buffer.size()), buffer.data());
+        FbConnection::check(status);
+        if (buffer[0] != isc_info_sql_get_plan)
+            return QString();
+        const int length = isc_vax_integer(buffer.data() + 1, 2);
+        return QString::fromUtf8(buffer.data() + 3, length).trimmed();
+    }
+
     int outputCount() const { return m_out ? m_out->sqld : 0; }
+    void forget() { m_stmt = 0; }
     int inputCount() const { return m_in ? m_in->sqld : 0; }
 
 private:
@@ -371,6 +412,8 @@ private:
     isc_stmt_handle m_stmt = 0;
     Sqlda m_out;
     Sqlda m_in;
+    std::vector<XSQLVAR> m_describedIn;
+    std::vector<XSQLVAR> m_describedOut;
     std::vector<QByteArray> m_inBuffers;
     std::vector<short> m_inNulls;
 };
@@ -433,6 +476,9 @@ QString SqlQuery::translate(const QString &sql, QStringList *names)
 
 void SqlQuery::setSql(const QString &sql)
 {
+    // The same text again keeps its prepared statement.
+    if (sql != m_sql)
+        m_prepared.reset();
     m_sql = sql;
     m_values.clear();
 }
@@ -463,48 +509,83 @@ QVariant SqlQuery::valueFor(const QString &name) const
     throw DbError(QStringLiteral("No value bound for parameter \"%1\".").arg(name));
 }
 
+struct SqlQuery::Prepared
+{
+    Prepared(FbConnection &connection) : statement(connection), generation(connection.generation()) {}
+    ~Prepared()
+    {
+        // A statement of an attachment that is gone went with it.
+        if (generation != connection().generation())
+            statement.forget();
+    }
+    FbConnection &connection() const { return statement.connection(); }
+
+    Statement statement;
+    quint64 generation;
+    QStringList names;
+};
+
+SqlQuery::Prepared &SqlQuery::prepared(FbTransaction &tr)
+{
+    if (m_prepared && m_prepared->generation != m_connection->generation())
+        m_prepared.reset();
+    if (!m_prepared) {
+        auto p = std::make_shared<Prepared>(*m_connection);
+        const QByteArray text = translate(m_sql, &p->names).toUtf8();
+        p->statement.prepare(tr.handle(), text);
+        m_prepared = std::move(p);
+    }
+    return *m_prepared;
+}
+
 void SqlQuery::prepare()
 {
-    QStringList names;
-    const QByteArray text = translate(m_sql, &names).toUtf8();
     FbTransaction tr(*m_connection, true);
-    Statement st(*m_connection);
-    st.prepare(tr.handle(), text);
+    prepared(tr);
     tr.commit();
+}
+
+QString SqlQuery::plan()
+{
+    FbTransaction tr(*m_connection, true);
+    const QString text = prepared(tr).statement.plan();
+    tr.commit();
+    return text;
+}
+
+QVector<QVariant> SqlQuery::boundValues() const
+{
+    QStringList names;
+    translate(m_sql, &names);
+    QVector<QVariant> values;
+    for (const QString &name : names)
+        values << valueFor(name);
+    return values;
 }
 
 int SqlQuery::exec()
 {
-    QStringList names;
-    const QByteArray text = translate(m_sql, &names).toUtf8();
-    QVector<QVariant> values;
-    for (const QString &name : names)
-        values << valueFor(name);
+    const QVector<QVariant> values = boundValues();
     m_connection->checkFileUnchanged(FbConnection::Use::Write);
     FbTransaction tr(*m_connection);
-    Statement st(*m_connection);
-    st.prepare(tr.handle(), text);
-    st.bind(values, names);
-    st.execute(tr.handle());
-    const int affected = st.rowsAffected();
+    Prepared &p = prepared(tr);
+    p.statement.bind(values, p.names);
+    p.statement.execute(tr.handle());
+    const int affected = p.statement.rowsAffected();
     tr.commit();
     return affected;
 }
 
-RowSet SqlQuery::select()
+RowSet SqlQuery::select(const std::function<void()> &answered)
 {
-    QStringList names;
-    const QByteArray text = translate(m_sql, &names).toUtf8();
-    QVector<QVariant> values;
-    for (const QString &name : names)
-        values << valueFor(name);
+    const QVector<QVariant> values = boundValues();
     m_connection->checkFileUnchanged(FbConnection::Use::Read);
     FbTransaction tr(*m_connection, true);
-    Statement st(*m_connection);
-    st.prepare(tr.handle(), text);
-    st.bind(values, names);
-    st.execute(tr.handle());
-    RowSet rows = st.fetchAll();
+    Prepared &p = prepared(tr);
+    p.statement.bind(values, p.names);
+    p.statement.execute(tr.handle());
+    RowSet rows = p.statement.fetchAll(answered);
+    p.statement.closeCursor();
     tr.commit();
     return rows;
 }

@@ -9,13 +9,17 @@
 #include <QVector>
 #include <memory>
 
+#include <functional>
+#include <memory>
+
 // Values bound by parameter name; names compare without regard to case.
 using Bindings = QVector<QPair<QString, QVariant>>;
 void setBinding(Bindings &bindings, const QString &name, const QVariant &value);
 
 // A statement with named parameters (":name"). Values are always bound, never
 // pasted into the text. Each execution runs in its own transaction and
-// commits when it has executed.
+// commits when it has executed. The statement is prepared once and kept
+// until its text or the attachment changes.
 class SqlQuery
 {
 public:
@@ -31,11 +35,15 @@ public:
     // Prepares the statement without running it; throws DbError when the
     // database refuses it.
     void prepare();
+    // How the database means to read the rows ("PLAN (STRAINS ORDER ...)").
+    QString plan();
     // Runs a statement that returns no rows; the rows it inserted, updated or deleted.
     // Text a column without a character set cannot hold throws UnstorableTextError.
     int exec();
-    // Runs a SELECT and fetches every row.
-    RowSet select();
+    // Runs a SELECT and fetches every row. answered runs once the database
+    // has answered the first fetch, before any row is kept: a caller can let
+    // go of rows it no longer needs without losing them to a refused statement.
+    RowSet select(const std::function<void()> &answered = {});
     // First column of the first row; an invalid QVariant when there is none or it is null.
     QVariant scalar();
 
@@ -44,11 +52,15 @@ public:
     static QString translate(const QString &sql, QStringList *names);
 
 private:
+    struct Prepared;
+    Prepared &prepared(FbTransaction &tr);
+    QVector<QVariant> boundValues() const;
     QVariant valueFor(const QString &name) const;
 
     FbConnection *m_connection;
     QString m_sql;
     Bindings m_values;
+    std::shared_ptr<Prepared> m_prepared;
 };
 
 // One statement prepared once and run for many rows inside one transaction:

@@ -37,6 +37,33 @@ void TDMod::openConnection(const FbConnection::Params &params)
     for (auto &q : m_queries)
         q->close();
     SQLConnection.open(params);
+    ensureListIndexes();
+}
+
+void TDMod::ensureListIndexes()
+{
+    QStringList present;
+    try {
+        SqlQuery q(SQLConnection);
+        q.setSql(QStringLiteral("select trim(rdb$index_name) from rdb$indices"));
+        const RowSet rows = q.select();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            present << rows.text(r, 0).toUpper();
+    } catch (const CryoError &) {
+        return;
+    }
+    for (const IndexDesc &index : ModuleCatalog::listIndexes()) {
+        if (present.contains(QLatin1String(index.name)))
+            continue;
+        try {
+            // Without waiting: another installation busy on the table must not hold up the start.
+            SQLConnection.executeImmediateNoWait(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                                     .arg(QLatin1String(index.name), QLatin1String(index.table),
+                                                          QLatin1String(index.columns)));
+        } catch (const CryoError &) {
+            // Left for a later start; the lists read the same without it.
+        }
+    }
 }
 
 void TDMod::closeConnection()
@@ -98,4 +125,28 @@ void TDMod::reloadAll()
                                   Chain::CustomAntibody, Chain::CustomInventory};
     for (Chain c : order)
         reload(c);
+}
+
+void TDMod::recordChanged(int module, qint64 id)
+{
+    recordsChanged(module, {id});
+}
+
+void TDMod::recordsChanged(int module, const QVector<qint64> &ids, Change change)
+{
+    constexpr int kRowsWorthARefetch = 500;
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    for (Chain c : {m.chain, m.customChain}) {
+        Dataset &d = dataset(c);
+        if (!d.isActive())
+            continue;
+        const bool onlyHeld = change == Change::CustomFlag && c == m.chain;
+        if (ids.size() > kRowsWorthARefetch && !onlyHeld) {
+            reload(c);
+            continue;
+        }
+        for (qint64 id : ids)
+            if (!onlyHeld || d.rowForKey(QStringLiteral("ID"), id) >= 0)
+                d.refreshRow(id);
+    }
 }

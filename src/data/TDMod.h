@@ -18,8 +18,13 @@ public:
 
     FbConnection SQLConnection;
 
-    // Opens the connection on the given database (a local path or host/port:path).
+    // Opens the connection on the given database (a local path or host/port:path)
+    // and adds the list indexes it lacks.
     void openConnection(const FbConnection::Params &params);
+    // Makes the indexes of ModuleCatalog::listIndexes() that the database
+    // lacks. Never fails: a database that cannot take them (read-only, not
+    // ours to change, busy) works without them, only slower.
+    void ensureListIndexes();
     void closeConnection();
 
     ServerQuery &query(Chain c) { return *m_queries[size_t(c)]; }
@@ -41,6 +46,14 @@ public:
     void reload(Chain c);
     // Reloads every chain, as after switching to another database.
     void reloadAll();
+    // What a write changed. A custom-list flag brings records onto or off the
+    // custom list; the module list only follows the rows it holds.
+    enum class Change { Record, CustomFlag };
+    // After a write to one record of a module: its row in the module's list
+    // and in its custom list, each fetched anew by ID and put in place.
+    void recordChanged(int module, qint64 id);
+    // The same for many records; beyond a few hundred a full reload is the cheaper road.
+    void recordsChanged(int module, const QVector<qint64> &ids, Change change = Change::Record);
 
     // Text of a rights level for the user list.
     static QVariant rightsText(const QVariant &rights);

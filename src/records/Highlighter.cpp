@@ -17,11 +17,17 @@ void Highlighter::reload(Chain chain, int currentId)
     m_app.DMod.dataset(chain).locate(QStringLiteral("ID"), currentId);
 }
 
+void Highlighter::showRows(int module, const QVector<qint64> &ids, int currentId)
+{
+    m_app.DMod.recordsChanged(module, ids);
+    m_app.DMod.dataset(ModuleCatalog::module(module).chain).locate(QStringLiteral("ID"), currentId);
+}
+
 void Highlighter::AlertModule(int module, int id, int value)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     write(m.chain, QString::fromLatin1(m.table), id, value);
-    reload(m.chain, id);
+    showRows(module, {id}, id);
 }
 
 void Highlighter::AlertSpecies(int id, int value)
@@ -39,12 +45,15 @@ void Highlighter::AlertModuleMulti(int module, const QVector<int> &selectedIds, 
         return;
     }
     const ModuleDesc &m = ModuleCatalog::module(module);
+    QVector<qint64> written;
     try {
-        for (int id : selectedIds)
+        for (int id : selectedIds) {
             write(m.chain, QString::fromLatin1(m.table), id, value);
+            written << id;
+        }
     } catch (...) {
-        reload(m.chain, currentId);
+        showRows(module, written, currentId);
         throw;
     }
-    reload(m.chain, currentId);
+    showRows(module, written, currentId);
 }

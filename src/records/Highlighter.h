@@ -17,13 +17,14 @@ public:
     void AlertSpecies(int id, int value);
 
     // The selected records of a module grid; no selection does nothing. The
-    // list is reloaded once at the end, also when a write fails part way, so
-    // the grid shows the records already changed.
+    // changed rows are fetched anew at the end, also when a write fails part
+    // way, so the grid shows the records already changed.
     void AlertModuleMulti(int module, const QVector<int> &selectedIds, int currentId, int value);
 
 private:
     void write(Chain chain, const QString &table, int id, int value);
     void reload(Chain chain, int currentId);
+    void showRows(int module, const QVector<qint64> &ids, int currentId);
 
     AppContext &m_app;
 };

@@ -187,10 +187,10 @@ void RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings
     }
 }
 
-void RecordCommands::insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
-                            const ColumnOf &columnOf)
+int RecordCommands::insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
+                           const ColumnOf &columnOf)
 {
-    m_app.ids.insertWithNewId(table, [&](int id) {
+    return m_app.ids.insertWithNewId(table, [&](int id) {
         Bindings withId = bindings;
         setBinding(withId, kIdParameter, id);
         execute(query, sql, withId, columnOf);
@@ -230,11 +230,19 @@ QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool
     return n;
 }
 
-void RecordCommands::reloadAfterAdd(int module)
+void RecordCommands::showWritten(int module, int id)
 {
-    if (statementsOf(module).addRefreshesLocations)
-        m_app.DMod.reload(Chain::Storage);
-    m_app.DMod.reload(ModuleCatalog::module(module).chain);
+    // The location names the record shows are read fresh; the list itself
+    // takes only the written row.
+    m_app.DMod.reload(Chain::Storage);
+    m_app.DMod.recordChanged(module, id);
+}
+
+void RecordCommands::moveToLast(int module)
+{
+    // As the program always has: on the last row, where a new record with the
+    // highest number lands.
+    m_app.DMod.dataset(ModuleCatalog::module(module).chain).last();
 }
 
 int RecordCommands::proposeNumber(int module, int speciesKey)
@@ -262,11 +270,11 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
     });
     const ColumnOf columnOf = [&](const QString &p) { return columnFor(r, p); };
     checkFits(QLatin1String(m.table), bindings, columnOf);
-    insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, columnOf);
+    const int id = insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, columnOf);
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] {
-        reloadAfterAdd(module);
-        m_app.DMod.dataset(m.chain).last();
+        showWritten(module, id);
+        moveToLast(module);
     });
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Added new data:"),
@@ -292,7 +300,7 @@ RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const Field
     execute(m_app.DMod.utilQuery(m.chain), sql, bindings, columnOf);
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] {
-        m_app.DMod.reload(m.chain);
+        showWritten(module, id);
         const QString reposition = QLatin1String(r.repositionColumn);
         m_app.DMod.dataset(m.chain).locate(reposition, boundValue(bindings, reposition));
     });
@@ -312,7 +320,7 @@ RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int>
     const QString number = QLatin1String(m.numberColumn);
     Dataset &d = m_app.DMod.dataset(m.chain);
 
-    // Every reload below rebuilds the rows, so all sources are read first.
+    // All sources are read first: each copy changes the rows.
     struct Copy
     {
         Bindings bindings;
@@ -340,9 +348,10 @@ RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int>
 
     Outcome outcome;
     for (Copy &copy : copies) {
+        int id = 0;
         try {
             setBinding(copy.bindings, number, proposeNumber(module, copy.species));
-            insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, copy.bindings);
+            id = insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, copy.bindings);
         } catch (const CryoError &e) {
             if (!outcome.committed)
                 throw;
@@ -351,8 +360,8 @@ RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int>
         }
         outcome.committed = true;
         afterCommit(outcome, [&] {
-            m_app.DMod.reload(m.chain);
-            d.last();
+            m_app.DMod.recordChanged(module, id);
+            moveToLast(module);
         });
     }
     return outcome;
@@ -366,7 +375,7 @@ RecordCommands::Outcome RecordCommands::remove(int module, int id)
     const QString name = row >= 0 ? d.text(row, QLatin1String(m.nameColumn)) : QString();
     execute(m_app.DMod.utilQuery(m.chain), deleteSql(m.table), {{kIdParameter, id}});
     Outcome outcome{true, {}};
-    afterCommit(outcome, [&] { m_app.DMod.reload(m.chain); });
+    afterCommit(outcome, [&] { m_app.DMod.recordChanged(module, id); });
     // Only once the database has accepted the delete.
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Deleted data:"),
@@ -494,7 +503,7 @@ RecordCommands::Outcome RecordCommands::setCustomFlag(int module, int id, int va
     setBinding(bindings, kIdParameter, id);
     execute(m_app.DMod.utilQuery(m.chain), sql, bindings);
     Outcome outcome{true, {}};
-    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    afterCommit(outcome, [&] { m_app.DMod.recordsChanged(module, {id}, TDMod::Change::CustomFlag); });
     return outcome;
 }
 
@@ -506,8 +515,9 @@ RecordCommands::Outcome RecordCommands::addToCustom(int module, const QVector<in
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
     Bindings bindings = resolve(sql, [](const QString &) { return QVariant(1); });
-    // One reload at the end; when a write fails part way, the list still
-    // shows the records added before it.
+    // The rows are put in place at the end; when a write fails part way, the
+    // list still shows the records added before it.
+    QVector<qint64> written;
     for (int id : ids) {
         try {
             setBinding(bindings, kIdParameter, id);
@@ -519,8 +529,9 @@ RecordCommands::Outcome RecordCommands::addToCustom(int module, const QVector<in
             break;
         }
         outcome.committed = true;
+        written << id;
     }
-    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    afterCommit(outcome, [&] { m_app.DMod.recordsChanged(module, written, TDMod::Change::CustomFlag); });
     return outcome;
 }
 
@@ -528,9 +539,20 @@ RecordCommands::Outcome RecordCommands::clearCustom(int module)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql);
-    execute(m_app.DMod.utilQuery(m.chain), sql, resolve(sql, [](const QString &) { return QVariant(0); }));
+    // The members, also those a search on the list hides, through the list's index.
+    SqlQuery members(m_app.DMod.SQLConnection);
+    members.setSql(QStringLiteral("select ID from %1 where %2 = 1").arg(QLatin1String(m.table), QLatin1String(m.flagColumn)));
+    const RowSet rows = members.select();
+    QVector<qint64> ids;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        ids << rows.intValue(r, 0);
+    // Only the members are written: the others read as off the list already,
+    // and the clear costs what the list holds, not what the module holds.
+    const QString membersOnly = sql + QStringLiteral(" WHERE %1 = 1").arg(QLatin1String(m.flagColumn));
+    execute(m_app.DMod.utilQuery(m.chain), membersOnly,
+            resolve(membersOnly, [](const QString &) { return QVariant(0); }));
     Outcome outcome{true, {}};
-    afterCommit(outcome, [&] { m_app.DMod.reload(m.customChain); });
+    afterCommit(outcome, [&] { m_app.DMod.recordsChanged(module, ids, TDMod::Change::CustomFlag); });
     return outcome;
 }
 

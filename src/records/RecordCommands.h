@@ -13,8 +13,9 @@ class AppContext;
 
 // The data-changing commands behind the record dialogs, the reference lists
 // and the custom lists. Each write is one statement with bound values; the
-// affected list is reloaded, repositioned and logged only once the database
-// has accepted it, so a refused write leaves data, grid and log untouched.
+// written record's row is fetched anew (a reference list is reloaded),
+// repositioned and logged only once the database has accepted it, so a
+// refused write leaves data, grid and log untouched.
 // Typed values are checked against their columns first: one that does not
 // fit throws FieldError naming the column.
 class RecordCommands
@@ -68,7 +69,7 @@ public:
     Outcome saveEditAntibiotic(int id, const FieldValues &values);
     Outcome removeAntibiotic(int id);
 
-    // Custom lists: only the custom list's own dataset is reloaded.
+    // Custom lists: the records' rows in the module list and the custom list follow.
     Outcome setCustomFlag(int module, int id, int value);
     Outcome addToCustom(int module, const QVector<int> &ids);
     Outcome clearCustom(int module);
@@ -90,14 +91,17 @@ private:
     // column that is none, by the lengths and types the database reports.
     void checkFits(const QString &table, const Bindings &bindings, const ColumnOf &columnOf);
     void execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf = {});
-    void insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
-                const ColumnOf &columnOf = {});
+    // The new record's ID.
+    int insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
+               const ColumnOf &columnOf = {});
     // Runs a step that follows a commit; its failure joins the warning instead of being thrown.
     void afterCommit(Outcome &outcome, const std::function<void()> &step);
     void addWarning(Outcome &outcome, const QString &reason);
 
     QVariant typedNumber(int module, const FieldValues &values, bool onAdd) const;
-    void reloadAfterAdd(int module);
+    // Puts a written record's row in place in the module's lists.
+    void showWritten(int module, int id);
+    void moveToLast(int module);
 
     enum class List { Species, Location, Antibiotic };
     Outcome saveNewInList(List list, const FieldValues &values);

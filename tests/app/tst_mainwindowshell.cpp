@@ -306,6 +306,7 @@ void TestMainWindowShell::menuShortcuts_data()
     QTest::newRow("Open antibodies") << "Antibodies13" << "Antibodies" << QKeySequence();
     QTest::newRow("Open inventories") << "Inventories2" << "Inventories" << QKeySequence();
     QTest::newRow("Open settings") << "Settings1" << "Settings" << QKeySequence();
+    QTest::newRow("Refresh") << "Refresh1" << "Refresh" << QKeySequence(Qt::Key_F5);
     QTest::newRow("French") << "Franais1" << QStringLiteral("Français") << QKeySequence();
     QTest::newRow("Spanish") << "Espaol1" << QStringLiteral("Español") << QKeySequence();
     QTest::newRow("Network database") << "Setpathmanually1" << "Load network database.." << QKeySequence();
@@ -373,7 +374,7 @@ void TestMainWindowShell::tutorialMenuIsHidden()
         if (action->isVisible())
             visibleTitles << action->text();
     }
-    QCOMPARE(visibleTitles, QStringList({"File", "Tools", "Open", "Help"}));
+    QCOMPARE(visibleTitles, QStringList({"File", "Tools", "Open", "View", "Help"}));
 }
 
 // --- page switching -------------------------------------------------------

@@ -121,6 +121,25 @@ private slots:
     }
     void cleanup() { m_fx.reset(); }
 
+    // Records other installations wrote show at "View" / "Refresh" (F5), the
+    // search in force kept; before it the grid holds what it held.
+    void refreshReadsEveryListAgain()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QTableView *grid = window().modulePage(0)->grid();
+        const Dataset &strains = m_fx->program().browse().binding(grid)->dataset();
+        QLineEdit *edit = window().searchBar().edit;
+        edit->setText(QStringLiteral("K-12"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(strains.rowCount(), 1);
+        m_fx->sql(QStringLiteral("insert into strains (id, speciesid, name, strainno) values (9, 2, 'K-12 W3110', 120)"));
+        m_fx->sql(QStringLiteral("insert into antibody (id, abname) values (9, 'ab9')"));
+        QCOMPARE(strains.rowCount(), 1);
+        window().mainMenu().refresh->trigger();
+        QCOMPARE(column(grid, QStringLiteral("NAME")), (QStringList{"K-12 MG1655", "K-12 W3110"}));
+        QCOMPARE(m_fx->program().browse().binding(window().modulePage(3)->grid())->dataset().rowCount(), 4);
+    }
+
     void searchBoxFiltersAndLogs()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));

@@ -8,6 +8,7 @@
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -186,7 +187,7 @@ private slots:
         // All columns of a module.
         QTest::newRow("strains all, empty, all species")
             << int(AllModule) << 0 << false << 0 << "" << false << noColumn << noColumn
-            << "select * from STRAINS order by STRAINNO" << "";
+            << "select * from STRAINS order by STRAINNO, ID" << "";
         QTest::newRow("strains all, empty, a species: natural order")
             << int(AllModule) << 0 << false << 3 << "" << false << noColumn << noColumn
             << "select * from STRAINS where SPECIESID = :species" << "species=3";
@@ -195,10 +196,10 @@ private slots:
             << "select * from STRAINS where SPECIESID = :species" << "species=-1";
         QTest::newRow("strains all, text")
             << int(AllModule) << 0 << false << 0 << "abc" << false << noColumn << noColumn
-            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by STRAINNO" << "pattern=%abc%";
+            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by STRAINNO, ID" << "pattern=%abc%";
         QTest::newRow("strains all, text and species")
             << int(AllModule) << 0 << false << 3 << "O'Brien" << false << noColumn << noColumn
-            << "select * from STRAINS where SPECIESID = :species and " + anyOf(kStrainCols) + " order by STRAINNO"
+            << "select * from STRAINS where SPECIESID = :species and " + anyOf(kStrainCols) + " order by STRAINNO, ID"
             << "species=3;pattern=%O'Brien%";
         QTest::newRow("oligos all, text, species ignored")
             << int(AllModule) << 1 << false << 3 << "x_y%" << false << noColumn << noColumn
@@ -214,23 +215,23 @@ private slots:
             << "select * from ANTIBODY where " + anyOf(kAntibodyCols) + " order by ID" << "pattern=%gfp%";
         QTest::newRow("inventories all, text")
             << int(AllModule) << 4 << false << 0 << "tip" << false << noColumn << noColumn
-            << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by NAME" << "pattern=%tip%";
+            << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by NAME, ID" << "pattern=%tip%";
         QTest::newRow("inventories all, empty")
             << int(AllModule) << 4 << false << 0 << "" << false << noColumn << noColumn
-            << "select * from INVENTORY order by NAME" << "";
+            << "select * from INVENTORY order by NAME, ID" << "";
 
         // One column of a module.
         QTest::newRow("strains one, text")
             << int(OneModule) << 0 << false << 0 << "abc" << true << "GENOTYPE" << noColumn
-            << "select * from STRAINS where " + like("GENOTYPE") + " order by GENOTYPE" << "pattern=%abc%";
+            << "select * from STRAINS where " + like("GENOTYPE") + " order by GENOTYPE, ID" << "pattern=%abc%";
         QTest::newRow("strains one, number as text, species")
             << int(OneModule) << 0 << false << 2 << "12" << true << "strainno" << noColumn
             << "select * from STRAINS where SPECIESID = :species and " + like("CAST(STRAINNO AS VARCHAR(20))")
-                   + " order by STRAINNO"
+                   + " order by STRAINNO, ID"
             << "species=2;pattern=%12%";
         QTest::newRow("strains one, empty")
             << int(OneModule) << 0 << false << 0 << "" << true << "NAME" << noColumn
-            << "select * from STRAINS order by NAME" << "";
+            << "select * from STRAINS order by NAME, ID" << "";
         QTest::newRow("strains one, empty, species: natural order")
             << int(OneModule) << 0 << false << 2 << "" << true << "NAME" << noColumn
             << "select * from STRAINS where SPECIESID = :species" << "species=2";
@@ -239,10 +240,10 @@ private slots:
             << "select * from OLIGO" << "";
         QTest::newRow("oligos one, text")
             << int(OneModule) << 1 << false << 0 << "gat" << true << "SEQUENCE" << noColumn
-            << "select * from OLIGO where " + like("SEQUENCE") + " order by SEQUENCE" << "pattern=%gat%";
+            << "select * from OLIGO where " + like("SEQUENCE") + " order by SEQUENCE, ID" << "pattern=%gat%";
         QTest::newRow("plasmids one, empty: ordered")
             << int(OneModule) << 2 << false << 0 << "" << true << "OTHERMARKER" << noColumn
-            << "select * from PLASMID order by OTHERMARKER" << "";
+            << "select * from PLASMID order by OTHERMARKER, ID" << "";
         QTest::newRow("antibodies one, empty: natural order")
             << int(OneModule) << 3 << false << 0 << "" << true << "ABNAME" << noColumn
             << "select * from ANTIBODY" << "";
@@ -251,60 +252,60 @@ private slots:
             << "select * from INVENTORY" << "";
         QTest::newRow("inventories one, time stamp")
             << int(OneModule) << 4 << false << 0 << "2024" << true << "TIMEADDED" << noColumn
-            << "select * from INVENTORY where " + like("TIMEADDED") + " order by TIMEADDED" << "pattern=%2024%";
+            << "select * from INVENTORY where " + like("TIMEADDED") + " order by TIMEADDED, ID" << "pattern=%2024%";
 
         // Custom lists.
         QTest::newRow("custom strains all, text")
             << int(AllCustom) << 0 << true << 0 << "abc" << false << noColumn << noColumn
-            << "select * from STRAINS where CUSTOMSTRAIN = 1 and " + anyOf(kStrainCols) + " order by NAME"
+            << "select * from STRAINS where CUSTOMSTRAIN = 1 and " + anyOf(kStrainCols) + " order by NAME, ID"
             << "pattern=%abc%";
         QTest::newRow("custom oligos all, text: no keyword")
             << int(AllCustom) << 1 << true << 0 << "abc" << false << noColumn << noColumn
-            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by NAME"
+            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by NAME, ID"
             << "pattern=%abc%";
         QTest::newRow("custom antibodies all, empty")
             << int(AllCustom) << 3 << true << 0 << "" << false << noColumn << noColumn
-            << "select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME" << "";
+            << "select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME, ID" << "";
         QTest::newRow("custom inventories all, text: no time stamp")
             << int(AllCustom) << 4 << true << 0 << "tip" << false << noColumn << noColumn
-            << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols) + " order by NAME"
+            << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols) + " order by NAME, ID"
             << "pattern=%tip%";
         QTest::newRow("custom inventories one, empty: ordered")
             << int(OneCustom) << 4 << true << 0 << "" << true << "COMPANY" << noColumn
-            << "select * from INVENTORY where CUSTOMID = 1 order by COMPANY" << "";
+            << "select * from INVENTORY where CUSTOMID = 1 order by COMPANY, ID" << "";
         QTest::newRow("custom plasmids one, text")
             << int(OneCustom) << 2 << true << 0 << "amp" << true << "SELMARKER" << noColumn
-            << "select * from PLASMID where CUSTOMPLASMID = 1 and " + like("SELMARKER") + " order by SELMARKER"
+            << "select * from PLASMID where CUSTOMPLASMID = 1 and " + like("SELMARKER") + " order by SELMARKER, ID"
             << "pattern=%amp%";
 
         // Title clicks: always ordered by the sort column.
         QTest::newRow("title strains, empty, species")
             << int(TitleClick) << 0 << false << 3 << "" << true << "GENOTYPE" << "SPECIESID"
-            << "select * from STRAINS where SPECIESID = :species order by SPECIESID" << "species=3";
+            << "select * from STRAINS where SPECIESID = :species order by SPECIESID, ID" << "species=3";
         QTest::newRow("title strains, all columns")
             << int(TitleClick) << 0 << false << 0 << "abc" << false << noColumn << "LOCATION"
-            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by LOCATION" << "pattern=%abc%";
+            << "select * from STRAINS where " + anyOf(kStrainCols) + " order by LOCATION, ID" << "pattern=%abc%";
         QTest::newRow("title strains, one column, species")
             << int(TitleClick) << 0 << false << 1 << "abc" << true << "GENOTYPE" << "NAME"
-            << "select * from STRAINS where SPECIESID = :species and " + like("GENOTYPE") + " order by NAME"
+            << "select * from STRAINS where SPECIESID = :species and " + like("GENOTYPE") + " order by NAME, ID"
             << "species=1;pattern=%abc%";
         QTest::newRow("title strains, chosen column with no filter column")
             << int(TitleClick) << 0 << false << 1 << "abc" << true << noColumn << "NAME"
-            << "select * from STRAINS where SPECIESID = :species order by NAME" << "species=1";
+            << "select * from STRAINS where SPECIESID = :species order by NAME, ID" << "species=1";
         QTest::newRow("title oligos, species ignored")
             << int(TitleClick) << 1 << false << 4 << "" << false << noColumn << "OLIGONO"
-            << "select * from OLIGO order by OLIGONO" << "";
+            << "select * from OLIGO order by OLIGONO, ID" << "";
         QTest::newRow("title custom strains, species ignored")
             << int(TitleClick) << 0 << true << 4 << "" << false << noColumn << "STRAINNO"
-            << "select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO" << "";
+            << "select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO, ID" << "";
         QTest::newRow("title custom oligos, all columns: no keyword")
             << int(TitleClick) << 1 << true << 0 << "abc" << false << noColumn << "LOCATION"
-            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by LOCATION"
+            << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by LOCATION, ID"
             << "pattern=%abc%";
         QTest::newRow("title custom inventories, all columns: with time stamp")
             << int(TitleClick) << 4 << true << 0 << "tip" << false << noColumn << "LOCATIONID"
             << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols + " TIMEADDED")
-                   + " order by LOCATIONID"
+                   + " order by LOCATIONID, ID"
             << "pattern=%tip%";
         QTest::newRow("title inventories, all columns: no time stamp")
             << int(TitleClick) << 4 << false << 0 << "tip" << false << noColumn << "ID"
@@ -312,7 +313,7 @@ private slots:
         QTest::newRow("title custom antibodies, one column")
             << int(TitleClick) << 3 << true << 0 << "7" << true << "ABNUMBER" << "ABNAME"
             << "select * from ANTIBODY where CUSTOMANTIBODY = 1 and " + like("CAST(ABNUMBER AS VARCHAR(20))")
-                   + " order by ABNAME"
+                   + " order by ABNAME, ID"
             << "pattern=%7%";
     }
 
@@ -613,6 +614,36 @@ private slots:
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120, 1234}));
     }
 
+    // At sign-in the strains are fetched once: the species filter's start-up
+    // search finds its statement loaded already, for all species or a stored one.
+    void startUpSpeciesFilterFetchesNothingMore_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("all species") << 0 << QList<int>{5, 7, 9, 112, 120, 312};
+        QTest::newRow("a stored species") << 2 << QList<int>{5, 9, 312};
+    }
+    void startUpSpeciesFilterFetchesNothingMore()
+    {
+        QFETCH(int, stored);
+        QFETCH(QList<int>, shown);
+        dmod().dataset(Chain::Strain).close();
+        dmod().query(Chain::Strain).close();
+        SearchEngine engine(*m_app);
+        engine.prepareSpecies(stored);
+        dmod().LoadData();
+        QSignalSpy fetches(&dmod().dataset(Chain::Strain), &Dataset::aboutToReload);
+        engine.speciesChanged(stored, true);
+        QCOMPARE(fetches.count(), 0);
+        QList<int> found = numbers(Chain::Strain, "STRAINNO");
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, shown);
+        // Another species is fetched, as before.
+        engine.speciesChanged(1, true);
+        QCOMPARE(fetches.count(), 1);
+        QCOMPARE(numbers(Chain::Strain, "SPECIESID"), (QList<int>{1, 1, 1}));
+    }
+
     void speciesChangeDropsSearch()
     {
         SearchEngine engine(*m_app);
@@ -647,7 +678,7 @@ private slots:
         // Species are grouped by key, not by name (Zebrafish is 1, Arabidopsis 2).
         engine.titleClick(0, false, QStringLiteral("speciesname"), QString(), 0, QStringLiteral("all columns"),
                           entries);
-        QVERIFY(dmod().query(Chain::Strain).sql().endsWith(QLatin1String("order by SPECIESID")));
+        QVERIFY(dmod().query(Chain::Strain).sql().endsWith(QLatin1String("order by SPECIESID, ID")));
         QCOMPARE(strains.currentRow(), 0);
         QList<int> keys;
         for (int r = 0; r < strains.rowCount(); ++r)
@@ -669,7 +700,7 @@ private slots:
         // Custom list: ordered the same way, by its key column.
         engine.titleClick(0, true, QStringLiteral("locationname"), QString(), 0, QString(), entries);
         QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{120, 7}));
-        QVERIFY(dmod().query(Chain::CustomStrain).sql().endsWith(QLatin1String("order by LOCATION")));
+        QVERIFY(dmod().query(Chain::CustomStrain).sql().endsWith(QLatin1String("order by LOCATION, ID")));
     }
 
     void titleClickWithUnknownCaption_data()

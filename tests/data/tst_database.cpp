@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "data/Dataset.h"
+#include "data/ModuleCatalog.h"
 #include "data/IdAllocator.h"
 #include "data/SqlQuery.h"
 #include "data/TDMod.h"
@@ -31,6 +32,55 @@ QList<QByteArray> textsOfSizes(const QList<int> &sizes)
     return values;
 }
 
+// The shipped schema without the list indexes, as databases made before them are.
+QString schemaWithoutListIndexes()
+{
+    QStringList kept;
+    for (const QString &statement : FbConnection::splitScript(TestFolder::schema())) {
+        bool listIndex = false;
+        for (const IndexDesc &index : ModuleCatalog::listIndexes())
+            listIndex = listIndex || statement.contains(QLatin1String(index.name) + QLatin1Char(' '));
+        if (!listIndex)
+            kept << statement;
+    }
+    return kept.join(QLatin1String(";\n"));
+}
+
+QStringList listIndexesPresent(FbConnection &conn)
+{
+    SqlQuery q(conn);
+    q.setSql(QStringLiteral("select trim(rdb$index_name) from rdb$indices order by 1"));
+    const RowSet rows = q.select();
+    QStringList present;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        for (const IndexDesc &index : ModuleCatalog::listIndexes())
+            if (rows.text(r, 0) == QLatin1String(index.name))
+                present << rows.text(r, 0);
+    return present;
+}
+
+QStringList allListIndexes()
+{
+    QStringList names;
+    for (const IndexDesc &index : ModuleCatalog::listIndexes())
+        names << QLatin1String(index.name);
+    names.sort();
+    return names;
+}
+
+// Marks a database file read-only, as an administrator would for an archive.
+void setReadOnly(const QString &path)
+{
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    const QByteArray file = path.toUtf8();
+    const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A',
+                        isc_dpb_set_db_readonly, 1, 1};
+    isc_attach_database(status, short(file.size()), file.constData(), &db, short(sizeof dpb), dpb);
+    FbConnection::check(status);
+    isc_detach_database(status, &db);
+}
+
 constexpr int KiB = 1024;
 constexpr int MiB = 1024 * 1024;
 
@@ -51,6 +101,78 @@ private:
 private slots:
     void init() { m_db.open(); }
     void cleanup() { m_db.close(); }
+
+    // Every custom list and every module list in its first order is read
+    // through an index: an empty custom list costs no walk through the table.
+    void listsAreReadThroughTheirIndexes()
+    {
+        for (const ModuleDesc &m : ModuleCatalog::modules()) {
+            for (Chain c : {m.chain, m.customChain}) {
+                SqlQuery q(dmod().SQLConnection);
+                q.setSql(dmod().query(c).sql());
+                const QString plan = q.plan();
+                QVERIFY2(plan.contains(QLatin1String(" ORDER IDX_")), qPrintable(plan));
+                const bool custom = c == m.customChain;
+                QVERIFY2(plan.contains(QLatin1String(custom ? "_CUSTOM" : "_ID")), qPrintable(plan));
+            }
+        }
+    }
+
+    // A database made before the list indexes gets them when it is opened;
+    // one that cannot take them still opens, at once, and works without them.
+    void listIndexesAreAddedWhenADatabaseLacksThem_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("none") << "none";
+        QTest::newRow("read-only database") << "read-only";
+        QTest::newRow("strains busy in another attachment") << "busy";
+    }
+    void listIndexesAreAddedWhenADatabaseLacksThem()
+    {
+        QFETCH(QString, obstacle);
+        const QString path = m_db.folder().file(QStringLiteral("older.fdb"));
+        FbConnection::createDatabase(path, schemaWithoutListIndexes());
+        {
+            FbConnection conn;
+            conn.open({path, QStringLiteral("SYSDBA"), QString()});
+            QVERIFY(listIndexesPresent(conn).isEmpty());
+            conn.executeImmediate(QStringLiteral("insert into strains (id, name, customstrain) values (1, 'a', 1)"));
+        }
+        if (obstacle == QLatin1String("read-only"))
+            setReadOnly(path);
+
+        // The other installation has written to STRAINS and not yet committed.
+        FbConnection other;
+        std::unique_ptr<FbTransaction> pending;
+        if (obstacle == QLatin1String("busy")) {
+            other.open({path, QStringLiteral("SYSDBA"), QString()});
+            pending = std::make_unique<FbTransaction>(other);
+            ISC_STATUS_ARRAY status;
+            const char sql[] = "insert into strains (id, name) values (2, 'b')";
+            isc_dsql_execute_immediate(status, other.handle(), pending->handle(), 0, sql, 3, nullptr);
+            FbConnection::check(status);
+        }
+
+        TDMod opened;
+        opened.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+        opened.LoadData();
+        QCOMPARE(opened.dataset(Chain::CustomStrain).rowCount(), 1);
+        const QStringList present = listIndexesPresent(opened.SQLConnection);
+        if (obstacle == QLatin1String("none")) {
+            QCOMPARE(present, allListIndexes());
+        } else if (obstacle == QLatin1String("read-only")) {
+            QCOMPARE(present, QStringList());
+        } else {
+            for (const IndexDesc &index : ModuleCatalog::listIndexes())
+                if (QLatin1String(index.table) != QLatin1String("STRAINS"))
+                    QVERIFY2(present.contains(QLatin1String(index.name)), index.name);
+            // Once the other installation is done, the next start makes the rest.
+            pending->commit();
+            opened.closeConnection();
+            opened.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+            QCOMPARE(listIndexesPresent(opened.SQLConnection), allListIndexes());
+        }
+    }
 
     void schemaHasExactlyTheTablesAndColumns_data()
     {

@@ -126,8 +126,10 @@ private slots:
         QCOMPARE(customIds(module), (QVector<int>{1, 3}));
     }
 
-    void clearWritesZeroOnEveryRow_data() { modules(); }
-    void clearWritesZeroOnEveryRow()
+    // Clearing writes 0 on the members only: a record that was never on the
+    // list keeps its empty flag, which reads as off the list all the same.
+    void clearWritesZeroOnEveryMember_data() { modules(); }
+    void clearWritesZeroOnEveryMember()
     {
         QFETCH(int, module);
         const int other = (module + 1) % ModuleCatalog::moduleCount;
@@ -135,7 +137,7 @@ private slots:
         insertRows(other, 1, {1});
         start();
         m_cmd->clearCustom(module);
-        QCOMPARE(flags(module), (QVariantList{0, 0, 0}));
+        QCOMPARE(flags(module), (QVariantList{0, QVariant(), 0}));
         QVERIFY(customIds(module).isEmpty());
         QCOMPARE(flags(other), QVariantList{1});
         QCOMPARE(customIds(other), QVector<int>{1});
@@ -152,7 +154,7 @@ private slots:
             QTest::addRow("%s add one", m.table) << m.number << "add one" << QVariantList{1, 1, QVariant()};
             QTest::addRow("%s add several", m.table) << m.number << "add several" << QVariantList{1, 1, 1};
             QTest::addRow("%s remove", m.table) << m.number << "remove" << QVariantList{0, QVariant(), QVariant()};
-            QTest::addRow("%s clear", m.table) << m.number << "clear" << QVariantList{0, 0, 0};
+            QTest::addRow("%s clear", m.table) << m.number << "clear" << QVariantList{0, QVariant(), QVariant()};
         }
     }
     void committedFlagsWithAFailingReloadWarn()

@@ -216,10 +216,11 @@ private:
             QTest::newRow(kModules[module].table) << module;
     }
     // A reload the database refuses: the list's statement fails on its first row.
+    // The list's statement refused by the database, for every row alike.
     void refuseReloads(int module)
     {
         m_app->DMod.query(moduleCase(module).chain)
-            .setSql(QStringLiteral("select * from %1 where 1 / (id - id) = 0").arg(tableOf(module)));
+            .setSql(QStringLiteral("select * from %1 where NO_SUCH_COLUMN = 0").arg(tableOf(module)));
     }
     // An activity log that cannot be written: a folder where the file belongs.
     void blockLog() { QVERIFY(QDir(m_db.folder().path()).mkpath(QStringLiteral("cluster.dll"))); }
@@ -678,8 +679,12 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("a committed write was reported as failed: ") + e.message()));
         }
         QVERIFY(outcome.committed);
-        // Said once, even when each copy's reload failed.
-        QCOMPARE(outcome.warning, m_app->L(QStringLiteral("Saved_but")) + QLatin1Char('\n') + reason);
+        // Said once, even when each copy's reload failed. The database names
+        // where in the statement it stopped, which differs between the list's
+        // statement and the one that fetches a row.
+        const auto withoutPlace = [](const QString &text) { return text.section(QStringLiteral("\nAt line"), 0, 0); };
+        QCOMPARE(withoutPlace(outcome.warning),
+                 withoutPlace(m_app->L(QStringLiteral("Saved_but")) + QLatin1Char('\n') + reason));
         QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
 
         QCOMPARE(rows(module), rowsAfter);

@@ -37,6 +37,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -205,6 +206,8 @@ void Program::FormShow()
     }
     m_window->settingsPageControl()->setCurrentWidget(m_window->settingsPages().startPage);
     AssignHints();
+    // The strains are fetched once, already filtered by the stored species.
+    m_search->prepareSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
     LoadData();
     LoadIniFile();
     m_columns->restore();
@@ -341,9 +344,23 @@ void Program::Clearlog1Click()
     }
 }
 
+void Program::Refresh1Click()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_app->DMod.reloadAll();
+    } catch (const CryoError &e) {
+        QGuiApplication::restoreOverrideCursor();
+        showError(e.message());
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void Program::wireCommands()
 {
     TFm *w = m_window.get();
+    connect(w->mainMenu().refresh, &QAction::triggered, this, &Program::Refresh1Click);
     connect(w->mainMenu().exit, &QAction::triggered, w, &QWidget::close);
     connect(w->mainMenu().openLog, &QAction::triggered, this, &Program::Open1Click);
     connect(w->mainMenu().clearLog, &QAction::triggered, this, &Program::Clearlog1Click);

@@ -92,6 +92,8 @@ private:
     void wireImport();
     void showError(const QString &text);
     void Open1Click();
+    // "View" / "Refresh": every list read again, searches and sorts kept.
+    void Refresh1Click();
     void Clearlog1Click();
     bool refuseUnlessAdmin();
 

@@ -716,6 +716,10 @@ void TFm::buildMenus()
     }
     m_menu.settings = addNamedAction(open, "Settings1", QStringLiteral("Settings"));
 
+    // Every list read again: what other installations changed shows.
+    QMenu *view = addNamedMenu(bar, "ViewMenu", QStringLiteral("View"));
+    m_menu.refresh = addNamedAction(view, "Refresh1", QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5));
+
     // Kept in the menu bar but never shown; its items are reached otherwise.
     QMenu *tutorials = addNamedMenu(bar, "Videotutorials1", QStringLiteral("Video tutorials"));
     m_menu.tutorials = tutorials;

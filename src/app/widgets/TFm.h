@@ -124,6 +124,7 @@ public:
         QAction *openLog = nullptr;
         QAction *clearLog = nullptr;
         QAction *settings = nullptr;
+        QAction *refresh = nullptr;
         QMenu *tutorials = nullptr;
         // Its eleven items in menu order; each carries its designed object name.
         QVector<QAction *> tutorialItems;

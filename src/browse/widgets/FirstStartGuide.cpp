@@ -12,8 +12,13 @@
 FirstStartGuide::FirstStartGuide(AppContext &app, TFm &window, QObject *parent)
     : QObject(parent), m_app(app), m_window(window)
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-        connect(&m_app.DMod.moduleDataset(m), &Dataset::reloaded, this, [this, m] { refresh(m); });
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        const Dataset *list = &m_app.DMod.moduleDataset(m);
+        connect(list, &Dataset::reloaded, this, [this, m] { refresh(m); });
+        // A record written alone comes and goes without a reload.
+        connect(list, &Dataset::rowInserted, this, [this, m] { refresh(m); });
+        connect(list, &Dataset::rowRemoved, this, [this, m] { refresh(m); });
+    }
     connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, [this] { refresh(int(Module::Strain)); });
 }
 

@@ -37,6 +37,8 @@ public:
     void PopulateSpeciesCB();
     // Selects the species with that key and filters the strains by it.
     void selectSpecies(int key);
+    // Before the lists are loaded at start-up: see SearchEngine::prepareSpecies.
+    void prepareSpecies(int key) { m_engine.prepareSpecies(key); }
     void SpeciesCBChange();
     void titleClicked(int module, bool customList, int logicalColumn);
 
