@@ -1,5 +1,6 @@
 #include "base/widgets/AppStyle.h"
 #include "app/widgets/Program.h"
+#include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/WidgetUserInterface.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    ShutdownSignals::blockInEveryThread();   // before any thread starts
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cryoledger"));
     QApplication::setApplicationDisplayName(QStringLiteral("Cryoledger Laboratory Manager"));

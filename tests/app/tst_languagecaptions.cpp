@@ -173,9 +173,9 @@ void TestLanguageCaptions::captions_data()
     row("de strain print Detailed report / Current view", 5, "StrainPrintPopup", "1/1", "Aktuelle Ansicht");
     row("de strain print all-records item kept", 5, "StrainPrintPopup", "0/0", "All strains");
     row("de strain print Create PDF / Overview PDF", 5, "StrainPrintPopup", "3/0", "Übersicht");
-    row("de strain print Export / Detailed", 5, "StrainPrintPopup", "5/1", "Detailbericht");
+    row("de strain print Export / Detailed", 5, "StrainPrintPopup", "5/1", "Detailliert");
     row("de strain print Export / Overview / Selected", 5, "StrainPrintPopup", "5/0/2", "Auswahl");
-    row("de strain print format kept", 5, "StrainPrintPopup", "5/0/2/1", "CSV");
+    row("de strain print format kept", 5, "StrainPrintPopup", "5/0/2/2", "CSV");
     row("de species print Overview report: later wins", 5, "SpeciesPrintPopup", "0", "Übersicht");
     row("de columns help: later wins", 5, "ColumnsHelpLabel", "",
         "Klicken Sie auf ein Modul, um es umzubenennen, oder doppelklicken Sie auf einen Spaltentitel, um die "

@@ -5,6 +5,7 @@
 #include "context/AppContext.h"
 #include "base/IniFile.h"
 #include "app/widgets/Program.h"
+#include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"
 #include "records/widgets/PakComp.h"
@@ -438,6 +439,7 @@ int main(int argc, char **argv)
     // Run as a whole program signed in by script, for the tests that end it from outside.
     const QString folder = qEnvironmentVariable(TestStartup::ProgramFolderVariable);
     if (!folder.isEmpty()) {
+        ShutdownSignals::blockInEveryThread();
         QApplication application(argc, argv);
         ScriptedUi ui;
         Program program(folder, ui);

@@ -100,8 +100,8 @@ private slots:
     }
     void cleanup() { m_fx.reset(); }
 
-    // Every menu holds the 66 commands in the same tree; the all-records
-    // item and the species page's scopes differ as designed.
+    // Every menu holds the 66 commands in the same tree, captioned in the
+    // interface language once shown; the all-records items differ as designed.
     void everyMenuHasTheTree_data()
     {
         QTest::addColumn<int>("page");
@@ -112,7 +112,7 @@ private slots:
                                  << QStringList{"All strains", "Current view", "Selected"};
         QTest::newRow("strains, export") << 0 << QStringList{"Export", "Overview"}
                                          << QStringList{"All strains", "Current view", "Selected"};
-        QTest::newRow("oligos, pdf") << 1 << QStringList{"Create PDF", "Detailed PDF"}
+        QTest::newRow("oligos, pdf") << 1 << QStringList{"Create PDF", "Detailed"}
                                      << QStringList{"All oligos", "Current view", "Selected"};
         QTest::newRow("plasmids, export overview") << 2 << QStringList{"Export", "Overview"}
                                                    << QStringList{"All plasmids", "Current view", "Selected"};
@@ -125,8 +125,8 @@ private slots:
         QTest::newRow("custom inventories, export") << 9 << QStringList{"Export", "Overview"}
                                                     << QStringList{"All", "Current view", "Selected"};
         QTest::newRow("species, detailed") << 10 << QStringList{"Detailed report"}
-                                           << QStringList{"All species", "Current view", "Selected species"};
-        QTest::newRow("species, detailed pdf") << 10 << QStringList{"Create PDF", "Detailed PDF"}
+                                           << QStringList{"All species", "Current view", "Selected"};
+        QTest::newRow("species, detailed pdf") << 10 << QStringList{"Create PDF", "Detailed"}
                                                << QStringList{"All species", "Current view", "Selected"};
         QTest::newRow("species, export") << 10 << QStringList{"Export", "Detailed"}
                                          << QStringList{"All", "Selected", "Current view"};
@@ -159,7 +159,10 @@ private slots:
             QCOMPARE(captions(submenu(menu, {"Export", "Detailed"})).first(), QStringLiteral("All Vectors"));
         }
         emit printMenu(10)->aboutToShow();
-        QCOMPARE(captions(submenu(printMenu(10), {"Overview report"})).first(), QStringLiteral("All species"));
+        // The species menu's first group is captioned "Overview" once the language texts are in.
+        QMenu *species = submenu(printMenu(10), {"Overview"});
+        QVERIFY(species);
+        QCOMPARE(captions(species).first(), QStringLiteral("All species"));
     }
 
     // Three plasmids chosen in the grid, exported as CSV: exactly those, and
@@ -244,7 +247,9 @@ private slots:
         });
         QTableView *grid = window().speciesList().grid;
         grid->setCurrentIndex(grid->model()->index(3, 0));
-        command(printMenu(10), {"Overview report", "Selected"})->trigger();
+        QAction *item1 = command(printMenu(10), {"Overview", "Selected"});
+        QVERIFY(item1);
+        item1->trigger();
         QCOMPARE(pages, 1);
         QCOMPARE(shown, QStringLiteral("Species 4"));
     }
@@ -254,7 +259,9 @@ private slots:
     {
         const QString file = m_fx->folder().file(QStringLiteral("custom.pdf"));
         m_fx->ui().fileAnswers.enqueue(file);
-        command(printMenu(7), {"Create PDF", "Detailed PDF", "Current view"})->trigger();
+        QAction *item2 = command(printMenu(7), {"Create PDF", "Detailed", "Current view"});
+        QVERIFY(item2);
+        item2->trigger();
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {file});
         QVERIFY(info.waitForFinished());

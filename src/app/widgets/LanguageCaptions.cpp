@@ -75,8 +75,9 @@ void addPrintMenu(QVector<Row> &rows, const char *menu)
     withScopes({createPdf, overviewPdf}, "overview");
     withScopes({createPdf, detailedPdf}, "Detailed");
     rows << menuItem(menu, {exportGroup}, "Export");
-    withScopes({exportGroup, overview}, "overview_report");
-    withScopes({exportGroup, detailed}, "detail_report");
+    // Under "Export" the short keys, so the English captions stay as designed.
+    withScopes({exportGroup, overview}, "overview");
+    withScopes({exportGroup, detailed}, "Detailed");
 }
 
 QVector<Row> buildTable()

@@ -86,7 +86,6 @@ int Program::run(const LoginRunner &runLogin)
 bool Program::start(const LoginRunner &runLogin)
 {
     DataModuleCreate();
-    ShutdownSignals::install();   // the database client has put its own handlers in place
     Themes::SetThemeType(m_app->GetAppData());
 
     m_window = std::make_unique<TFm>();
@@ -115,6 +114,7 @@ bool Program::start(const LoginRunner &runLogin)
 void Program::DataModuleCreate()
 {
     try {
+        ShutdownSignals::Hold hold;
         m_app->DataModuleCreate();
         return;
     } catch (const CryoError &e) {
@@ -138,6 +138,7 @@ bool Program::offerNewDatabase(const QString &path)
         if (!schema.open(QIODevice::ReadOnly))
             throw CryoError(QStringLiteral("The schema script %1 is missing, so no database can be made.")
                                 .arg(schema.fileName()));
+        ShutdownSignals::Hold hold;
         FbConnection::createDatabase(path, QString::fromUtf8(schema.readAll()));
         m_app->DataModuleCreate();
         return true;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,15 @@ extern "C" void onSignal(int signalNumber)
     errno = saved;
 }
 
+sigset_t shutdownSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
 void setHandler(int signalNumber, void (*handler)(int))
 {
     struct sigaction action = {};
@@ -41,6 +51,8 @@ ShutdownSignals::ShutdownSignals(QObject *parent)
     Q_ASSERT_X(s_fds[0] < 0, "ShutdownSignals", "one per process");
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, s_fds) != 0) {
         s_fds[0] = s_fds[1] = -1;
+        const sigset_t set = shutdownSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;   // the signals keep their default: the program ends at once
     }
     m_notifier = new QSocketNotifier(s_fds[1], QSocketNotifier::Read, this);
@@ -48,6 +60,8 @@ ShutdownSignals::ShutdownSignals(QObject *parent)
     // Before the first attach, so the client's handler passes the signals on
     // to this one until it is put back after the attach.
     install();
+    const sigset_t set = shutdownSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 ShutdownSignals::~ShutdownSignals()
@@ -69,6 +83,25 @@ void ShutdownSignals::install()
         return;
     setHandler(SIGTERM, onSignal);
     setHandler(SIGINT, onSignal);
+}
+
+void ShutdownSignals::blockInEveryThread()
+{
+    const sigset_t set = shutdownSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+ShutdownSignals::Hold::Hold()
+{
+    const sigset_t set = shutdownSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+ShutdownSignals::Hold::~Hold()
+{
+    install();
+    const sigset_t set = shutdownSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void ShutdownSignals::readSignal()

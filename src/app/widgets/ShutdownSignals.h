@@ -22,6 +22,24 @@ public:
     // attaches a database, and those swallow both signals.
     static void install();
 
+    // Called first thing in main(), before any thread starts: every thread
+    // then inherits both signals blocked, and the object unblocks them in the
+    // main thread alone, so the main thread is the one that receives them.
+    static void blockInEveryThread();
+
+    // Holds both signals back in this thread while the database is attached
+    // or made. A signal that came then would reach the client's own handler,
+    // whose shutdown thread deadlocks with the process's exit; held back, it
+    // waits and reaches ours once ours is back in place.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+    };
+
     // The program has been asked to end; an event loop started after that
     // would not see the request again.
     bool requested() const { return m_requested; }
