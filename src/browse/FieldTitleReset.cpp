@@ -103,10 +103,7 @@ FieldTitleReset::Outcome FieldTitleReset::run()
     const QUrl url = HttpClient::serverUrl(m_settings, QLatin1String(DownloadPath));
     const QString target = m_settings.GetAppData() + QLatin1String(TargetFile);
 
-    HttpClient::Result result = m_http.get(url);
-    // A 404 gets exactly one more try; any other failure is final.
-    if (!result.ok && result.status == 404)
-        result = m_http.get(url);
+    const HttpClient::Result result = m_http.getAsking404Twice(url);
     if (!result.ok)
         return fail(result.error);
 

@@ -626,3 +626,16 @@ void SqlBatch::commit()
 {
     m_state->tr.commit();
 }
+
+RowSet describeColumns(FbConnection &connection, const QString &table)
+{
+    SqlQuery q(connection);
+    q.setSql(QStringLiteral(
+        "select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale, "
+        "coalesce(f.rdb$character_length, f.rdb$field_length / coalesce(cs.rdb$bytes_per_character, 1)) "
+        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
+        "where rf.rdb$relation_name = :tablename"));
+    q.bindValue(QStringLiteral("tablename"), table.toUpper());
+    return q.select();
+}

@@ -86,3 +86,7 @@ private:
     std::unique_ptr<State> m_state;
     QStringList m_names;
 };
+
+// The columns of a table as the database in use defines them: name, field
+// type, scale and length in characters, one row each.
+RowSet describeColumns(FbConnection &connection, const QString &table);

@@ -322,15 +322,7 @@ QString Importer::diagnose(const Plan &plan, const QVector<QVariant> &values, co
     const ModuleDesc &m = ModuleCatalog::module(plan.module);
     RowSet columns;
     try {
-        SqlQuery q(m_app.DMod.SQLConnection);
-        q.setSql(QStringLiteral(
-            "select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale, "
-            "coalesce(f.rdb$character_length, f.rdb$field_length / coalesce(cs.rdb$bytes_per_character, 1)) "
-            "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-            "left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
-            "where rf.rdb$relation_name = :tablename"));
-        q.bindValue(QStringLiteral("tablename"), QLatin1String(m.table));
-        columns = q.select();
+        columns = describeColumns(m_app.DMod.SQLConnection, QLatin1String(m.table));
     } catch (const CryoError &) {
         return QString();
     }

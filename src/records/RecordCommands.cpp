@@ -134,15 +134,7 @@ void RecordCommands::checkFits(const QString &table, const Bindings &bindings, c
     // Asked of the database in use rather than taken from the shipped schema:
     // an older database may have other lengths, and the program can switch
     // databases while it runs. One read per write, only when the user saves.
-    SqlQuery q(m_app.DMod.SQLConnection);
-    q.setSql(QStringLiteral(
-        "select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale, "
-        "coalesce(f.rdb$character_length, f.rdb$field_length / coalesce(cs.rdb$bytes_per_character, 1)) "
-        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
-        "where rf.rdb$relation_name = :tablename"));
-    q.bindValue(QStringLiteral("tablename"), table.toUpper());
-    const RowSet columns = q.select();
+    const RowSet columns = describeColumns(m_app.DMod.SQLConnection, table);
 
     for (const auto &pair : bindings) {
         const QVariant &value = pair.second;

@@ -45,6 +45,15 @@ public:
     Result get(const QUrl &url, const Limits &limits = {});
     // Both limits the same.
     Result get(const QUrl &url, int timeoutMs) { return get(url, Limits{timeoutMs, timeoutMs}); }
+    // The update server has been known to answer 404 for a file it does hold:
+    // a 404 gets exactly one more try, any other failure is final.
+    Result getAsking404Twice(const QUrl &url)
+    {
+        Result result = get(url);
+        if (!result.ok && result.status == 404)
+            result = get(url);
+        return result;
+    }
 
     // Like get(), but the body goes to a temporary file next to targetFile,
     // which replaces targetFile in one rename once the body is complete.

@@ -27,10 +27,7 @@ bool LanguageDownload::fetch(int language, QString *error)
     };
     const QString name = fileName(language);
     const QUrl url = HttpClient::serverUrl(m_settings, QStringLiteral("/updates/") + name);
-    HttpClient::Result result = m_http.get(url);
-    // The server has been known to answer 404 for a file it does hold.
-    if (!result.ok && result.status == 404)
-        result = m_http.get(url);
+    const HttpClient::Result result = m_http.getAsking404Twice(url);
     if (!result.ok)
         return fail(result.error);
 
