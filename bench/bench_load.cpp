@@ -2,6 +2,7 @@
 // database: each figure the median of alternating runs of the two, memory
 // measured in child processes that do nothing else.
 //   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
+#include "BenchSupport.h"
 #include "browse/SearchComposer.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace {
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 void fill(FbConnection &conn, int rows)
 {

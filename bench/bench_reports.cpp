@@ -3,6 +3,7 @@
 // at the same places; prints times and memory.
 //   cryoledger-bench-reports [--rows N] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
 // --keep DIR leaves the report's PDF there, with its first page as PNG.
+#include "BenchSupport.h"
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
 #include "data/FbConnection.h"
@@ -23,17 +24,6 @@
 #include <cstring>
 
 namespace {
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 void fill(FbConnection &conn, int rows)
 {
