@@ -45,7 +45,7 @@ void fill(FbConnection &conn, int rows)
 // bytes as fetched (the least any program holding the rows must keep). Every
 // "?" of the statement is bound to the same text.
 size_t bareFetch(FbConnection &conn, const QString &statement, const QByteArray &text = QByteArray(),
-                 std::vector<char> *keep = nullptr)
+                 std::vector<char> *keep = nullptr, size_t limit = 0)
 {
     ISC_STATUS_ARRAY st;
     FbTransaction tr(conn, true);
@@ -86,7 +86,7 @@ size_t bareFetch(FbConnection &conn, const QString &statement, const QByteArray 
     size_t rows = 0;
     std::vector<char> local;
     std::vector<char> &bytes = keep ? *keep : local;
-    while (isc_dsql_fetch(st, &stmt, 1, out) == 0) {
+    while ((!limit || rows < limit) && isc_dsql_fetch(st, &stmt, 1, out) == 0) {
         ++rows;
         for (int i = 0; i < out->sqld; ++i) {
             const XSQLVAR &v = out->sqlvar[i];
@@ -150,6 +150,8 @@ int childMemory(const QString &path, bool program)
         TDMod dmod;
         dmod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
         dmod.LoadData();
+        for (int c = 0; c < int(Chain::Count); ++c)
+            dmod.dataset(Chain(c)).finishFetch();
         std::printf("%ld\n", rssKiB() - before);
     } else {
         FbConnection conn;
@@ -200,14 +202,32 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         figures.append({name, median(p), median(b)});
     };
 
-    // Sign-in: every list, as the data module loads them; the bare client
-    // fetches the same statements.
-    alternate("sign-in load", [&] {
+    const auto finishAll = [&] {
+        for (int c = 0; c < int(Chain::Count); ++c)
+            dmod.dataset(Chain(c)).finishFetch();
+    };
+    const auto closeAll = [&] {
         for (int c = 0; c < int(Chain::Count); ++c) {
             dmod.dataset(Chain(c)).close();
             dmod.query(Chain(c)).close();
         }
+    };
+    // Sign-in to the first rows on screen: every list as the data module
+    // loads them, the long ones with their first block; the bare client reads
+    // the same statements, the strains' as far as the same first block.
+    alternate("sign-in, first rows", [&] {
+        closeAll();
         dmod.LoadData();
+    }, [&] {
+        for (const ChainDesc &c : ModuleCatalog::chains())
+            bareFetch(bare, c.sql, QByteArray(), nullptr, c.chain == Chain::Strain ? BackgroundFetch::kFirstRows : 0);
+    });
+    finishAll();
+    // Sign-in to every row held: the same, read to the end.
+    alternate("sign-in load, all rows", [&] {
+        closeAll();
+        dmod.LoadData();
+        finishAll();
     }, [&] {
         for (const ChainDesc &c : ModuleCatalog::chains())
             bareFetch(bare, c.sql);
@@ -223,6 +243,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
             strains.bindValue(p.first, p.second);
         strains.open();
         dmod.dataset(Chain::Strain).refresh();
+        dmod.dataset(Chain::Strain).finishFetch();
     }, [&] { bareFetch(bare, SqlQuery::translate(search.sql, nullptr), pattern); });
 
     // A title click on a text column: the rows in name order.
@@ -231,6 +252,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         strains.setSql(byName.sql);
         strains.open();
         dmod.dataset(Chain::Strain).refresh();
+        dmod.dataset(Chain::Strain).finishFetch();
     }, [&] { bareFetch(bare, byName.sql); });
 
     // The custom list: one strain in a hundred.
@@ -241,6 +263,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     strains.setSql(ModuleCatalog::chain(Chain::Strain).sql);
     strains.open();
     dmod.dataset(Chain::Strain).refresh();
+    dmod.dataset(Chain::Strain).finishFetch();
     int next = rows + 1;
     SqlQuery &util = dmod.utilQuery(Chain::Strain);
     alternate("one strain added", [&] {

@@ -16,6 +16,10 @@ DatasetModel::DatasetModel(Dataset &dataset, QVector<Column> columns, QObject *p
     connect(&m_dataset, &Dataset::rowInserted, this, &DatasetModel::endInsertRows);
     connect(&m_dataset, &Dataset::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(&m_dataset, &Dataset::rowRemoved, this, &DatasetModel::endRemoveRows);
+    // Rows of a background fetch: the grid grows where it stands.
+    connect(&m_dataset, &Dataset::aboutToAppendRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&m_dataset, &Dataset::rowsAppended, this, &DatasetModel::endInsertRows);
     connect(&m_dataset, &Dataset::rowChanged, this, [this](int row) {
         if (columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include "base/CryoError.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -7,6 +9,12 @@
 namespace {
 
 const QString kRowId = QStringLiteral("cryo_row_id");
+
+Dataset::WaitObserver &waitObserver()
+{
+    static Dataset::WaitObserver observer;
+    return observer;
+}
 
 } // namespace
 
@@ -69,7 +77,9 @@ void ServerQuery::open()
 {
     if (m_active)
         return;
-    m_statement.prepare();
+    // A list read in the background is checked where it is read, prepared there once.
+    if (!m_inBackground)
+        m_statement.prepare();
     m_active = true;
 }
 
@@ -96,6 +106,20 @@ int ServerQuery::positionOf(qint64 id)
     return -1;
 }
 
+BackgroundFetch &ServerQuery::startBackgroundFetch(std::function<void()> arrived)
+{
+    if (!m_background)
+        m_background = std::make_unique<BackgroundFetch>(*m_connection);
+    m_background->start(m_statement.sql(), m_bindings, std::move(arrived));
+    return *m_background;
+}
+
+void ServerQuery::detachBackground()
+{
+    if (m_background)
+        m_background->detach();
+}
+
 RowSet ServerQuery::fetchRow(qint64 id)
 {
     m_rowStatement.clearBindings();
@@ -117,6 +141,12 @@ Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QO
         field.name = f;
         m_fields << field;
     }
+}
+
+Dataset::~Dataset()
+{
+    // The worker announces its rows to this object: it goes first.
+    stopFetch();
 }
 
 void Dataset::addLookup(const QString &field, const Lookup &lookup)
@@ -148,6 +178,7 @@ void Dataset::open()
 
 void Dataset::close()
 {
+    stopFetch();
     if (!m_active)
         return;
     emit aboutToReload();
@@ -164,6 +195,27 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
+    stopFetch();
+    if (m_query->fetchesInBackground() && m_query->knowsRows()) {
+        BackgroundFetch *fetch = nullptr;
+        try {
+            fetch = &m_query->startBackgroundFetch([this] {
+                QMetaObject::invokeMethod(this, [this] { takeArrivedRows(); }, Qt::QueuedConnection);
+            });
+        } catch (const CryoError &) {
+            // No second attachment (a server at its limit): the list is read here, whole.
+        }
+        if (fetch) {
+            bool whole = false;
+            RowSet first = fetch->first(&whole);   // a refused statement leaves the old rows
+            if (m_query->readsInStoredOrder())
+                first.setRecordKeyColumn(first.columnIndex(ServerQuery::recordKeyColumn()));
+            // The rest is taken as it is announced, after this command.
+            m_fetching = !whole;
+            setRows(std::move(first));
+            return;
+        }
+    }
     // The old rows go once the database has answered, so a reload never holds
     // two copies; a statement it refuses leaves them in place.
     bool released = false;
@@ -204,6 +256,71 @@ void Dataset::setRows(RowSet rows, bool announced)
     else
         m_current = std::clamp(oldCurrent, 0, m_rows.rowCount() - 1);
     emit reloaded();
+}
+
+void Dataset::takeArrivedRows(int waitMs)
+{
+    BackgroundFetch *fetch = m_query->backgroundFetch();
+    if (!m_fetching || !fetch)
+        return;
+    BackgroundFetch::Taken taken = fetch->take(waitMs);
+    for (const RowSet &block : taken.blocks)
+        appendRows(block);
+    if (taken.ended) {
+        m_fetching = false;
+        emit fetchEnded();
+        if (!taken.error.isEmpty())
+            emit fetchFailed(taken.error);
+    }
+}
+
+void Dataset::appendRows(const RowSet &block)
+{
+    const int n = block.rowCount();
+    if (n == 0)
+        return;
+    const int first = rowCount();
+    emit aboutToAppendRows(first, first + n - 1);
+    const int physicalFirst = m_rows.rowCount();
+    for (int r = 0; r < n; ++r)
+        m_rows.appendRow(block, r);
+    if (m_reordered) {
+        m_logical.resize(size_t(m_rows.rowCount()), -1);
+        for (int r = 0; r < n; ++r) {
+            m_order.push_back(physicalFirst + r);
+            m_logical[size_t(physicalFirst + r)] = first + r;
+        }
+    }
+    m_keyIndex.clear();
+    if (m_current < 0)
+        m_current = 0;
+    emit rowsAppended(first, first + n - 1);
+}
+
+void Dataset::finishFetch()
+{
+    if (!m_fetching)
+        return;
+    while (m_fetching) {
+        takeArrivedRows(100);
+        if (waitObserver())
+            waitObserver()(*this, rowCount(), !m_fetching);
+    }
+}
+
+void Dataset::stopFetch()
+{
+    if (!m_fetching)
+        return;
+    if (BackgroundFetch *fetch = m_query->backgroundFetch())
+        fetch->stop();
+    m_fetching = false;
+    emit fetchEnded();
+}
+
+void Dataset::setWaitObserver(WaitObserver observer)
+{
+    waitObserver() = std::move(observer);
 }
 
 void Dataset::materializeOrder()
@@ -282,6 +399,7 @@ int Dataset::refreshRow(qint64 id)
 {
     if (!m_active)
         return -1;
+    finishFetch();
     const QString idField = QStringLiteral("ID");
     if (!m_query->knowsRows()) {
         refresh();
@@ -444,6 +562,7 @@ void Dataset::setCurrentRow(int row)
 
 int Dataset::findRow(const QString &field, const QVariant &value) const
 {
+    const_cast<Dataset *>(this)->finishFetch();
     const int f = fieldIndex(field);
     if (f < 0)
         return -1;
@@ -483,6 +602,7 @@ bool Dataset::locate(const QString &field, const QVariant &value)
 
 int Dataset::rowForKey(const QString &field, qint64 key) const
 {
+    const_cast<Dataset *>(this)->finishFetch();
     const QString k = field.toUpper();
     auto it = m_keyIndex.find(k);
     if (it == m_keyIndex.end()) {

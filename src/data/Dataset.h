@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundFetch.h"
 #include "data/RowSet.h"
 #include "data/SqlQuery.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,14 @@ public:
 
     // Every row; answered as for SqlQuery::select.
     RowSet fetch(const std::function<void()> &answered = {});
+    // Long lists read their rows on a worker thread (see BackgroundFetch).
+    void setFetchesInBackground(bool on) { m_inBackground = on; }
+    bool fetchesInBackground() const { return m_inBackground; }
+    // Starts the reading; throws DbError when no attachment of its own can be made.
+    BackgroundFetch &startBackgroundFetch(std::function<void()> arrived);
+    BackgroundFetch *backgroundFetch() { return m_background.get(); }
+    // Lets go of the worker's attachment (the program's own closes or changes).
+    void detachBackground();
 
     // The statement read as "select * from TABLE [where ...] [order by
     // COLUMN, ...]", the form of every list statement the program makes.
@@ -66,6 +76,8 @@ private:
     QString m_table;
     QString m_where;
     QStringList m_orderColumns;
+    bool m_inBackground = false;
+    std::unique_ptr<BackgroundFetch> m_background;
 };
 
 // The read-only in-memory copy of a query's rows that grids and reports read.
@@ -88,6 +100,7 @@ public:
     using Calculator = std::function<QVariant(const Dataset &, int row)>;
 
     Dataset(QString name, ServerQuery &query, const QStringList &fields, QObject *parent = nullptr);
+    ~Dataset() override;
 
     const QString &name() const { return m_name; }
     ServerQuery &query() { return *m_query; }
@@ -96,11 +109,21 @@ public:
     void addLookup(const QString &field, const Lookup &lookup);
     void addCalculated(const QString &field, int width, Calculator calc);
 
-    // Fetching: open fetches once; refresh always fetches anew.
+    // Fetching: open fetches once; refresh always fetches anew. A query that
+    // fetches in the background returns with its first rows; the rest are
+    // appended as they arrive (rowsAppended), until fetchEnded.
     void open();
     void close();
     void refresh();
     bool isActive() const { return m_active; }
+    bool isFetching() const { return m_fetching; }
+    // Waits until every row has arrived, telling the wait observer how far it got.
+    void finishFetch();
+    // Stops a fetch in progress, keeping the rows that arrived.
+    void stopFetch();
+    // Told while a caller waits in finishFetch: the rows so far, and done at the end.
+    using WaitObserver = std::function<void(const Dataset &, int rows, bool done)>;
+    static void setWaitObserver(WaitObserver observer);
 
     int rowCount() const { return m_reordered ? int(m_order.size()) : m_rows.rowCount(); }
     int fieldCount() const { return m_fields.size(); }
@@ -121,7 +144,8 @@ public:
     void setCurrentRow(int row);
     void first() { setCurrentRow(rowCount() ? 0 : -1); }
     void last() { setCurrentRow(rowCount() - 1); }
-    // Moves to the first row whose field equals value; false when none.
+    // Moves to the first row whose field equals value; false when none. These
+    // look-ups, and refreshRow, wait for a list still arriving to be whole.
     bool locate(const QString &field, const QVariant &value);
     int findRow(const QString &field, const QVariant &value) const;
 
@@ -149,6 +173,12 @@ signals:
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Rows that a background fetch brought, added at the end.
+    void aboutToAppendRows(int first, int last);
+    void rowsAppended(int first, int last);
+    // The background fetch has brought its last row, or failed with message.
+    void fetchEnded();
+    void fetchFailed(const QString &message);
 
 private:
     enum class Kind { Data, Lookup, Calculated };
@@ -163,6 +193,9 @@ private:
     };
 
     void mapColumns();
+    // Appends what the background fetch brought; waits up to waitMs for it.
+    void takeArrivedRows(int waitMs = 0);
+    void appendRows(const RowSet &block);
     void setRows(RowSet rows, bool announced = false);
     int physical(int row) const { return m_reordered ? m_order[size_t(row)] : row; }
     void materializeOrder();
@@ -183,6 +216,7 @@ private:
     std::vector<int> m_logical;
     bool m_reordered = false;
     bool m_active = false;
+    bool m_fetching = false;
     int m_current = -1;
     // Key to row of m_rows.
     mutable QHash<QString, QHash<qint64, int>> m_keyIndex;

@@ -130,6 +130,15 @@ void FbConnection::checkFileUnchanged(Use use) const
                       .arg(m_params.database, what));
 }
 
+void FbConnection::cancelOperation()
+{
+    if (!m_db)
+        return;
+    ISC_STATUS_ARRAY status;
+    // Nothing running is not an error here.
+    fb_cancel_operation(status, &m_db, fb_cancel_raise);
+}
+
 void FbConnection::close()
 {
     if (!m_db)
@@ -211,6 +220,16 @@ void FbConnection::createDatabase(const QString &path, const QString &schemaSql,
         conn.m_db = 0;
         throw;
     }
+}
+
+FbTransaction::FbTransaction(FbConnection &connection, Snapshot)
+{
+    const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status;
+    if (!connection.isOpen())
+        throw DbError(QStringLiteral("The database is not open."));
+    isc_start_transaction(status, &m_tr, 1, connection.handle(), short(sizeof tpb), tpb);
+    FbConnection::check(status);
 }
 
 FbTransaction::FbTransaction(FbConnection &connection, bool readOnly, Wait wait)

@@ -44,6 +44,9 @@ public:
     static QStringList splitScript(const QString &script);
 
     isc_db_handle *handle() { return &m_db; }
+    // Stops the statement running on this attachment now, from any thread:
+    // the call in progress fails with the database's "cancelled" error.
+    void cancelOperation();
     // Changes whenever the attachment does; statements prepared under
     // another value belong to an attachment that is gone.
     quint64 generation() const { return m_generation; }
@@ -76,6 +79,9 @@ class FbTransaction
 public:
     enum class Wait { OnLocks, No };
     explicit FbTransaction(FbConnection &connection, bool readOnly = false, Wait wait = Wait::OnLocks);
+    // A read-only snapshot: every statement in it sees the database as it was at its start.
+    struct Snapshot {};
+    FbTransaction(FbConnection &connection, Snapshot);
     ~FbTransaction();
     FbTransaction(const FbTransaction &) = delete;
     FbTransaction &operator=(const FbTransaction &) = delete;

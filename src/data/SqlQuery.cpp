@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -197,7 +198,20 @@ public:
 
     // afterFirst runs once the database has answered the first fetch, so a
     // statement it refuses never gets that far.
-    RowSet fetchAll(const std::function<void()> &afterFirst = {})
+    // With blocks, the rows go out in sets of blocks->first rows, then
+    // blocks->rows each, as they come; what is left at the end is returned.
+    // A block goes out early, with what it has, once waitMs passed since the
+    // last one: rows that a search finds slowly show as they are found.
+    struct Blocks
+    {
+        int first;
+        int rows;
+        int waitMs;
+        std::function<void(RowSet &&)> opened;    // the columns, before the first row
+        std::function<bool(RowSet &&)> deliver;   // false stops the reading
+    };
+
+    RowSet fetchAll(const std::function<void()> &afterFirst = {}, const Blocks *blocks = nullptr)
     {
         std::copy(m_describedOut.begin(), m_describedOut.end(), m_out->sqlvar);
         const int n = m_out->sqld;
@@ -268,6 +282,13 @@ public:
         RowSet rows(columns);
         ISC_STATUS_ARRAY status;
         bool first = true;
+        bool delivered = false;
+        QElapsedTimer sinceDelivery;
+        if (blocks) {
+            sinceDelivery.start();
+            if (blocks->opened)
+                blocks->opened(RowSet(columns));
+        }
         for (;;) {
             const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, 1, m_out.get());
             if (rc != 0 && rc != 100)
@@ -279,6 +300,15 @@ public:
             }
             if (rc == 100)
                 break;
+            if (blocks
+                && (rows.rowCount() >= (delivered ? blocks->rows : blocks->first)
+                    || (rows.rowCount() > 0 && sinceDelivery.elapsed() >= blocks->waitMs))) {
+                delivered = true;
+                if (!blocks->deliver(std::move(rows)))
+                    return RowSet(columns);
+                rows = RowSet(columns);
+                sinceDelivery.restart();
+            }
             rows.beginRow();
             for (int i = 0; i < n; ++i) {
                 const XSQLVAR &v = m_out->sqlvar[i];
@@ -588,6 +618,28 @@ RowSet SqlQuery::select(const std::function<void()> &answered)
     p.statement.closeCursor();
     tr.commit();
     return rows;
+}
+
+void SqlQuery::selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
+                              const std::function<bool(RowSet &&)> &deliver)
+{
+    const QVector<QVariant> values = boundValues();
+    m_connection->checkFileUnchanged(FbConnection::Use::Read);
+    FbTransaction tr(*m_connection, FbTransaction::Snapshot{});
+    Prepared &p = prepared(tr);
+    p.statement.bind(values, p.names);
+    p.statement.execute(tr.handle());
+    bool stopped = false;
+    const Statement::Blocks blocks{std::max(firstRows, 1), std::max(blockRows, 1), waitMs, opened,
+                                   [&](RowSet &&rows) {
+                                       stopped = !deliver(std::move(rows));
+                                       return !stopped;
+                                   }};
+    RowSet rest = p.statement.fetchAll({}, &blocks);
+    p.statement.closeCursor();
+    tr.commit();
+    if (!stopped)
+        deliver(std::move(rest));
 }
 
 QVariant SqlQuery::scalar()

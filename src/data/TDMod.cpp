@@ -11,6 +11,9 @@ TDMod::TDMod()
         m_datasets[i] = std::make_unique<Dataset>(QString::fromLatin1(c.datasetName), *m_queries[i], c.fields);
         m_utilQueries[i] = std::make_unique<SqlQuery>(SQLConnection);
     }
+    // The record lists may be long: their rows arrive in the background.
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        query(ModuleCatalog::module(m).chain).setFetchesInBackground(true);
     for (const ChainDesc &c : ModuleCatalog::chains()) {
         for (const LookupDesc &l : c.lookups) {
             m_datasets[size_t(c.chain)]->addLookup(
@@ -24,7 +27,18 @@ TDMod::TDMod()
     });
 }
 
-TDMod::~TDMod() = default;
+TDMod::~TDMod()
+{
+    stopBackground();
+}
+
+void TDMod::stopBackground()
+{
+    for (auto &d : m_datasets)
+        d->stopFetch();
+    for (auto &q : m_queries)
+        q->detachBackground();
+}
 
 QVariant TDMod::rightsText(const QVariant &rights)
 {
@@ -33,6 +47,7 @@ QVariant TDMod::rightsText(const QVariant &rights)
 
 void TDMod::openConnection(const FbConnection::Params &params)
 {
+    stopBackground();
     SQLConnection.close();
     for (auto &q : m_queries)
         q->close();
@@ -68,6 +83,7 @@ void TDMod::ensureListIndexes()
 
 void TDMod::closeConnection()
 {
+    stopBackground();
     SQLConnection.close();
 }
 

@@ -26,6 +26,8 @@ public:
     // ours to change, busy) works without them, only slower.
     void ensureListIndexes();
     void closeConnection();
+    // Stops the lists' background reading and lets go of its attachments.
+    void stopBackground();
 
     ServerQuery &query(Chain c) { return *m_queries[size_t(c)]; }
     Dataset &dataset(Chain c) { return *m_datasets[size_t(c)]; }

@@ -553,7 +553,9 @@ QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()
     QVector<CustomCount> counts;
     for (int module = 0; module < ModuleCatalog::moduleCount; ++module) {
         const ModuleDesc &m = ModuleCatalog::module(module);
-        const int count = m_app.DMod.customDataset(module).rowCount();
+        Dataset &custom = m_app.DMod.customDataset(module);
+        custom.finishFetch();
+        const int count = custom.rowCount();
         const QString caption = moduleName(module, m.customMenuName) + QLatin1String(m.customCountOpen)
             + QString::number(count) + QLatin1Char(')');
         counts.append({module, count, caption, count > 0});

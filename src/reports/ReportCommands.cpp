@@ -67,7 +67,9 @@ void ReportCommands::releaseMulti(Chain chain)
 ReportRows ReportCommands::rows(Chain chain)
 {
     ReportRows r;
-    r.dataset = &m_dmod.dataset(chain);
+    Dataset &d = m_dmod.dataset(chain);
+    d.finishFetch();   // a report holds every row
+    r.dataset = &d;
     if (selectionInForce(chain)) {
         r.all = false;
         r.rows = *m_selection;

@@ -14,6 +14,7 @@
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/ColumnLayoutController.h"
 #include "browse/widgets/CustomListPage.h"
+#include "browse/widgets/FetchFeedback.h"
 #include "browse/widgets/FirstStartGuide.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
@@ -158,6 +159,7 @@ void Program::bindGrids()
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
     new FirstStartGuide(*m_app, *m_window, this);
+    new FetchFeedback(*m_app, m_ui, m_window.get(), this);
     m_updates = new UpdateController(*m_app, m_ui, this);
     m_help = new HelpController(*m_app, *m_window, m_ui, this);
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);

@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTableView>
 
 GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
@@ -16,6 +17,8 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
         if (!m_followingGrid)
             showCurrent();
     });
+    // "Select all" means every row, also those still on their way.
+    grid->installEventFilter(this);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!current.isValid())
@@ -25,6 +28,14 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
                 dataset().setCurrentRow(current.row());
                 m_followingGrid = false;
             });
+}
+
+bool GridBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll))
+        dataset().finishFetch();
+    return QObject::eventFilter(watched, event);
 }
 
 Dataset &GridBinding::dataset() const

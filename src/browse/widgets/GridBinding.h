@@ -30,6 +30,9 @@ public:
     // Shows the dataset's current record as the grid's current, selected row.
     void showCurrent();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTableView *m_grid;
     DatasetModel *m_model;

@@ -1,0 +1,140 @@
+#include "data/BackgroundFetch.h"
+
+#include "base/CryoError.h"
+
+#include <chrono>
+
+BackgroundFetch::BackgroundFetch(FbConnection &main)
+    : m_main(main), m_statement(m_connection)
+{
+}
+
+BackgroundFetch::~BackgroundFetch()
+{
+    detach();
+}
+
+void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::function<void()> arrived)
+{
+    stop();
+    if (!m_connection.isOpen() || m_mainGeneration != m_main.generation()) {
+        m_connection.close();
+        m_connection.open(m_main.params());
+        m_mainGeneration = m_main.generation();
+    }
+    m_statement.setSql(sql);
+    for (const auto &pair : bindings)
+        m_statement.bindValue(pair.first, pair.second);
+    m_arrived = std::move(arrived);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_blocks.clear();
+        m_opened.reset();
+        m_error.clear();
+    }
+    m_cancelled = false;
+    m_announced = false;
+    m_ended = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void BackgroundFetch::run()
+{
+    const auto announce = [this] {
+        m_changed.notify_all();
+        if (!m_announced.exchange(true) && m_arrived)
+            m_arrived();
+    };
+    const auto finish = [&](const QString &error) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = error;
+            m_ended = true;
+        }
+        announce();
+    };
+    try {
+        const auto opened = [&](RowSet &&columns) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_opened = std::move(columns);
+            }
+            m_changed.notify_all();
+        };
+        m_statement.selectInBlocks(kFirstRows, kBlockRows, kFirstWaitMs, opened, [&](RowSet &&rows) {
+            if (m_cancelled)
+                return false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_blocks.push_back(std::move(rows));
+            }
+            announce();
+            return !m_cancelled.load();
+        });
+        finish(QString());
+    } catch (const CryoError &e) {
+        finish(m_cancelled ? QString() : e.message());
+    } catch (const std::exception &e) {
+        finish(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+BackgroundFetch::Taken BackgroundFetch::take(int waitMs)
+{
+    Taken taken;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (waitMs > 0 && m_blocks.empty() && !m_ended)
+        m_changed.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_blocks.empty() || m_ended; });
+    m_announced = false;
+    while (!m_blocks.empty()) {
+        taken.blocks.push_back(std::move(m_blocks.front()));
+        m_blocks.pop_front();
+    }
+    taken.ended = m_ended;
+    taken.error = m_error;
+    return taken;
+}
+
+RowSet BackgroundFetch::first(bool *last)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWaitMs);
+    // A refusal comes before the statement runs, so until then it is waited for whatever it takes.
+    while (m_blocks.empty() && !m_ended) {
+        if (!m_opened)
+            m_changed.wait(lock);
+        else if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout)
+            break;
+    }
+    if (m_blocks.empty() && !m_ended && m_opened) {
+        *last = false;
+        RowSet none = std::move(*m_opened);
+        m_opened.reset();
+        return none;
+    }
+    if (m_blocks.empty())
+        throw DbError(m_error.isEmpty() ? QStringLiteral("The list could not be read.") : m_error);
+    RowSet rows = std::move(m_blocks.front());
+    m_blocks.pop_front();
+    *last = m_blocks.empty() && m_ended && m_error.isEmpty();
+    return rows;
+}
+
+void BackgroundFetch::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_cancelled = true;
+    if (!m_ended)
+        m_connection.cancelOperation();
+    m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocks.clear();
+    m_ended = true;
+}
+
+void BackgroundFetch::detach()
+{
+    stop();
+    m_connection.close();
+}

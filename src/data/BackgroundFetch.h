@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/FbConnection.h"
+#include "data/RowSet.h"
+#include "data/SqlQuery.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Reads a statement's rows on a worker thread through an attachment of its
+// own, so a long list arrives while the program stays responsive. The rows
+// come over in blocks, all from one snapshot of the database.
+class BackgroundFetch
+{
+public:
+    explicit BackgroundFetch(FbConnection &main);
+    ~BackgroundFetch();
+    BackgroundFetch(const BackgroundFetch &) = delete;
+    BackgroundFetch &operator=(const BackgroundFetch &) = delete;
+
+    // Rows in the first block, which the caller waits for, and in each later one.
+    static constexpr int kFirstRows = 1000;
+    static constexpr int kBlockRows = 8192;
+    // A list whose first block is slow to fill (a search the database scans
+    // for) shows what it has after this long, and goes on growing.
+    static constexpr int kFirstWaitMs = 250;
+
+    // Starts reading; a fetch still running is stopped first. arrived runs on
+    // the worker thread whenever blocks wait to be taken (once until they
+    // are). Throws DbError when the attachment cannot be made.
+    void start(const QString &sql, const Bindings &bindings, std::function<void()> arrived);
+
+    struct Taken
+    {
+        std::vector<RowSet> blocks;
+        bool ended = false;
+        QString error;   // the database's message when the reading failed
+    };
+    // What arrived since the last call, waiting up to waitMs for something.
+    Taken take(int waitMs = 0);
+    // Waits for the first block or the end, at most kFirstWaitMs once the
+    // statement runs (then the rows so far, perhaps none); throws DbError
+    // when the statement was refused before any row came. last tells whether
+    // the block is the whole result.
+    RowSet first(bool *last);
+
+    bool running() const { return m_thread.joinable() && !m_ended; }
+    // Cancels the reading and waits for the worker to go; what it read is dropped.
+    void stop();
+    // Stops and detaches: the main attachment closes or changes.
+    void detach();
+
+private:
+    void run();
+
+    FbConnection &m_main;
+    FbConnection m_connection;
+    quint64 m_mainGeneration = 0;
+    SqlQuery m_statement;
+    std::thread m_thread;
+    std::function<void()> m_arrived;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RowSet> m_blocks;
+    std::optional<RowSet> m_opened;   // the columns, once the statement runs
+    std::atomic<bool> m_ended{true};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_announced{false};
+    QString m_error;
+};

@@ -1,0 +1,221 @@
+#include "DbFixture.h"
+
+#include "browse/DatasetModel.h"
+#include "browse/widgets/GridBinding.h"
+#include "data/BackgroundFetch.h"
+
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+constexpr int kStrains = 20000;
+
+QStringList snapshot(const Dataset &d)
+{
+    QStringList rows;
+    for (int r = 0; r < d.rowCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < d.fieldCount(); ++f) {
+            const QVariant v = d.value(r, f);
+            cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+enum class Write { Add, Delete, EditMoves };
+
+} // namespace
+
+// The strain list arrives in blocks on a worker thread: the first rows at
+// once, the rest while the program goes on. Whatever happens meanwhile, the
+// list ends up holding exactly what one whole read of its statement holds.
+class TestBackgroundFetch : public QObject
+{
+    Q_OBJECT
+
+private:
+    DbFixture m_db;
+
+    Dataset &strains() { return m_db.dmod().dataset(Chain::Strain); }
+    ServerQuery &query() { return m_db.dmod().query(Chain::Strain); }
+
+    // The statement's rows read whole, on the program's own attachment.
+    QStringList wholeRead()
+    {
+        query().setFetchesInBackground(false);
+        strains().refresh();
+        const QStringList rows = snapshot(strains());
+        query().setFetchesInBackground(true);
+        return rows;
+    }
+
+    void startFetch()
+    {
+        strains().refresh();
+        // The first block, or whatever arrived in the first moment (none while
+        // the database still sorts): the rest is still on its way.
+        QVERIFY(strains().isFetching());
+        QVERIFY(strains().rowCount() <= BackgroundFetch::kFirstRows);
+    }
+
+    void settle()
+    {
+        strains().finishFetch();
+        QTest::qWait(50);   // announcements of a stopped fetch, had they been left queued
+    }
+
+    int attachments()
+    {
+        return m_db.scalar(QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0")).toInt();
+    }
+
+private slots:
+    void init()
+    {
+        m_db.open();
+        m_db.dmod().SQLConnection.executeImmediate(QStringLiteral(
+            "execute block as declare i int = 1; begin "
+            "insert into species (id, name) values (1, 'Yeast'); "
+            "while (i <= %1) do begin insert into strains (id, name, strainno, speciesid, genotype) "
+            "values (:i, 'Strain ' || mod(:i * 7919, %1), :i, 1, 'MATa ura3-52 ' || :i); i = i + 1; end end")
+                                                         .arg(kStrains));
+        m_db.dmod().LoadData();
+    }
+    void cleanup() { m_db.close(); }
+
+    void rowsArriveWhileTheGridGrows()
+    {
+        const QStringList expected = wholeRead();
+        QCOMPARE(expected.size(), kStrains);
+        DatasetModel model(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}});
+        QSignalSpy appended(&strains(), &Dataset::rowsAppended);
+        QSignalSpy ended(&strains(), &Dataset::fetchEnded);
+        startFetch();
+        QCOMPARE(model.rowCount(), strains().rowCount());
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!strains().isFetching());
+        QVERIFY(appended.size() >= 1);
+        QCOMPARE(model.rowCount(), kStrains);
+        QCOMPARE(snapshot(strains()), expected);
+    }
+
+    // A write during the fetch waits for the fetch's end, then puts its row in
+    // place: once, where the order puts it.
+    void writesDuringTheFetchWaitForIt_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("add") << Write::Add << false;
+        QTest::newRow("add, sorted by name") << Write::Add << true;
+        QTest::newRow("delete a row not yet arrived") << Write::Delete << false;
+        QTest::newRow("edit moves a row, sorted by name") << Write::EditMoves << true;
+    }
+    void writesDuringTheFetchWaitForIt()
+    {
+        QFETCH(Write, write);
+        QFETCH(bool, byName);
+        if (byName)
+            query().setSql(QStringLiteral("select * from STRAINS order by NAME, ID"));
+        startFetch();
+        qint64 id = 0;
+        switch (write) {
+        case Write::Add:
+            id = kStrains + 1;
+            m_db.exec(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, 'Strain 15', :id, 1)"),
+                      {{"id", id}});
+            break;
+        case Write::Delete:
+            id = kStrains - 3;
+            m_db.exec(QStringLiteral("delete from strains where id = :id"), {{"id", id}});
+            break;
+        case Write::EditMoves:
+            id = 2;
+            m_db.exec(QStringLiteral("update strains set name = 'Strain 99999' where id = :id"), {{"id", id}});
+            break;
+        }
+        m_db.dmod().recordChanged(0, id);
+        QVERIFY(!strains().isFetching());
+        const QStringList after = snapshot(strains());
+        QCOMPARE(after, wholeRead());
+        QCOMPARE(after.size(), kStrains + (write == Write::Add ? 1 : write == Write::Delete ? -1 : 0));
+    }
+
+    // A search or title click during the fetch replaces it: no row of the old
+    // statement joins the new list.
+    void newStatementDuringTheFetchReplacesIt()
+    {
+        startFetch();
+        query().setSql(QStringLiteral("select * from STRAINS where STRAINNO > 19000 order by NAME, ID"));
+        strains().refresh();
+        settle();
+        QCOMPARE(strains().rowCount(), 1000);
+        QCOMPARE(snapshot(strains()), wholeRead());
+    }
+
+    void aRefusedStatementKeepsTheRows()
+    {
+        settle();
+        const QStringList before = snapshot(strains());
+        query().setSql(QStringLiteral("select * from STRAINS order by NO_SUCH_COLUMN"));
+        QVERIFY_THROWS_EXCEPTION(DbError, strains().refresh());
+        QCOMPARE(snapshot(strains()), before);
+        QVERIFY(!strains().isFetching());
+    }
+
+    // Whatever needs every row waits for it, and tells how far it got.
+    void lookUpsWaitForTheWholeList()
+    {
+        QVector<int> counts;
+        bool done = false;
+        Dataset::setWaitObserver([&](const Dataset &, int rows, bool finished) {
+            counts << rows;
+            done = finished;
+        });
+        startFetch();
+        QVERIFY(strains().findRow(QStringLiteral("ID"), kStrains) >= 0);
+        Dataset::setWaitObserver({});
+        QVERIFY(!strains().isFetching());
+        QCOMPARE(strains().rowCount(), kStrains);
+        QVERIFY(done);
+        QVERIFY(!counts.isEmpty());
+        QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+        QCOMPARE(counts.last(), kStrains);
+    }
+
+    void selectAllInTheGridTakesEveryRow()
+    {
+        QTableView grid;
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        auto *model = new DatasetModel(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}}, &grid);
+        new GridBinding(&grid, model);
+        startFetch();
+        QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!strains().isFetching());
+        QCOMPARE(grid.selectionModel()->selectedRows().size(), kStrains);
+    }
+
+    // Closing the database mid-fetch stops the worker and lets go of its attachment.
+    void closingDuringTheFetchLetsGoOfTheDatabase()
+    {
+        // The program's own, and one for each module list's reading.
+        QCOMPARE(attachments(), 1 + ModuleCatalog::moduleCount);
+        startFetch();
+        const FbConnection::Params params = m_db.dmod().SQLConnection.params();
+        m_db.dmod().closeConnection();
+        QVERIFY(!strains().isFetching());
+        m_db.dmod().openConnection(params);
+        QCOMPARE(attachments(), 1);
+        m_db.dmod().reload(Chain::Strain);
+        settle();
+        QCOMPARE(strains().rowCount(), kStrains);
+    }
+};
+
+QTEST_MAIN(TestBackgroundFetch)
+#include "tst_backgroundfetch.moc"
