@@ -17,11 +17,9 @@ BackgroundFetch::~BackgroundFetch()
 void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::function<void()> arrived)
 {
     stop();
-    if (!m_connection.isOpen() || m_mainGeneration != m_main.generation()) {
-        m_connection.close();
-        m_connection.open(m_main.params());
-        m_mainGeneration = m_main.generation();
-    }
+    // An attachment for each reading, let go when it ends: the engine keeps
+    // a fair amount of memory per attachment, and most lists are read seldom.
+    m_connection.open(m_main.params());
     m_statement.setSql(sql);
     for (const auto &pair : bindings)
         m_statement.bindValue(pair.first, pair.second);
@@ -71,12 +69,21 @@ void BackgroundFetch::run()
             announce();
             return !m_cancelled.load();
         });
+        release();
         finish(QString());
     } catch (const CryoError &e) {
+        release();
         finish(m_cancelled ? QString() : e.message());
     } catch (const std::exception &e) {
+        release();
         finish(QString::fromLocal8Bit(e.what()));
     }
+}
+
+void BackgroundFetch::release()
+{
+    std::lock_guard<std::mutex> lock(m_attachment);
+    m_connection.close();
 }
 
 BackgroundFetch::Taken BackgroundFetch::take(int waitMs)
@@ -125,8 +132,11 @@ void BackgroundFetch::stop()
     if (!m_thread.joinable())
         return;
     m_cancelled = true;
-    if (!m_ended)
-        m_connection.cancelOperation();
+    {
+        std::lock_guard<std::mutex> lock(m_attachment);
+        if (m_connection.isOpen())
+            m_connection.cancelOperation();
+    }
     m_thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_blocks.clear();
@@ -136,5 +146,5 @@ void BackgroundFetch::stop()
 void BackgroundFetch::detach()
 {
     stop();
-    m_connection.close();
+    release();
 }

@@ -15,8 +15,9 @@
 #include <vector>
 
 // Reads a statement's rows on a worker thread through an attachment of its
-// own, so a long list arrives while the program stays responsive. The rows
-// come over in blocks, all from one snapshot of the database.
+// own, made for the reading and let go at its end, so a long list arrives
+// while the program stays responsive. The rows come over in blocks, all
+// from one snapshot of the database.
 class BackgroundFetch
 {
 public:
@@ -54,15 +55,16 @@ public:
     bool running() const { return m_thread.joinable() && !m_ended; }
     // Cancels the reading and waits for the worker to go; what it read is dropped.
     void stop();
-    // Stops and detaches: the main attachment closes or changes.
+    // Stops, and lets go of the attachment: the program's own closes or changes.
     void detach();
 
 private:
     void run();
+    void release();   // closes the attachment, also on the worker
 
     FbConnection &m_main;
     FbConnection m_connection;
-    quint64 m_mainGeneration = 0;
+    std::mutex m_attachment;   // closing it against cancelling on it
     SqlQuery m_statement;
     std::thread m_thread;
     std::function<void()> m_arrived;

@@ -200,11 +200,12 @@ private slots:
         QCOMPARE(grid.selectionModel()->selectedRows().size(), kStrains);
     }
 
-    // Closing the database mid-fetch stops the worker and lets go of its attachment.
+    // A reading holds an attachment of its own only while it runs; closing
+    // the database mid-fetch stops the worker and lets go of it.
     void closingDuringTheFetchLetsGoOfTheDatabase()
     {
-        // The program's own, and one for each module list's reading.
-        QCOMPARE(attachments(), 1 + ModuleCatalog::moduleCount);
+        settle();
+        QCOMPARE(attachments(), 1);
         startFetch();
         const FbConnection::Params params = m_db.dmod().SQLConnection.params();
         m_db.dmod().closeConnection();
