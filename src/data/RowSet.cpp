@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 
 namespace {
@@ -84,6 +85,39 @@ bool isNullAt(const char *p)
     return !p || *p == 0;
 }
 
+// Full-size chunks of rows let go, kept for the rows fetched next: a reload
+// lets go of the old rows just before the new ones arrive, and every fresh
+// page costs a fault. Rows are filled and let go on any thread.
+class ChunkPool
+{
+public:
+    static ChunkPool &instance()
+    {
+        static ChunkPool *pool = new ChunkPool;   // outlives every static RowSet
+        return *pool;
+    }
+    std::unique_ptr<char[]> take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.empty())
+            return nullptr;
+        std::unique_ptr<char[]> bytes = std::move(m_free.back());
+        m_free.pop_back();
+        return bytes;
+    }
+    void give(std::unique_ptr<char[]> bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(bytes));
+    }
+
+private:
+    static constexpr size_t kKept = 32;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
+
 } // namespace
 
 RowSet::RowSet(QVector<Column> columns)
@@ -119,7 +153,13 @@ RowSet &RowSet::operator=(RowSet &&other) noexcept
     return *this;
 }
 
-RowSet::~RowSet() = default;
+RowSet::~RowSet()
+{
+    for (Chunk &c : m_chunks) {
+        if (c.capacity == kChunkSize)
+            ChunkPool::instance().give(std::move(c.bytes));
+    }
+}
 
 void RowSet::swap(RowSet &other) noexcept
 {
@@ -444,7 +484,10 @@ quint32 RowSet::addChunk(size_t capacity)
 {
     if (m_chunks.size() >= kMaxChunks)
         throw CryoError(QStringLiteral("Too much text to hold in memory at once."));
-    m_chunks.push_back({std::unique_ptr<char[]>(new char[capacity]), capacity});
+    std::unique_ptr<char[]> bytes = capacity == kChunkSize ? ChunkPool::instance().take() : nullptr;
+    if (!bytes)
+        bytes.reset(new char[capacity]);
+    m_chunks.push_back({std::move(bytes), capacity});
     m_chunkBytes += capacity;
     return quint32(m_chunks.size() - 1);
 }
