@@ -5,11 +5,181 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <mutex>
+
+
+namespace {
+
+// Integers as a varint of their zigzag code plus one, leaving the byte 0 for
+// null. The code of INT64_MIN plus one needs a 65th bit: its tenth byte
+// carries it, and reading drops it, which wraps back to the same number.
+int encodeInt(qint64 v, char *out)
+{
+    if (v == std::numeric_limits<qint64>::min()) {
+        std::memset(out, 0x80, 9);
+        out[9] = 0x02;
+        return 10;
+    }
+    quint64 u = ((quint64(v) << 1) ^ quint64(v >> 63)) + 1;
+    int n = 0;
+    while (u >= 0x80) {
+        out[n++] = char(u | 0x80);
+        u >>= 7;
+    }
+    out[n++] = char(u);
+    return n;
+}
+
+int encodeVarint(quint64 u, char *out)
+{
+    int n = 0;
+    while (u >= 0x80) {
+        out[n++] = char(u | 0x80);
+        u >>= 7;
+    }
+    out[n++] = char(u);
+    return n;
+}
+
+inline quint64 readVarint(const char *&p)
+{
+    quint64 u = static_cast<unsigned char>(*p++);
+    if (u < 0x80)
+        return u;
+    u &= 0x7F;
+    int shift = 7;
+    unsigned char b;
+    do {
+        b = static_cast<unsigned char>(*p++);
+        u |= quint64(b & 0x7F) << shift;
+        shift += 7;
+    } while (b & 0x80);
+    return u;
+}
+
+inline qint64 decodeInt(const char *p)
+{
+    const quint64 u = readVarint(p) - 1;
+    return qint64((u >> 1) ^ (quint64(0) - (u & 1)));
+}
+
+inline double decodeDouble(const char *p)
+{
+    double v;
+    std::memcpy(&v, p + 1, sizeof v);
+    return v;
+}
+
+// The bytes of the text value at p and their count.
+inline std::pair<const char *, int> decodeText(const char *p)
+{
+    const quint64 n = readVarint(p);
+    return {p, int(n - 1)};
+}
+
+bool isNullAt(const char *p)
+{
+    return !p || *p == 0;
+}
+
+// Full-size chunks of rows let go, kept for the rows fetched next: a reload
+// lets go of the old rows just before the new ones arrive, and every fresh
+// page costs a fault. Rows are filled and let go on any thread.
+class ChunkPool
+{
+public:
+    static ChunkPool &instance()
+    {
+        static ChunkPool *pool = new ChunkPool;   // outlives every static RowSet
+        return *pool;
+    }
+    std::unique_ptr<char[]> take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.empty())
+            return nullptr;
+        std::unique_ptr<char[]> bytes = std::move(m_free.back());
+        m_free.pop_back();
+        return bytes;
+    }
+    void give(std::unique_ptr<char[]> bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(bytes));
+    }
+
+private:
+    static constexpr size_t kKept = 32;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
+
+} // namespace
 
 RowSet::RowSet(QVector<Column> columns)
     : m_columns(std::move(columns))
 {
+    m_kinds.reserve(size_t(m_columns.size()));
+    for (const Column &c : m_columns) {
+        switch (c.type) {
+        case Type::Integer:
+        case Type::BigInt:
+        case Type::Boolean:
+            m_kinds.push_back(Kind::Int);
+            break;
+        case Type::Double:
+            m_kinds.push_back(Kind::Double);
+            break;
+        case Type::Text:
+            m_kinds.push_back(Kind::Text);
+            break;
+        }
+    }
+}
+
+RowSet::RowSet(RowSet &&other) noexcept
+{
+    swap(other);
+}
+
+RowSet &RowSet::operator=(RowSet &&other) noexcept
+{
+    RowSet taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+RowSet::~RowSet()
+{
+    for (Chunk &c : m_chunks) {
+        if (c.capacity == kChunkSize)
+            ChunkPool::instance().give(std::move(c.bytes));
+    }
+}
+
+void RowSet::swap(RowSet &other) noexcept
+{
+    using std::swap;
+    swap(m_columns, other.m_columns);
+    swap(m_kinds, other.m_kinds);
+    swap(m_locations, other.m_locations);
+    swap(m_chunks, other.m_chunks);
+    swap(m_chunkBytes, other.m_chunkBytes);
+    swap(m_fillChunk, other.m_fillChunk);
+    swap(m_fillUsed, other.m_fillUsed);
+    swap(m_fillCapacity, other.m_fillCapacity);
+    swap(m_rowChunk, other.m_rowChunk);
+    swap(m_rowStart, other.m_rowStart);
+    swap(m_rowEnd, other.m_rowEnd);
+    swap(m_rowCapacity, other.m_rowCapacity);
+    swap(m_rowOwnChunk, other.m_rowOwnChunk);
+    swap(m_nextCol, other.m_nextCol);
+    swap(m_rowCount, other.m_rowCount);
+    swap(m_recordKeyColumn, other.m_recordKeyColumn);
 }
 
 int RowSet::columnIndex(const QString &name) const
@@ -21,76 +191,121 @@ int RowSet::columnIndex(const QString &name) const
     return -1;
 }
 
+const char *RowSet::skip(const char *p, Kind k)
+{
+    switch (k) {
+    case Kind::Int:
+        while (static_cast<unsigned char>(*p++) & 0x80) {
+        }
+        return p;
+    case Kind::Double:
+        return p + (*p ? 9 : 1);
+    case Kind::Text: {
+        const quint64 n = readVarint(p);
+        return n ? p + (n - 1) : p;
+    }
+    }
+    return p;
+}
+
+const char *RowSet::valueAt(int row, int col) const
+{
+    if (row == m_rowCount - 1 && col >= m_nextCol)
+        return nullptr;
+    const char *p = rowBytes(row);
+    const Kind *kinds = m_kinds.data();
+    for (int c = 0; c < col; ++c)
+        p = skip(p, kinds[c]);
+    return p;
+}
+
+size_t RowSet::rowLength(const char *start, int count) const
+{
+    const char *p = start;
+    for (int c = 0; c < count; ++c)
+        p = skip(p, m_kinds[size_t(c)]);
+    return size_t(p - start);
+}
+
+bool RowSet::isNull(int row, int col) const
+{
+    return isNullAt(valueAt(row, col));
+}
+
 qint64 RowSet::intValue(int row, int col) const
 {
-    const Cell &c = cell(row, col);
-    if (c.len == -2)
-        return static_cast<qint32>(c.off);
-    if (c.len < 0)
+    const char *p = valueAt(row, col);
+    if (isNullAt(p))
         return 0;
-    switch (m_columns[col].type) {
-    case Type::BigInt:
-    case Type::Boolean: {
-        qint64 v;
-        std::memcpy(&v, bytes(c), sizeof v);
-        return v;
+    switch (m_kinds[size_t(col)]) {
+    case Kind::Int:
+        return decodeInt(p);
+    case Kind::Double:
+        return static_cast<qint64>(decodeDouble(p));
+    case Kind::Text:
+        break;
     }
-    case Type::Double:
-        return static_cast<qint64>(doubleValue(row, col));
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 double RowSet::doubleValue(int row, int col) const
 {
-    const Cell &c = cell(row, col);
-    if (c.len < 0 && c.len != -2)
+    const char *p = valueAt(row, col);
+    if (isNullAt(p))
         return 0;
-    if (m_columns[col].type == Type::Double) {
-        double v;
-        std::memcpy(&v, bytes(c), sizeof v);
-        return v;
+    switch (m_kinds[size_t(col)]) {
+    case Kind::Int:
+        return static_cast<double>(decodeInt(p));
+    case Kind::Double:
+        return decodeDouble(p);
+    case Kind::Text:
+        break;
     }
-    return static_cast<double>(intValue(row, col));
+    return 0;
 }
 
 QString RowSet::text(int row, int col) const
 {
-    const Cell &c = cell(row, col);
-    if (c.len == -1)
+    const char *p = valueAt(row, col);
+    if (isNullAt(p))
         return QString();
-    switch (m_columns[col].type) {
-    case Type::Text:
-        if (c.len == 0)
+    const Column &c = m_columns[col];
+    switch (c.type) {
+    case Type::Text: {
+        const auto t = decodeText(p);
+        if (t.second == 0)
             return QStringLiteral("");
-        return TextCodec::decode(bytes(c), c.len, m_columns[col].charset);
+        return TextCodec::decode(t.first, t.second, c.charset);
+    }
     case Type::Double:
         // A scaled number shows its decimal places ("0.50"); any other the
         // shortest text that reads back as the same number (1234567.89, not 1.23457e+06).
-        if (m_columns[col].scale > 0)
-            return QString::number(doubleValue(row, col), 'f', m_columns[col].scale);
-        return QString::number(doubleValue(row, col), 'g', QLocale::FloatingPointShortest);
+        if (c.scale > 0)
+            return QString::number(decodeDouble(p), 'f', c.scale);
+        return QString::number(decodeDouble(p), 'g', QLocale::FloatingPointShortest);
     case Type::Boolean:
-        return intValue(row, col) ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return QString::number(intValue(row, col));
+        return decodeInt(p) ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::Integer:
+    case Type::BigInt:
+        break;
     }
+    return QString::number(decodeInt(p));
 }
 
 QVariant RowSet::value(int row, int col) const
 {
-    if (isNull(row, col))
+    const char *p = valueAt(row, col);
+    if (isNullAt(p))
         return QVariant();
     switch (m_columns[col].type) {
     case Type::Integer:
-        return QVariant(static_cast<int>(intValue(row, col)));
+        return QVariant(static_cast<int>(decodeInt(p)));
     case Type::BigInt:
-        return QVariant(intValue(row, col));
+        return QVariant(decodeInt(p));
     case Type::Double:
-        return QVariant(doubleValue(row, col));
+        return QVariant(decodeDouble(p));
     case Type::Boolean:
-        return QVariant(intValue(row, col) != 0);
+        return QVariant(decodeInt(p) != 0);
     case Type::Text:
         break;
     }
@@ -99,12 +314,15 @@ QVariant RowSet::value(int row, int col) const
 
 std::pair<const char *, int> RowSet::rawText(int row, int col) const
 {
-    const Cell &c = cell(row, col);
-    if (c.len == -1)
+    const char *p = valueAt(row, col);
+    if (isNullAt(p))
         return {nullptr, -1};
-    if (c.len <= 0)
+    if (m_kinds[size_t(col)] != Kind::Text)
         return {"", 0};
-    return {bytes(c), c.len};
+    const auto t = decodeText(p);
+    if (t.second == 0)
+        return {"", 0};
+    return t;
 }
 
 namespace {
@@ -143,27 +361,29 @@ int order(T x, T y)
 
 std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) const
 {
-    const bool nullA = isNull(a, col), nullB = other.isNull(b, col);
+    const char *pa = valueAt(a, col);
+    const char *pb = other.valueAt(b, col);
+    const bool nullA = isNullAt(pa), nullB = isNullAt(pb);
     if (nullA || nullB)
         return nullA == nullB ? 0 : (nullA ? -1 : 1);
     const Column &c = m_columns[col];
     if (col == m_recordKeyColumn) {
-        const auto x = rawText(a, col), y = other.rawText(b, col);
+        const auto x = decodeText(pa), y = decodeText(pb);
         return order(recordNumber(x.first, x.second), recordNumber(y.first, y.second));
     }
     switch (c.type) {
     case Type::Integer:
     case Type::BigInt:
     case Type::Boolean:
-        return order(intValue(a, col), other.intValue(b, col));
+        return order(decodeInt(pa), decodeInt(pb));
     case Type::Double:
-        return order(doubleValue(a, col), other.doubleValue(b, col));
+        return order(decodeDouble(pa), decodeDouble(pb));
     case Type::Text:
         break;
     }
     if (c.collation != 0)
         return std::nullopt;
-    const auto x = rawText(a, col), y = other.rawText(b, col);
+    const auto x = decodeText(pa), y = decodeText(pb);
     // Below the blank the order depends on how the database reads the rows:
     // an index drops trailing blanks from its keys ("a" before "a\t"), a
     // sort pads with them ("a\t" before "a").
@@ -178,48 +398,220 @@ std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) c
 void RowSet::appendRow(const RowSet &other, int row)
 {
     beginRow();
-    for (int col = 0; col < m_columns.size() && col < other.columnCount(); ++col) {
-        const Cell &c = other.cell(row, col);
-        if (c.len == -1)
-            continue;
-        if (c.len == -2)
-            cellRef(col) = c;
-        else if (c.len == 0)
-            cellRef(col) = Cell{0, 0};
-        else
-            setBytes(col, other.bytes(c), c.len);
+    if (other.m_kinds == m_kinds) {
+        // The same layout: the row's bytes as they are.
+        const int count = row == other.m_rowCount - 1 ? other.m_nextCol : other.columnCount();
+        if (count == 0)
+            return;
+        const size_t n = other.rowLength(other.rowBytes(row), count);
+        char *to = room(n);
+        std::memcpy(to, other.rowBytes(row), n);
+        m_rowEnd += n;
+        m_nextCol = count;
+        return;
     }
+    for (int col = 0; col < m_columns.size() && col < other.columnCount(); ++col) {
+        if (other.isNull(row, col))
+            continue;
+        switch (m_kinds[size_t(col)]) {
+        case Kind::Int:
+            setInt(col, other.intValue(row, col));
+            break;
+        case Kind::Double:
+            setDouble(col, other.doubleValue(row, col));
+            break;
+        case Kind::Text: {
+            const QByteArray t = other.m_kinds[size_t(col)] == Kind::Text
+                ? QByteArray(other.rawText(row, col).first, other.rawText(row, col).second)
+                : other.text(row, col).toUtf8();
+            setBytes(col, t.constData(), t.size());
+            break;
+        }
+        }
+    }
+}
+
+void RowSet::setLocation(int row, quint32 chunk, size_t offset)
+{
+    // A row that begins exactly at the end of a full chunk moves before its
+    // first value is written, so the offset is never read.
+    m_locations[size_t(row) / kRowsPerBlock][size_t(row) % kRowsPerBlock] =
+        (chunk << kChunkBits) | quint32(offset & (kChunkSize - 1));
 }
 
 void RowSet::beginRow()
 {
-    const size_t cols = m_columns.size();
-    if (m_rowCount % kRowsPerBlock == 0)
-        m_blocks.emplace_back(new Cell[kRowsPerBlock * (cols ? cols : 1)]);
+    if (m_rowCount > 0)
+        finishRow();
+    if (m_rowCount == INT_MAX)
+        throw CryoError(QStringLiteral("Too many rows to hold in memory at once."));
+    if (size_t(m_rowCount) % kRowsPerBlock == 0)
+        m_locations.emplace_back(new quint32[kRowsPerBlock]);
     ++m_rowCount;
-    for (size_t i = 0; i < cols; ++i)
-        cellRef(int(i)) = Cell{0, -1};
+    m_nextCol = 0;
+    m_rowChunk = m_fillChunk;
+    m_rowStart = m_rowEnd = m_fillUsed;
+    m_rowCapacity = m_fillCapacity;
+    m_rowOwnChunk = false;
+    setLocation(m_rowCount - 1, m_rowChunk, m_rowStart);
+}
+
+void RowSet::finishRow()
+{
+    // Values never set are null.
+    const int missing = columnCount() - m_nextCol;
+    if (missing > 0) {
+        std::memset(room(size_t(missing)), 0, size_t(missing));
+        m_rowEnd += size_t(missing);
+        m_nextCol = columnCount();
+    }
+    if (!m_rowOwnChunk) {
+        m_fillUsed = m_rowEnd;
+        return;
+    }
+    // A row of its own chunk gives back the room it grew into.
+    Chunk &own = m_chunks[m_rowChunk];
+    if (own.capacity - m_rowEnd >= 4096) {
+        Chunk exact{std::unique_ptr<char[]>(new char[m_rowEnd]), m_rowEnd};
+        std::memcpy(exact.data(), own.data(), m_rowEnd);
+        m_chunkBytes -= own.capacity - exact.capacity;
+        own = std::move(exact);
+    }
+    m_rowOwnChunk = false;
+}
+
+quint32 RowSet::addChunk(size_t capacity)
+{
+    if (m_chunks.size() >= kMaxChunks)
+        throw CryoError(QStringLiteral("Too much text to hold in memory at once."));
+    std::unique_ptr<char[]> bytes = capacity == kChunkSize ? ChunkPool::instance().take() : nullptr;
+    if (!bytes)
+        bytes.reset(new char[capacity]);
+    m_chunks.push_back({std::move(bytes), capacity});
+    m_chunkBytes += capacity;
+    return quint32(m_chunks.size() - 1);
+}
+
+char *RowSet::room(size_t n)
+{
+    if (m_rowCapacity - m_rowEnd >= n)
+        return m_chunks[m_rowChunk].data() + m_rowEnd;
+    // The row moves whole to where it fits.
+    const size_t partial = m_rowEnd - m_rowStart;
+    const size_t need = partial + n;
+    const char *from = partial ? m_chunks[m_rowChunk].data() + m_rowStart : nullptr;
+    const size_t next = m_fillCapacity == 0 ? kFirstChunkSize : std::min<size_t>(kChunkSize, m_fillCapacity * 2);
+    if (m_rowOwnChunk) {
+        // The row has its chunk to itself: a larger one takes its place.
+        Chunk &own = m_chunks[m_rowChunk];
+        const size_t capacity = need + need / 8;
+        Chunk larger{std::unique_ptr<char[]>(new char[capacity]), capacity};
+        std::memcpy(larger.data(), from, partial);
+        m_chunkBytes += larger.capacity - own.capacity;
+        own = std::move(larger);
+    } else if (need <= next) {
+        // A new chunk for this row and the ones after it; the rest of the
+        // old one stays unused.
+        const quint32 chunk = addChunk(next);
+        if (partial)
+            std::memcpy(m_chunks[chunk].data(), from, partial);
+        m_fillChunk = m_rowChunk = chunk;
+        m_fillCapacity = next;
+        m_fillUsed = 0;
+    } else {
+        // A row longer than the next chunk gets one of its own; the fill
+        // chunk keeps the room the row began in for the rows after it.
+        const quint32 chunk = addChunk(need + need / 8);
+        if (partial)
+            std::memcpy(m_chunks[chunk].data(), from, partial);
+        m_rowChunk = chunk;
+        m_rowOwnChunk = true;
+    }
+    m_rowStart = 0;
+    m_rowEnd = partial;
+    m_rowCapacity = m_chunks[m_rowChunk].capacity;
+    setLocation(m_rowCount - 1, m_rowChunk, 0);
+    return m_chunks[m_rowChunk].data() + m_rowEnd;
+}
+
+void RowSet::putSlow(int col, const char *head, int headSize, const char *payload, size_t payloadSize)
+{
+    const size_t n = size_t(headSize) + payloadSize;
+    if (col >= m_nextCol) {
+        // Columns skipped on the way are null.
+        const size_t gap = size_t(col - m_nextCol);
+        char *p = room(gap + n);
+        std::memset(p, 0, gap);
+        std::memcpy(p + gap, head, size_t(headSize));
+        if (payloadSize)
+            std::memcpy(p + gap + size_t(headSize), payload, payloadSize);
+        m_rowEnd += gap + n;
+        m_nextCol = col + 1;
+        return;
+    }
+    // A value set again: the ones after it move to make room.
+    const char *row = m_chunks[m_rowChunk].data() + m_rowStart;
+    const char *p = row;
+    for (int c = 0; c < col; ++c)
+        p = skip(p, m_kinds[size_t(c)]);
+    const size_t at = size_t(p - row);
+    const size_t old = size_t(skip(p, m_kinds[size_t(col)]) - p);
+    const size_t tail = m_rowEnd - m_rowStart - at - old;
+    if (n > old)
+        room(n - old);
+    char *base = m_chunks[m_rowChunk].data() + m_rowStart;
+    std::memmove(base + at + n, base + at + old, tail);
+    std::memcpy(base + at, head, size_t(headSize));
+    if (payloadSize)
+        std::memcpy(base + at + headSize, payload, payloadSize);
+    m_rowEnd = m_rowEnd - old + n;
 }
 
 void RowSet::setNull(int col)
 {
-    cellRef(col) = Cell{0, -1};
+    // Nothing to write until a later column is set: the gap reads as null.
+    if (col < m_nextCol)
+        putSlow(col, "", 1, nullptr, 0);
 }
 
 void RowSet::setInt(int col, qint64 v)
 {
-    if (v >= INT32_MIN && v <= INT32_MAX) {
-        cellRef(col) = Cell{static_cast<quint32>(static_cast<qint32>(v)), -2};
+    switch (m_kinds[size_t(col)]) {
+    case Kind::Int: {
+        char code[10];
+        put(col, code, encodeInt(v, code), nullptr, 0);
         return;
     }
-    const quint32 off = store(reinterpret_cast<const char *>(&v), sizeof v);
-    cellRef(col) = Cell{off, int(sizeof v)};
+    case Kind::Double:
+        setDouble(col, double(v));
+        return;
+    case Kind::Text: {
+        const QByteArray t = QByteArray::number(v);
+        setBytes(col, t.constData(), t.size());
+        return;
+    }
+    }
 }
 
 void RowSet::setDouble(int col, double v)
 {
-    const quint32 off = store(reinterpret_cast<const char *>(&v), sizeof v);
-    cellRef(col) = Cell{off, int(sizeof v)};
+    switch (m_kinds[size_t(col)]) {
+    case Kind::Double: {
+        char code[9];
+        code[0] = 1;
+        std::memcpy(code + 1, &v, sizeof v);
+        put(col, code, sizeof code, nullptr, 0);
+        return;
+    }
+    case Kind::Int:
+        setInt(col, static_cast<qint64>(v));
+        return;
+    case Kind::Text: {
+        const QByteArray t = QString::number(v, 'g', QLocale::FloatingPointShortest).toUtf8();
+        setBytes(col, t.constData(), t.size());
+        return;
+    }
+    }
 }
 
 void RowSet::setBool(int col, bool v)
@@ -229,44 +621,23 @@ void RowSet::setBool(int col, bool v)
 
 void RowSet::setBytes(int col, const char *data, int size)
 {
-    const quint32 off = store(data, size);
-    cellRef(col) = Cell{off, size};
-}
-
-quint32 RowSet::addChunk(size_t capacity)
-{
-    if (m_chunks.size() >= kMaxChunks)
-        throw CryoError(QStringLiteral("Too much text to hold in memory at once."));
-    m_chunks.emplace_back(new char[capacity]);
-    m_textBytes += capacity;
-    return quint32(m_chunks.size() - 1);
-}
-
-quint32 RowSet::store(const char *data, int size)
-{
-    if (size <= 0)
-        return 0;
-    const quint32 bytes = quint32(size);
-    if (m_chunks.empty() || m_chunkUsed + bytes > m_chunkCapacity) {
-        // Chunks grow to 1 MiB. A value longer than the next chunk gets one of
-        // its own, at offset 0, and the fill chunk keeps taking the small ones.
-        const quint32 next = m_chunks.empty() ? kFirstChunkSize : std::min(kChunkSize, m_chunkCapacity * 2);
-        if (bytes > next) {
-            const quint32 own = addChunk(bytes);
-            std::memcpy(m_chunks[own].get(), data, bytes);
-            return own << kChunkBits;
-        }
-        m_fillChunk = addChunk(next);
-        m_chunkCapacity = next;
-        m_chunkUsed = 0;
+    switch (m_kinds[size_t(col)]) {
+    case Kind::Text: {
+        char head[10];
+        put(col, head, encodeVarint(quint64(std::max(size, 0)) + 1, head), data, size_t(std::max(size, 0)));
+        return;
     }
-    std::memcpy(m_chunks[m_fillChunk].get() + m_chunkUsed, data, bytes);
-    const quint32 off = (m_fillChunk << kChunkBits) | m_chunkUsed;
-    m_chunkUsed += bytes;
-    return off;
+    case Kind::Int:
+        setInt(col, QByteArray(data, size).trimmed().toLongLong());
+        return;
+    case Kind::Double:
+        setDouble(col, QByteArray(data, size).trimmed().toDouble());
+        return;
+    }
 }
 
 size_t RowSet::memoryUsed() const
 {
-    return m_blocks.size() * kRowsPerBlock * m_columns.size() * sizeof(Cell) + m_textBytes;
+    return m_locations.size() * kRowsPerBlock * sizeof(quint32) + m_chunkBytes
+        + m_kinds.capacity() * sizeof(Kind);
 }

@@ -5,13 +5,16 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// Rows fetched from the database, kept compactly: one 8-byte cell per value,
-// text as the database's bytes in a chunked arena, decoded only when read.
+// Rows fetched from the database, kept compactly: each row one run of bytes
+// in a chunked arena, each value a tag and its bytes (nothing more for null,
+// a small integer in one or two bytes, text as the database's bytes), decoded
+// only when read. A value is found by stepping over the ones before it.
 class RowSet
 {
 public:
@@ -29,15 +32,16 @@ public:
 
     RowSet() = default;
     explicit RowSet(QVector<Column> columns);
-    RowSet(RowSet &&) noexcept = default;
-    RowSet &operator=(RowSet &&) noexcept = default;
+    RowSet(RowSet &&other) noexcept;
+    RowSet &operator=(RowSet &&other) noexcept;
+    ~RowSet();
 
     const QVector<Column> &columns() const { return m_columns; }
     int columnCount() const { return m_columns.size(); }
     int columnIndex(const QString &name) const;   // -1 when absent; ignores case
     int rowCount() const { return m_rowCount; }
 
-    bool isNull(int row, int col) const { return cell(row, col).len == -1; }
+    bool isNull(int row, int col) const;
     qint64 intValue(int row, int col) const;      // null and text read as 0
     double doubleValue(int row, int col) const;
     QString text(int row, int col) const;         // null reads as empty
@@ -71,40 +75,76 @@ public:
     size_t memoryUsed() const;
 
 private:
-    struct Cell
+    // How a column's values are written: a varint (zigzag, plus one), a tag
+    // byte and 8 bytes, or a varint length (plus one) and the bytes. A null
+    // is the single byte 0 in each.
+    enum class Kind : quint8 { Int, Double, Text };
+
+    struct Chunk
     {
-        quint32 off;   // arena offset, or the value itself for small integers
-        qint32 len;    // -1 null, -2 inline integer, else byte count in the arena
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        char *data() const { return bytes.get(); }
     };
+
     static constexpr int kRowsPerBlock = 4096;
-    static constexpr quint32 kChunkBits = 20;          // 1 MiB text chunks
+    static constexpr quint32 kChunkBits = 20;          // 1 MiB chunks
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kFirstChunkSize = 16384;   // small lists stay small
     static constexpr size_t kMaxChunks = size_t(1) << (32 - kChunkBits);
 
-    const Cell &cell(int row, int col) const
+    // A row's place: chunk number and offset in one word. A row never
+    // straddles chunks; one longer than a chunk has one of its own, at 0.
+    const char *rowBytes(int row) const
     {
-        return m_blocks[size_t(row) / kRowsPerBlock][size_t(row % kRowsPerBlock) * m_columns.size() + col];
+        const quint32 loc = m_locations[size_t(row) / kRowsPerBlock][size_t(row) % kRowsPerBlock];
+        return m_chunks[loc >> kChunkBits].data() + (loc & (kChunkSize - 1));
     }
-    Cell &cellRef(int col)
+    static const char *skip(const char *p, Kind k);
+    // Where the value starts, or null when the row being filled has no value
+    // there yet.
+    const char *valueAt(int row, int col) const;
+    // The row's bytes from the start to the end of its last value.
+    size_t rowLength(const char *start, int count) const;
+
+    // Writes one value of the row being filled: header then payload.
+    void put(int col, const char *head, int headSize, const char *payload, size_t payloadSize)
     {
-        const int row = m_rowCount - 1;
-        return m_blocks[size_t(row) / kRowsPerBlock][size_t(row % kRowsPerBlock) * m_columns.size() + col];
+        const size_t n = size_t(headSize) + payloadSize;
+        if (col == m_nextCol && m_rowCapacity - m_rowEnd >= n) {
+            char *p = m_chunks[m_rowChunk].data() + m_rowEnd;
+            std::memcpy(p, head, size_t(headSize));
+            if (payloadSize)
+                std::memcpy(p + headSize, payload, payloadSize);
+            m_rowEnd += n;
+            m_nextCol = col + 1;
+            return;
+        }
+        putSlow(col, head, headSize, payload, payloadSize);
     }
-    const char *bytes(const Cell &c) const
-    {
-        return m_chunks[c.off >> kChunkBits].get() + (c.off & (kChunkSize - 1));
-    }
-    quint32 store(const char *data, int size);
+    void swap(RowSet &other) noexcept;
+    void putSlow(int col, const char *head, int headSize, const char *payload, size_t payloadSize);
+    char *room(size_t n);
+    void finishRow();
+    void setLocation(int row, quint32 chunk, size_t offset);
     quint32 addChunk(size_t capacity);
 
     QVector<Column> m_columns;
-    std::vector<std::unique_ptr<Cell[]>> m_blocks;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    size_t m_textBytes = 0;        // capacity of all chunks
-    quint32 m_fillChunk = 0;       // the chunk small values go into
-    quint32 m_chunkUsed = 0;       // of the fill chunk
-    quint32 m_chunkCapacity = 0;   // of the fill chunk
+    std::vector<Kind> m_kinds;
+    std::vector<std::unique_ptr<quint32[]>> m_locations;   // blocks of kRowsPerBlock
+    std::vector<Chunk> m_chunks;
+    size_t m_chunkBytes = 0;       // capacity of all chunks
+    quint32 m_fillChunk = 0;       // the chunk rows go into
+    size_t m_fillUsed = 0;
+    size_t m_fillCapacity = 0;
+    // The row being filled: its chunk, where it starts and ends, and whether
+    // the chunk is its own.
+    quint32 m_rowChunk = 0;
+    size_t m_rowStart = 0;
+    size_t m_rowEnd = 0;
+    size_t m_rowCapacity = 0;
+    bool m_rowOwnChunk = false;
+    int m_nextCol = 0;             // values written in the last row
     int m_rowCount = 0;
     int m_recordKeyColumn = -1;
 };

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <climits>
 #include <cstdio>
+#include <limits>
 #include <type_traits>
 
 // A transaction owns its handle: a copy would roll back or commit it twice.
@@ -379,6 +381,200 @@ private slots:
         QCOMPARE(rows.rowCount(), values.size());
         for (int r = 0; r < values.size(); ++r)
             QVERIFY2(rows.text(r, 0).toLatin1() == values[r], qPrintable(QStringLiteral("value %1").arg(r)));
+    }
+
+    // Rows of an integer, a bigint, a double, a text and a Boolean column;
+    // an invalid QVariant is a null, left unset as the fetch leaves it.
+    void rowsReadBackEveryValueAsSet_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        const QVariant null;
+        QTest::newRow("all null") << QList<QVariantList>{{null, null, null, null, null}, {null, null, null, null, null},
+                                                         {null, null, null, null, null}};
+        QList<QVariantList> integers;
+        const QList<qint64> ints{0, 1, -1, 63, -63, 64, -64, 65, 8191, -8191, 8192, -8192, 8193, -8193,
+                                 1048575, 1048576, -1048577, INT_MAX, INT_MIN};
+        for (qint64 v : ints)
+            integers << QVariantList{int(v), v, null, null, v % 2 != 0};
+        const QList<qint64> bigints{qint64(INT_MAX) + 1, qint64(INT_MIN) - 1, (Q_INT64_C(1) << 56) - 1, Q_INT64_C(1) << 56,
+                                    -(Q_INT64_C(1) << 56), std::numeric_limits<qint64>::max(),
+                                    std::numeric_limits<qint64>::max() - 1, std::numeric_limits<qint64>::min(),
+                                    std::numeric_limits<qint64>::min() + 1};
+        for (qint64 v : bigints)
+            integers << QVariantList{null, v, null, QStringLiteral("after a bigint"), null};
+        QTest::newRow("integers at varint boundaries") << integers;
+        QTest::newRow("doubles") << QList<QVariantList>{{null, null, 0.0, null, false}, {null, null, -2.5e-300, null, true},
+                                                        {null, null, 1.7976931348623157e308, QStringLiteral("x"), null},
+                                                        {1, 2, 0.05, null, null}};
+        QTest::newRow("empty text and null")
+            << QList<QVariantList>{{null, null, null, QStringLiteral(""), null}, {1, null, null, null, true},
+                                   {null, null, null, QStringLiteral(" "), null}, {2, 3, 0.5, QStringLiteral(""), false},
+                                   {null, null, null, QStringLiteral("Åsa 日本"), null}, {null, null, null, QStringLiteral(""), null}};
+        const QString big = QString(MiB + 10, QLatin1Char('b'));
+        QTest::newRow("rows bigger than a chunk")
+            << QList<QVariantList>{{7, null, 1.5, big, true}, {1, 2, 3.0, QStringLiteral("a"), false},
+                                   {null, null, null, QString(3 * MiB, QLatin1Char('c')), null}, {3, null, null, QStringLiteral("small"), null},
+                                   {8, 9, 2.0, QString(2 * MiB, QLatin1Char('d')), false}};
+        // The first chunk holds 16 KiB; a text of 16,378 bytes with its
+        // length and the four null tags fills it exactly.
+        for (bool lead : {false, true}) {
+            for (int delta : {-1, 0, 1}) {
+                QList<QVariantList> rows;
+                int length = 16378 + delta;
+                if (lead) {
+                    rows << QVariantList{1, null, null, QStringLiteral("ab"), null};   // 7 bytes
+                    length -= 7;
+                }
+                rows << QVariantList{null, null, null, QString(length, QLatin1Char('f')), null}
+                     << QVariantList{null, 5, null, QStringLiteral("next"), true} << QVariantList{6, null, null, null, null};
+                QTest::addRow("%s a chunk filled %+d", lead ? "after a row," : "alone,", delta) << rows;
+            }
+        }
+    }
+    void rowsReadBackEveryValueAsSet()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        using T = RowSet::Type;
+        const QVector<RowSet::Column> columns{
+            {QStringLiteral("I"), T::Integer}, {QStringLiteral("B"), T::BigInt}, {QStringLiteral("D"), T::Double},
+            {QStringLiteral("T"), T::Text, 100}, {QStringLiteral("F"), T::Boolean}};
+        RowSet set(columns);
+        for (const QVariantList &row : rows) {
+            set.beginRow();
+            for (int c = 0; c < columns.size(); ++c) {
+                const QVariant &v = row[c];
+                if (!v.isValid())
+                    continue;
+                switch (columns[c].type) {
+                case T::Integer:
+                case T::BigInt:
+                    set.setInt(c, v.toLongLong());
+                    break;
+                case T::Double:
+                    set.setDouble(c, v.toDouble());
+                    break;
+                case T::Text: {
+                    const QByteArray bytes = v.toString().toUtf8();
+                    set.setBytes(c, bytes.constData(), bytes.size());
+                    break;
+                }
+                case T::Boolean:
+                    set.setBool(c, v.toBool());
+                    break;
+                }
+            }
+        }
+        // A copy row by row, the last one still open in the source, reads the same.
+        RowSet copy(columns);
+        for (int r = 0; r < set.rowCount(); ++r)
+            copy.appendRow(set, r);
+
+        for (const RowSet *read : {&set, &copy}) {
+            QCOMPARE(read->rowCount(), rows.size());
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < columns.size(); ++c) {
+                    const QVariant &v = rows[r][c];
+                    const QString where = QStringLiteral("%1 row %2 column %3").arg(read == &set ? "set" : "copy").arg(r).arg(c);
+                    QVERIFY2(read->isNull(r, c) == !v.isValid(), qPrintable(where));
+                    if (!v.isValid()) {
+                        QVERIFY2(!read->value(r, c).isValid() && read->text(r, c).isNull(), qPrintable(where));
+                        QVERIFY2(read->rawText(r, c).second == -1, qPrintable(where));
+                        continue;
+                    }
+                    switch (columns[c].type) {
+                    case T::Integer:
+                        QVERIFY2(read->value(r, c) == QVariant(v.toInt()), qPrintable(where));
+                        QVERIFY2(read->intValue(r, c) == v.toLongLong(), qPrintable(where));
+                        break;
+                    case T::BigInt:
+                        QVERIFY2(read->value(r, c) == QVariant(v.toLongLong()), qPrintable(where));
+                        QVERIFY2(read->text(r, c) == QString::number(v.toLongLong()), qPrintable(where));
+                        break;
+                    case T::Double:
+                        QVERIFY2(read->doubleValue(r, c) == v.toDouble(), qPrintable(where));
+                        break;
+                    case T::Text:
+                        QVERIFY2(read->text(r, c) == v.toString() && !read->text(r, c).isNull(), qPrintable(where));
+                        QVERIFY2(read->rawText(r, c).second == v.toString().toUtf8().size(), qPrintable(where));
+                        break;
+                    case T::Boolean:
+                        QVERIFY2(read->value(r, c) == QVariant(v.toBool()), qPrintable(where));
+                        break;
+                    }
+                }
+            }
+        }
+        // Numbers order by value, nulls first.
+        for (int c : {0, 1, 2}) {
+            for (int a = 0; a < rows.size(); ++a) {
+                for (int b = 0; b < rows.size(); ++b) {
+                    const QVariant &x = rows[a][c], &y = rows[b][c];
+                    int expected = 0;
+                    if (!x.isValid() || !y.isValid())
+                        expected = x.isValid() - y.isValid();
+                    else if (c == 2)
+                        expected = (x.toDouble() > y.toDouble()) - (x.toDouble() < y.toDouble());
+                    else
+                        expected = (x.toLongLong() > y.toLongLong()) - (x.toLongLong() < y.toLongLong());
+                    const std::optional<int> o = set.compare(a, copy, b, c);
+                    QVERIFY2(o && (*o > 0) - (*o < 0) == expected,
+                             qPrintable(QStringLiteral("rows %1 and %2, column %3").arg(a).arg(b).arg(c)));
+                }
+            }
+        }
+    }
+
+    void valuesSetAgainOrOutOfOrderReadBack()
+    {
+        using T = RowSet::Type;
+        RowSet set({{QStringLiteral("I"), T::Integer}, {QStringLiteral("T"), T::Text, 100}, {QStringLiteral("U"), T::Text, 100}});
+        set.beginRow();
+        set.setBytes(2, "last", 4);
+        set.setInt(0, 5);            // before one already written
+        set.setBytes(1, "middle", 6);
+        set.setInt(0, 1 << 20);      // longer than the value it replaces
+        set.setBytes(2, "z", 1);     // shorter
+        set.beginRow();
+        set.setInt(0, 9);
+        set.setNull(0);              // a value taken back
+        set.setBytes(1, "", 0);
+        QCOMPARE(set.value(0, 0), QVariant(1 << 20));
+        QCOMPARE(set.text(0, 1), QStringLiteral("middle"));
+        QCOMPARE(set.text(0, 2), QStringLiteral("z"));
+        QVERIFY(set.isNull(1, 0));
+        QVERIFY(!set.isNull(1, 1) && set.text(1, 1).isEmpty());
+        QVERIFY(set.isNull(1, 2));
+    }
+
+    void rowsTakeLittleMoreThanTheirBytes()
+    {
+        // A hundred thousand rows shaped like strains: six integers, eight
+        // texts and eight nulls. A bare client keeps 4 bytes per integer and
+        // each text's bytes; the rows may take a fifth more, chunks included.
+        using T = RowSet::Type;
+        QVector<RowSet::Column> columns;
+        for (int c = 0; c < 22; ++c)
+            columns.append({QStringLiteral("C%1").arg(c), c < 6 ? T::Integer : T::Text, 255});
+        RowSet set(columns);
+        const int rowCount = 100000;
+        size_t bare = 0;
+        QByteArray last;
+        for (int r = 0; r < rowCount; ++r) {
+            set.beginRow();
+            for (int c = 0; c < 6; ++c) {
+                set.setInt(c, qint64(r) * c);
+                bare += 4;
+            }
+            for (int c = 6; c < 22; c += 2) {
+                last = "Strain " + QByteArray::number(r) + ", kept at -80 in box " + QByteArray::number(r % (c * 10));
+                set.setBytes(c, last.constData(), last.size());
+                bare += size_t(last.size());
+            }
+        }
+        QCOMPARE(set.text(rowCount - 1, 20), QString::fromLatin1(last));
+        QCOMPARE(set.intValue(rowCount - 1, 5), qint64(rowCount - 1) * 5);
+        QVERIFY2(set.memoryUsed() >= bare && set.memoryUsed() <= bare * 6 / 5,
+                 qPrintable(QStringLiteral("%1 bytes held for %2").arg(set.memoryUsed()).arg(bare)));
     }
 
     void longTextsReadBackThroughTheDatabase()
