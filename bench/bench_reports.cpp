@@ -1,7 +1,10 @@
 // Report benchmark: the strain overview of a large list built, written as
 // PDF and previewed, next to a bare QPdfWriter loop drawing the same strings
 // at the same places; prints times and memory.
-//   cryoledger-bench-reports [--rows N] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
+//   cryoledger-bench-reports [--rows N] [--runs R] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
+// The report PDF (build and write) and the bare loop take turns, R times
+// each (3 by default), the first of a pair alternating, so neither always
+// meets a cold cache; each pair's ratio is printed, then their median.
 // --keep DIR leaves the report's PDF there, with its first page as PNG.
 #include "BenchSupport.h"
 #include "base/UserInterface.h"
@@ -20,8 +23,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,7 +45,8 @@ void fill(FbConnection &conn, int rows)
 }
 
 // The same items drawn with nothing but QPdfWriter and QPainter::drawText:
-// one call per text (wrapped texts per line, as the report prints them).
+// one call per text at its box's first baseline (a text the report wraps
+// drawn whole), one line per rule.
 double barePdf(const ReportDocument &doc, const QString &path)
 {
     QElapsedTimer t;
@@ -96,10 +102,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int rows = 100000;
+    int runs = 3;
     QString keep;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
     }
@@ -144,18 +153,38 @@ int main(int argc, char **argv)
         }
         const double previewMs = t.nsecsElapsed() / 1e6;
 
-        t.restart();
         const QString pdf = dir.path() + QStringLiteral("/report.pdf");
-        ReportExport::write(doc, ReportExport::Format::Pdf, pdf);
-        const double pdfMs = t.nsecsElapsed() / 1e6;
-        const double bareMs = barePdf(doc, dir.path() + QStringLiteral("/bare.pdf"));
-
+        const QString bare = dir.path() + QStringLiteral("/bare.pdf");
+        auto programPdf = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const ReportDocument built = ReportLayouter::build(overview, all);
+            ReportExport::write(built, ReportExport::Format::Pdf, pdf);
+            return timer.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> ratios;
         std::printf("strains: %d, pages: %d\n", strains.rowCount(), doc.pageCount());
         std::printf("build: %.0f ms, preview first page: %.0f ms\n", buildMs, previewMs);
-        std::printf("report PDF (build + write): %.0f ms, bare QPdfWriter loop: %.0f ms, ratio %.2f\n",
-                    buildMs + pdfMs, bareMs, (buildMs + pdfMs) / bareMs);
+        for (int run = 0; run < runs; ++run) {
+            double programMs = 0;
+            double bareMs = 0;
+            if (run % 2 == 0) {
+                programMs = programPdf();
+                bareMs = barePdf(doc, bare);
+            } else {
+                bareMs = barePdf(doc, bare);
+                programMs = programPdf();
+            }
+            ratios.push_back(programMs / bareMs);
+            std::printf("run %d: report PDF (build + write): %.0f ms, bare QPdfWriter loop: %.0f ms, ratio %.2f\n",
+                        run + 1, programMs, bareMs, ratios.back());
+            std::fflush(stdout);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("ratio report/bare: median %.2f, range %.2f to %.2f over %d runs\n", ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back(), runs);
         std::printf("PDF size: %.1f MiB (bare %.1f MiB)\n", QFileInfo(pdf).size() / 1048576.0,
-                    QFileInfo(dir.path() + QStringLiteral("/bare.pdf")).size() / 1048576.0);
+                    QFileInfo(bare).size() / 1048576.0);
         std::printf("memory: dataset rows %.1f MiB, built report %.1f MiB (ratio %.2f), RSS growth while building "
                     "%.1f MiB\n",
                     strains.memoryUsed() / 1048576.0, doc.memoryUsed() / 1048576.0,
