@@ -24,6 +24,12 @@ size_t ReportDocument::memoryUsed() const
         + size_t(m_texts.capacity());
 }
 
+void ReportDocument::reserve(size_t items, size_t pages)
+{
+    m_items.reserve(items);
+    m_pages.reserve(pages);
+}
+
 void ReportDocument::startPage()
 {
     m_pages.push_back({quint32(m_items.size()), 0});
@@ -129,7 +135,10 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
     };
 
     const int count = rows.count();
+    const size_t pageItems = size_t(header.size() + footer.size());
+    const size_t recordItems = size_t(record.size()) * size_t(count);
     if (report.pagePerRecord) {
+        doc.reserve(size_t(qMax(count, 1)) * pageItems + recordItems, size_t(qMax(count, 1)));
         for (int i = 0; i < count; ++i) {
             newPage(rows.row(i));
             place(doc, record, m, bodyTop, dataset, rows.row(i));
@@ -140,18 +149,25 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         return doc;
     }
 
-    newPage(-1);
-    double y = bodyTop;
-    bool pageHasRecords = false;
-    for (int i = 0; i < count; ++i) {
-        if (pageHasRecords && y + report.record.height > footerTop + 1e-6) {
-            newPage(-1);
-            y = bodyTop;
+    // Records run down the body; one that would reach into the footer starts
+    // a page. Walked twice: the pages counted first, so the items are stored
+    // without moving, then placed.
+    auto walk = [&](const auto &pageBreak, const auto &placeRecord) {
+        double y = bodyTop;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && y + report.record.height > footerTop + 1e-6) {
+                pageBreak();
+                y = bodyTop;
+            }
+            placeRecord(i, y);
+            y += report.record.height;
         }
-        place(doc, record, m, y, dataset, rows.row(i));
-        y += report.record.height;
-        pageHasRecords = true;
-    }
+    };
+    size_t pages = 1;
+    walk([&] { ++pages; }, [](int, double) {});
+    doc.reserve(pages * pageItems + recordItems, pages);
+    newPage(-1);
+    walk([&] { newPage(-1); }, [&](int i, double y) { place(doc, record, m, y, dataset, rows.row(i)); });
     doc.squeeze();
     return doc;
 }
