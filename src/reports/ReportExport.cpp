@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 [[noreturn]] void refuse(const QString &path)
@@ -501,8 +505,30 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
         refuse(path);
 }
 
+namespace {
+
+// Writers take and free buffers of tens of kilobytes for every page. With the
+// C library's starting limits the heap is given back to the system after each
+// page and taken again for the next, which doubled the time of a long PDF
+// until some large free happened to raise the limits. Set once, to about
+// where the library would raise them itself.
+void keepHeapBetweenPages()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+}
+
 QStringList ReportExport::write(const ReportDocument &doc, Format format, const QString &path, const Progress &progress)
 {
+    keepHeapBetweenPages();
     switch (format) {
     case Format::Pdf:
         writePdf(doc, path, progress);
