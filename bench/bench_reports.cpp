@@ -1,7 +1,12 @@
 // Report benchmark: the strain overview of a large list built, written as
 // PDF and previewed, next to a bare QPdfWriter loop drawing the same strings
 // at the same places; prints times and memory.
-//   cryoledger-bench-reports [--rows N] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
+//   cryoledger-bench-reports [--rows N] [--runs R] [--keep DIR]   (QT_QPA_PLATFORM=offscreen without a display)
+// The report PDF (build and write) and the bare loop take turns, R times
+// each (3 by default), the first of a pair alternating, so neither always
+// meets a cold cache; each pair's ratio is printed, then their median. Beside
+// the elapsed time, the main thread's processor time (what other jobs on a
+// shared machine do not add to).
 // --keep DIR leaves the report's PDF there, with its first page as PNG.
 #include "BenchSupport.h"
 #include "base/UserInterface.h"
@@ -20,10 +25,43 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace {
+
+// Elapsed and processor time of one measured piece, in ms.
+struct Times
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+template<typename Work>
+Times measure(const Work &work)
+{
+    QElapsedTimer timer;
+    const double cpu = threadCpuMs();
+    timer.start();
+    work();
+    return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void fill(FbConnection &conn, int rows)
 {
@@ -40,11 +78,10 @@ void fill(FbConnection &conn, int rows)
 }
 
 // The same items drawn with nothing but QPdfWriter and QPainter::drawText:
-// one call per text (wrapped texts per line, as the report prints them).
-double barePdf(const ReportDocument &doc, const QString &path)
+// one call per text at its box's first baseline (a text the report wraps
+// drawn whole), one line per rule.
+void barePdf(const ReportDocument &doc, const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -73,7 +110,6 @@ double barePdf(const ReportDocument &doc, const QString &path)
         }
     }
     painter.end();
-    return t.nsecsElapsed() / 1e6;
 }
 
 class NoUi : public UserInterface
@@ -96,10 +132,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int rows = 100000;
+    int runs = 3;
     QString keep;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
     }
@@ -144,18 +183,43 @@ int main(int argc, char **argv)
         }
         const double previewMs = t.nsecsElapsed() / 1e6;
 
-        t.restart();
         const QString pdf = dir.path() + QStringLiteral("/report.pdf");
-        ReportExport::write(doc, ReportExport::Format::Pdf, pdf);
-        const double pdfMs = t.nsecsElapsed() / 1e6;
-        const double bareMs = barePdf(doc, dir.path() + QStringLiteral("/bare.pdf"));
-
+        const QString bare = dir.path() + QStringLiteral("/bare.pdf");
+        auto programPdf = [&] {
+            const ReportDocument built = ReportLayouter::build(overview, all);
+            ReportExport::write(built, ReportExport::Format::Pdf, pdf);
+        };
+        auto barePdfRun = [&] { barePdf(doc, bare); };
+        std::vector<double> wallRatios;
+        std::vector<double> cpuRatios;
         std::printf("strains: %d, pages: %d\n", strains.rowCount(), doc.pageCount());
         std::printf("build: %.0f ms, preview first page: %.0f ms\n", buildMs, previewMs);
-        std::printf("report PDF (build + write): %.0f ms, bare QPdfWriter loop: %.0f ms, ratio %.2f\n",
-                    buildMs + pdfMs, bareMs, (buildMs + pdfMs) / bareMs);
+        for (int run = 0; run < runs; ++run) {
+            Times program;
+            Times plain;
+            if (run % 2 == 0) {
+                program = measure(programPdf);
+                plain = measure(barePdfRun);
+            } else {
+                plain = measure(barePdfRun);
+                program = measure(programPdf);
+            }
+            wallRatios.push_back(program.wall / plain.wall);
+            cpuRatios.push_back(program.cpu / plain.cpu);
+            std::printf("run %d: report PDF (build + write): %.0f ms, bare QPdfWriter loop: %.0f ms, ratio %.2f; "
+                        "processor time %.0f ms and %.0f ms, ratio %.2f\n",
+                        run + 1, program.wall, plain.wall, wallRatios.back(), program.cpu, plain.cpu,
+                        cpuRatios.back());
+            std::fflush(stdout);
+        }
+        std::printf("ratio report/bare over %d runs: elapsed median %.2f (%.2f to %.2f), processor time median %.2f "
+                    "(%.2f to %.2f)\n",
+                    runs, median(wallRatios), *std::min_element(wallRatios.begin(), wallRatios.end()),
+                    *std::max_element(wallRatios.begin(), wallRatios.end()), median(cpuRatios),
+                    *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                    *std::max_element(cpuRatios.begin(), cpuRatios.end()));
         std::printf("PDF size: %.1f MiB (bare %.1f MiB)\n", QFileInfo(pdf).size() / 1048576.0,
-                    QFileInfo(dir.path() + QStringLiteral("/bare.pdf")).size() / 1048576.0);
+                    QFileInfo(bare).size() / 1048576.0);
         std::printf("memory: dataset rows %.1f MiB, built report %.1f MiB (ratio %.2f), RSS growth while building "
                     "%.1f MiB\n",
                     strains.memoryUsed() / 1048576.0, doc.memoryUsed() / 1048576.0,

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -21,6 +22,12 @@ size_t ReportDocument::memoryUsed() const
 {
     return m_items.capacity() * sizeof(Item) + m_pages.capacity() * sizeof(Page)
         + size_t(m_texts.capacity());
+}
+
+void ReportDocument::reserve(size_t items, size_t pages)
+{
+    m_items.reserve(items);
+    m_pages.reserve(pages);
 }
 
 void ReportDocument::startPage()
@@ -128,7 +135,10 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
     };
 
     const int count = rows.count();
+    const size_t pageItems = size_t(header.size() + footer.size());
+    const size_t recordItems = size_t(record.size()) * size_t(count);
     if (report.pagePerRecord) {
+        doc.reserve(size_t(qMax(count, 1)) * pageItems + recordItems, size_t(qMax(count, 1)));
         for (int i = 0; i < count; ++i) {
             newPage(rows.row(i));
             place(doc, record, m, bodyTop, dataset, rows.row(i));
@@ -139,28 +149,48 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         return doc;
     }
 
-    newPage(-1);
-    double y = bodyTop;
-    bool pageHasRecords = false;
-    for (int i = 0; i < count; ++i) {
-        if (pageHasRecords && y + report.record.height > footerTop + 1e-6) {
-            newPage(-1);
-            y = bodyTop;
+    // Records run down the body; one that would reach into the footer starts
+    // a page. Walked twice: the pages counted first, so the items are stored
+    // without moving, then placed.
+    auto walk = [&](const auto &pageBreak, const auto &placeRecord) {
+        double y = bodyTop;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && y + report.record.height > footerTop + 1e-6) {
+                pageBreak();
+                y = bodyTop;
+            }
+            placeRecord(i, y);
+            y += report.record.height;
         }
-        place(doc, record, m, y, dataset, rows.row(i));
-        y += report.record.height;
-        pageHasRecords = true;
-    }
+    };
+    size_t pages = 1;
+    walk([&] { ++pages; }, [](int, double) {});
+    doc.reserve(pages * pageItems + recordItems, pages);
+    newPage(-1);
+    walk([&] { newPage(-1); }, [&](int i, double y) { place(doc, record, m, y, dataset, rows.row(i)); });
     doc.squeeze();
     return doc;
 }
 
 namespace {
 
+// Characters measured one by one: Latin letters, digits and punctuation,
+// which the shaper leaves as they are, so a text of them is as wide as its
+// characters' advances added up (kerning is off). Not "f": it starts the
+// ligatures (ff, fi, fl, ffi), which may be wider or narrower than their letters.
+constexpr char16_t simpleEnd = 0x250;
+
+bool isSimple(char16_t u)
+{
+    return (u >= 0x20 && u < 0x7F && u != u'f') || (u >= 0xA0 && u < simpleEnd && u != 0xAD);
+}
+
 struct StyleMetrics
 {
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    double ascent = 0;                          // mm
+    std::array<double, simpleEnd> advances;     // units; negative until measured
 };
 
 StyleMetrics &metricsFor(ReportStyle style)
@@ -179,6 +209,8 @@ StyleMetrics &metricsFor(ReportStyle style)
         f.setKerning(false);
         m.font = f;
         m.metrics = std::make_unique<QFontMetricsF>(f);
+        m.ascent = m.metrics->ascent() * 25.4 / ReportText::referenceDpi;
+        m.advances.fill(-1);
     }
     return m;
 }
@@ -188,35 +220,57 @@ double toMm(double units)
     return units * 25.4 / ReportText::referenceDpi;
 }
 
-}
-
-QFont ReportText::font(ReportStyle style)
+// The width of a text of simple characters from their advances, measured
+// once per character; -1 when a character needs the shaper.
+double simpleWidth(StyleMetrics &m, QStringView text)
 {
-    return metricsFor(style).font;
-}
-
-QVector<ReportText::Line> ReportText::fit(QStringView text, ReportStyle style, double widthMm, double heightMm)
-{
-    QVector<Line> lines;
-    if (text.isEmpty())
-        return lines;
-    StyleMetrics &m = metricsFor(style);
-    const double width = toUnits(widthMm);
-    const bool multiLine = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    if (!multiLine && m.metrics->horizontalAdvance(text.toString()) <= width) {
-        lines.append({text.toString(), toMm(m.metrics->ascent())});
-        return lines;
+    double width = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!isSimple(u))
+            return -1;
+        double &advance = m.advances[u];
+        if (advance < 0)
+            advance = m.metrics->horizontalAdvance(c);
+        width += advance;
     }
+    return width;
+}
 
-    QString body = text.toString();
+// Wrapped texts repeat (the same genotype, marker or comment on many
+// records): their lines are kept per text, face and box. Bounded; a full
+// cache starts over.
+struct WrapKey
+{
+    QString text;
+    ReportStyle style;
+    float width;
+    float height;
+    bool operator==(const WrapKey &o) const
+    {
+        return style == o.style && width == o.width && height == o.height && text == o.text;
+    }
+};
+
+size_t qHash(const WrapKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, int(key.style), key.width, key.height);
+}
+
+constexpr int wrapCacheSize = 2048;
+
+QVector<ReportText::Line> wrap(const QString &text, StyleMetrics &m, double widthMm, double heightMm)
+{
+    QVector<ReportText::Line> lines;
+    QString body = text;
     body.remove(QLatin1Char('\r'));
     body.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(body, m.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    const double height = toUnits(heightMm);
+    const double width = ReportText::toUnits(widthMm);
+    const double height = ReportText::toUnits(heightMm);
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -234,6 +288,55 @@ QVector<ReportText::Line> ReportText::fit(QStringView text, ReportStyle style, d
     return lines;
 }
 
+}
+
+QFont ReportText::font(ReportStyle style)
+{
+    return metricsFor(style).font;
+}
+
+namespace {
+
+// True when the text surely stays on one line, told without the shaper;
+// false when it may not.
+bool fitsQuickly(QStringView text, ReportStyle style, double widthMm)
+{
+    const double width = simpleWidth(metricsFor(style), text);
+    return width >= 0 && width <= ReportText::toUnits(widthMm);
+}
+
+bool isMultiLine(QStringView text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+}
+
+QVector<ReportText::Line> ReportText::fit(QStringView text, ReportStyle style, double widthMm, double heightMm)
+{
+    if (text.isEmpty())
+        return {};
+    const bool multiLine = isMultiLine(text);
+    if (!multiLine && fitsQuickly(text, style, widthMm))
+        return {{text.toString(), metricsFor(style).ascent}};
+
+    static QHash<WrapKey, QVector<Line>> cache;
+    WrapKey key{text.toString(), style, float(widthMm), float(heightMm)};
+    const auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return *found;
+    StyleMetrics &m = metricsFor(style);
+    QVector<Line> lines;
+    if (!multiLine && m.metrics->horizontalAdvance(key.text) <= toUnits(widthMm))
+        lines.append({key.text, m.ascent});
+    else
+        lines = wrap(key.text, m, widthMm, heightMm);
+    if (cache.size() >= wrapCacheSize)
+        cache.clear();
+    cache.insert(std::move(key), lines);
+    return lines;
+}
+
 void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int page, QPointF origin, double zoom,
                            const QString &highlight)
 {
@@ -243,20 +346,19 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
     const double sy = device->logicalDpiY() / ReportText::referenceDpi * zoom;
     painter.translate(origin);
     painter.scale(sx, sy);
-    QPen rulePen(Qt::black);
-    rulePen.setWidthF(ReportText::toUnits(0.25));
+    // One black pen for rules and text alike: text takes only its colour.
+    QPen pen(Qt::black);
+    pen.setWidthF(ReportText::toUnits(0.25));
+    painter.setPen(pen);
     int count = 0;
     const ReportDocument::Item *items = doc.pageItems(page, &count);
     int currentStyle = -1;
-    painter.setPen(Qt::black);
     for (int i = 0; i < count; ++i) {
         const ReportDocument::Item &item = items[i];
         const double x = ReportText::toUnits(item.x);
         const double y = ReportText::toUnits(item.y);
         if (item.kind == ReportBox::Kind::Rule) {
-            painter.setPen(rulePen);
             painter.drawLine(QPointF(x, y), QPointF(x + ReportText::toUnits(item.w), y));
-            painter.setPen(Qt::black);
             continue;
         }
         const QString text = doc.text(item);
@@ -268,6 +370,10 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
         if (currentStyle != int(item.style)) {
             painter.setFont(ReportText::font(item.style));
             currentStyle = int(item.style);
+        }
+        if (!isMultiLine(text) && fitsQuickly(text, item.style, item.w)) {
+            painter.drawText(QPointF(x, y + ReportText::toUnits(metricsFor(item.style).ascent)), text);
+            continue;
         }
         for (const ReportText::Line &line : ReportText::fit(text, item.style, item.w, item.h))
             painter.drawText(QPointF(x, y + ReportText::toUnits(line.baseline)), line.text);

@@ -40,6 +40,7 @@ public:
     size_t memoryUsed() const;
 
     // Building.
+    void reserve(size_t items, size_t pages);
     void startPage();
     // Stores a text once; its offset and length in bytes go into the items showing it.
     quint32 addText(QStringView text, quint32 *length);

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 [[noreturn]] void refuse(const QString &path)
@@ -402,18 +406,81 @@ QByteArray ReportExport::rtf(const ReportDocument &doc)
     return out;
 }
 
+namespace {
+
+// The offset of an object through the cross-reference table at xrefAt;
+// -1 when the table does not list it in use.
+qint64 objectOffset(QFile &file, qint64 xrefAt, qint64 object)
+{
+    if (!file.seek(xrefAt) || file.readLine(64).trimmed() != "xref")
+        return -1;
+    for (;;) {
+        const QList<QByteArray> range = file.readLine(64).trimmed().split(' ');
+        bool firstOk = false;
+        bool countOk = false;
+        const qint64 first = range.value(0).toLongLong(&firstOk);
+        const qint64 count = range.value(1).toLongLong(&countOk);
+        if (range.size() != 2 || !firstOk || !countOk)
+            return -1;   // the trailer: not listed
+        // Entries are 20 bytes each: offset, generation, "n" or "f".
+        const qint64 entries = file.pos();
+        if (object >= first && object < first + count) {
+            if (!file.seek(entries + (object - first) * 20))
+                return -1;
+            const QByteArray entry = file.read(20);
+            bool ok = false;
+            const qint64 offset = entry.left(10).toLongLong(&ok);
+            return ok && entry.size() >= 18 && entry[17] == 'n' ? offset : -1;
+        }
+        if (!file.seek(entries + count * 20))
+            return -1;
+    }
+}
+
+// The entries of the dictionary of object number `object`, found through the
+// table at xrefAt, or by a search of the whole file when the table fails us.
+QByteArray dictionaryBody(QFile &file, qint64 xrefAt, const QByteArray &object)
+{
+    QByteArray text;
+    int objAt = -1;
+    const qint64 offset = objectOffset(file, xrefAt, object.toLongLong());
+    if (offset >= 0 && file.seek(offset)) {
+        text = file.read(65536);
+        objAt = text.startsWith(object + " 0 obj") ? 0 : -1;
+    }
+    if (objAt < 0 && file.seek(0)) {
+        text = file.readAll();
+        objAt = text.lastIndexOf("\n" + object + " 0 obj");
+    }
+    if (objAt < 0)
+        return {};
+    const int open = text.indexOf("<<", objAt);
+    const int end = text.indexOf("endobj", objAt);
+    const int close = text.lastIndexOf(">>", end);
+    if (open < 0 || end < 0 || close <= open)
+        return {};
+    return text.mid(open + 2, close - open - 2).trimmed();
+}
+
+}
+
 void ReportExport::addPdfInfo(const QString &path, const QString &author, const QString &subject)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         refuse(path);
-    const QByteArray pdf = file.readAll();
-    const int trailerAt = pdf.lastIndexOf("trailer");
-    const int startxrefAt = pdf.lastIndexOf("startxref");
+    // The trailer is at the end; only it and the old dictionary are read.
+    const qint64 fileSize = file.size();
+    const qint64 tailAt = qMax<qint64>(0, fileSize - 4096);
+    if (!file.seek(tailAt))
+        refuse(path);
+    const QByteArray tail = file.read(fileSize - tailAt);
+    const int trailerAt = tail.lastIndexOf("trailer");
+    const int startxrefAt = tail.lastIndexOf("startxref");
     if (trailerAt < 0 || startxrefAt < trailerAt)
         refuse(path);
-    const QByteArray trailer = pdf.mid(trailerAt, startxrefAt - trailerAt);
-    const QByteArray prev = pdf.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed();
+    const QByteArray trailer = tail.mid(trailerAt, startxrefAt - trailerAt);
+    const QByteArray prev = tail.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed();
     auto entry = [&](const char *key) {
         const QRegularExpression re(QStringLiteral("/%1\\s+(\\d+)(\\s+0\\s+R)?").arg(QLatin1String(key)));
         const QRegularExpressionMatch m = re.match(QString::fromLatin1(trailer));
@@ -426,28 +493,42 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
         refuse(path);
 
     // The old dictionary's entries stay; author and subject join them.
-    const int objAt = pdf.lastIndexOf("\n" + info + " 0 obj");
-    QByteArray body;
-    if (objAt >= 0) {
-        const int open = pdf.indexOf("<<", objAt);
-        const int end = pdf.indexOf("endobj", objAt);
-        const int close = pdf.lastIndexOf(">>", end);
-        if (open >= 0 && close > open)
-            body = pdf.mid(open + 2, close - open - 2).trimmed();
-    }
+    const QByteArray body = dictionaryBody(file, prev.toLongLong(), info);
     QByteArray update = "\n" + info + " 0 obj\n<<\n" + body + "\n/Author " + pdfText(author) + "\n/Subject "
         + pdfText(subject) + "\n>>\nendobj\n";
-    const qint64 objectOffset = pdf.size() + 1;
-    const qint64 xrefOffset = pdf.size() + update.size();
+    const qint64 objectOffset = fileSize + 1;
+    const qint64 xrefOffset = fileSize + update.size();
     update += "xref\n" + info + " 1\n" + QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
     update += "trailer\n<<\n/Size " + size + "\n/Root " + root + " 0 R\n/Info " + info + " 0 R\n/Prev " + prev
         + "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
-    if (!file.seek(pdf.size()) || file.write(update) != update.size() || !file.flush())
+    if (!file.seek(fileSize) || file.write(update) != update.size() || !file.flush())
         refuse(path);
+}
+
+namespace {
+
+// Writers take and free buffers of tens of kilobytes for every page. With the
+// C library's starting limits the heap is given back to the system after each
+// page and taken again for the next, which doubled the time of a long PDF
+// until some large free happened to raise the limits. Set once, to about
+// where the library would raise them itself.
+void keepHeapBetweenPages()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
 }
 
 QStringList ReportExport::write(const ReportDocument &doc, Format format, const QString &path, const Progress &progress)
 {
+    keepHeapBetweenPages();
     switch (format) {
     case Format::Pdf:
         writePdf(doc, path, progress);

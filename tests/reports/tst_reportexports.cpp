@@ -142,6 +142,45 @@ private slots:
         QVERIFY(text.contains(QLatin1String("ade2; \"his3\"")));
     }
 
+    // The update finds the old dictionary through the file's cross-reference
+    // table, also when an update is already there, and by a search when the
+    // table points elsewhere; the title stays in every case.
+    void pdfInfoUpdateKeepsTheTitle_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addRow("as written") << QString();
+        QTest::addRow("second update") << QStringLiteral("update");
+        QTest::addRow("table points elsewhere") << QStringLiteral("table");
+    }
+    void pdfInfoUpdateKeepsTheTitle()
+    {
+        QFETCH(QString, damage);
+        const QString file = path(QStringLiteral("info.pdf"));
+        ReportExport::write(handMade({QStringLiteral("rec-1")}), ReportExport::Format::Pdf, file);
+        if (damage == QLatin1String("update")) {
+            ReportExport::addPdfInfo(file, QStringLiteral("First"), QStringLiteral("First"));
+        } else if (damage == QLatin1String("table")) {
+            // The writer's table lists the document information first
+            // (object 1): send that entry to the file's start.
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray pdf = f.readAll();
+            const int table = pdf.indexOf("\nxref\n0 ");
+            QVERIFY(table > 0);
+            const int entry = pdf.indexOf('\n', table + 6) + 1 + 20;   // past object 0's entry
+            QCOMPARE(pdf.mid(entry + 17, 1), QByteArray("n"));
+            pdf.replace(entry, 10, "0000000000");
+            QVERIFY(f.seek(0));
+            f.write(pdf);
+        }
+        ReportExport::addPdfInfo(file, QStringLiteral("Second"), QStringLiteral("Subject"));
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        QCOMPARE(field(info, QStringLiteral("Title")), QStringLiteral("Hand made"));
+        QCOMPARE(field(info, QStringLiteral("Author")), QStringLiteral("Second"));
+        QCOMPARE(field(info, QStringLiteral("Subject")), QStringLiteral("Subject"));
+        QCOMPARE(field(info, QStringLiteral("Pages")), QStringLiteral("1"));
+    }
+
     void csv()
     {
         const QString file = path(QStringLiteral("strains.csv"));

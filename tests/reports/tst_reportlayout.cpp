@@ -216,6 +216,78 @@ private slots:
     // Titles and labels come from the settings file at each build: a renamed
     // module, a changed field title, a missing key (empty label, values still
     // printed); custom lists print the module's title, the species their own.
+    // A text stays on one line exactly when the shaper says it is no wider
+    // than its box, whatever shortcut measures it: accents, ligatures, Greek,
+    // tabs, and the bold face, which is wider than the value face.
+    void oneLineExactlyWhenTheShaperSaysItFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("widthStyle");   // the face whose width sizes the box
+        QTest::addRow("plain") << QStringLiteral("Strain 104857") << int(ReportStyle::Value)
+                               << int(ReportStyle::Value);
+        QTest::addRow("accents") << QStringLiteral("Åsa Øberg-Müller ĳ") << int(ReportStyle::Value)
+                                 << int(ReportStyle::Value);
+        QTest::addRow("ligatures") << QStringLiteral("official fluffy staff") << int(ReportStyle::ValueItalic)
+                                   << int(ReportStyle::ValueItalic);
+        QTest::addRow("greek and arrow") << QStringLiteral("α-factor → ura3Δ") << int(ReportStyle::Value)
+                                         << int(ReportStyle::Value);
+        QTest::addRow("combining mark") << QStringLiteral("Cafe\u0301 noir") << int(ReportStyle::Value)
+                                        << int(ReportStyle::Value);
+        QTest::addRow("tab") << QStringLiteral("pRS416\tpUG6") << int(ReportStyle::Value) << int(ReportStyle::Value);
+        QTest::addRow("bold in a value-wide box") << QStringLiteral("Strain position") << int(ReportStyle::Label)
+                                                  << int(ReportStyle::Value);
+        QTest::addRow("title") << QStringLiteral("Strains | Overview") << int(ReportStyle::Title)
+                               << int(ReportStyle::Title);
+    }
+    void oneLineExactlyWhenTheShaperSaysItFits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(int, widthStyle);
+        auto shaped = [&](int s) {
+            return QFontMetricsF(ReportText::font(ReportStyle(s))).horizontalAdvance(text) * 25.4
+                / ReportText::referenceDpi;
+        };
+        const double exact = shaped(style);
+        const double box = shaped(widthStyle);
+        for (const double width : {box + 1e-6, box - 0.05}) {
+            const QVector<ReportText::Line> lines = ReportText::fit(text, ReportStyle(style), width, 50);
+            const bool oneLine = lines.size() == 1 && lines[0].text == text;
+            QCOMPARE(oneLine, exact <= width);
+        }
+    }
+
+    // Wrapped lines depend on the text, the face and both sides of the box,
+    // asked in any order.
+    void wrappingFollowsFaceAndBox()
+    {
+        const QString genotype = QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100");
+        auto joined = [](const QVector<ReportText::Line> &lines) {
+            QStringList parts;
+            for (const ReportText::Line &l : lines)
+                parts << l.text;
+            return parts.join(QLatin1Char('|'));
+        };
+        const QString narrow = joined(ReportText::fit(genotype, ReportStyle::Value, 50, 50));
+        const QString cut = joined(ReportText::fit(genotype, ReportStyle::Value, 50, 5));
+        const QString wide = joined(ReportText::fit(genotype, ReportStyle::Value, 80, 50));
+        const QString bold = joined(ReportText::fit(genotype, ReportStyle::Label, 50, 50));
+        QVERIFY(narrow.count(QLatin1Char('|')) >= 2);
+        QVERIFY(narrow.startsWith(cut + QLatin1Char('|')));
+        QVERIFY(!cut.contains(QLatin1Char('|')));
+        QVERIFY(wide.count(QLatin1Char('|')) < narrow.count(QLatin1Char('|')));
+        QVERIFY(bold.indexOf(QLatin1Char('|')) < narrow.indexOf(QLatin1Char('|')));
+        // Asked again, the same.
+        QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 50)), narrow);
+        QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 5)), cut);
+        // Every line of a box starts below the last.
+        const QVector<ReportText::Line> lines = ReportText::fit(genotype, ReportStyle::Value, 50, 50);
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY(lines[i].baseline > lines[i - 1].baseline);
+        QCOMPARE(lines[0].baseline, ReportText::fit(QStringLiteral("MATa"), ReportStyle::Value, 40, 50)[0].baseline);
+    }
+
     void titlesAndLabelsAreReadAtEachBuild_data()
     {
         QTest::addColumn<QString>("section");

@@ -4,6 +4,7 @@
 #include "base/UserInterface.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Format format, const QString &path,
@@ -19,7 +20,13 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList files;
     try {
-        files = ReportExport::write(doc, format, path, [&progress](int done, int) {
+        // Shown a few times a second: a repaint for each page would cost
+        // more than drawing a page of a long report.
+        QElapsedTimer shown;
+        files = ReportExport::write(doc, format, path, [&progress, &shown](int done, int total) {
+            if (done < total && shown.isValid() && shown.elapsed() < 100)
+                return;
+            shown.start();
             progress.setValue(done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
