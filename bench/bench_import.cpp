@@ -160,7 +160,9 @@ ImportTimes programImport(const QTemporaryDir &dir, const QString &path, int row
     ImportTimes times;
     QElapsedTimer t;
     t.start();
-    Importer(app).run(request);
+    // A progress callback for every row, as the wizard's bar gets.
+    int shown = 0;
+    Importer(app).run(request, [&shown](int done, int) { shown = done; });
     const double total = t.nsecsElapsed() / 1e6;
     // The run ends with the reload; timed again on its own to take it apart.
     t.restart();
