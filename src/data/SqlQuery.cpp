@@ -9,6 +9,7 @@
 #include <vector>
 #include <functional>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -118,11 +119,27 @@ public:
             const bool numeric = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
                 || type == QMetaType::ULongLong || type == QMetaType::Bool;
             if (numeric && (base == SQL_LONG || base == SQL_SHORT || base == SQL_INT64) && v.sqlscale == 0) {
+                // In the column's own type when the value fits, which the
+                // database takes without a conversion; else as a 64-bit
+                // number it refuses with its own message.
                 const qint64 x = value.toLongLong();
                 v.sqldata = slot.room(sizeof x);
-                std::memcpy(v.sqldata, &x, sizeof x);
-                v.sqltype = SQL_INT64 | 1;
-                v.sqllen = sizeof x;
+                if (base == SQL_LONG && x >= std::numeric_limits<qint32>::min()
+                    && x <= std::numeric_limits<qint32>::max()) {
+                    const qint32 y = qint32(x);
+                    std::memcpy(v.sqldata, &y, sizeof y);
+                    v.sqllen = sizeof y;
+                } else if (base == SQL_SHORT && x >= std::numeric_limits<qint16>::min()
+                           && x <= std::numeric_limits<qint16>::max()) {
+                    const qint16 y = qint16(x);
+                    std::memcpy(v.sqldata, &y, sizeof y);
+                    v.sqllen = sizeof y;
+                } else {
+                    std::memcpy(v.sqldata, &x, sizeof x);
+                    v.sqltype = SQL_INT64;
+                    v.sqllen = sizeof x;
+                }
+                v.sqltype = short((v.sqltype & ~1) | 1);
             } else if (type == QMetaType::Double && (base == SQL_DOUBLE || base == SQL_FLOAT)) {
                 const double x = value.toDouble();
                 v.sqldata = slot.room(sizeof x);

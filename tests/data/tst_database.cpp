@@ -296,6 +296,8 @@ private slots:
                                             << QVariantMap{{"n", QString(101, QLatin1Char('x'))}} << "truncation";
         QTest::newRow("number that is not a number") << "update strains set strainno = :n where id = 1"
                                                      << QVariantMap{{"n", QStringLiteral("12a")}} << "conversion";
+        QTest::newRow("number beyond an integer column") << "update strains set strainno = :n where id = 1"
+                                                        << QVariantMap{{"n", Q_INT64_C(2147483648)}} << "overflow";
         QTest::newRow("LENGTHBP on PLASMID") << "update plasmid set lengthbp = :n where id = 1"
                                              << QVariantMap{{"n", QStringLiteral("5")}} << "LENGTHBP";
     }
