@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <sys/resource.h>
 #include <cstdio>
 #include <vector>
 
@@ -52,6 +53,22 @@ QString freshDatabase(const QTemporaryDir &dir, const QString &name)
     return path;
 }
 
+// Processor time of the whole process, the embedded engine's threads with it.
+double cpuMs()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Elapsed and processor time of one timed part. On a machine shared with other
+// jobs the elapsed times swing; the processor times much less.
+struct Timed
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
 QString value(int field, int row)
 {
     const QString v = QLatin1String(kFields[field][1]);
@@ -60,7 +77,7 @@ QString value(int field, int row)
 
 // The bare client: the statement prepared once, every row bound as ready
 // UTF-8 bytes and executed, one commit.
-double bareInsert(const QString &path, int rows)
+Timed bareInsert(const QString &path, int rows)
 {
     QVector<QVector<QByteArray>> data(rows);
     for (int r = 0; r < rows; ++r)
@@ -72,6 +89,7 @@ double bareInsert(const QString &path, int rows)
     conn.open({path});
     QElapsedTimer t;
     t.start();
+    const double cpuStart = cpuMs();
     ISC_STATUS_ARRAY st;
     isc_tr_handle tr = 0;
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
@@ -127,12 +145,13 @@ double bareInsert(const QString &path, int rows)
     isc_dsql_free_statement(st, &stmt, DSQL_drop);
     isc_commit_transaction(st, &tr);
     FbConnection::check(st);
-    return t.nsecsElapsed() / 1e6;
+    return {t.nsecsElapsed() / 1e6, cpuMs() - cpuStart};
 }
 
 struct ImportTimes
 {
     double import = 0;   // inserts and commit
+    double importCpu = 0;
     double reload = 0;   // the grid's list read again
 };
 
@@ -160,13 +179,19 @@ ImportTimes programImport(const QTemporaryDir &dir, const QString &path, int row
     ImportTimes times;
     QElapsedTimer t;
     t.start();
-    Importer(app).run(request);
+    const double cpuStart = cpuMs();
+    // A progress callback for every row, as the wizard's bar gets.
+    int shown = 0;
+    Importer(app).run(request, [&shown](int done, int) { shown = done; });
     const double total = t.nsecsElapsed() / 1e6;
+    const double totalCpu = cpuMs() - cpuStart;
     // The run ends with the reload; timed again on its own to take it apart.
     t.restart();
+    const double reloadCpuStart = cpuMs();
     app.DMod.reload(Chain::Strain);
     times.reload = t.nsecsElapsed() / 1e6;
     times.import = total - times.reload;
+    times.importCpu = totalCpu - (cpuMs() - reloadCpuStart);
     return times;
 }
 
@@ -188,12 +213,15 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     try {
         // Alternating, each on a fresh database; the best run of each counts.
-        double bare = 1e300, import = 1e300, reload = 1e300;
+        double bare = 1e300, import = 1e300, reload = 1e300, bareCpu = 1e300, importCpu = 1e300;
         for (int run = 0; run < runs; ++run) {
-            bare = std::min(bare, bareInsert(freshDatabase(dir, QStringLiteral("bare%1.fdb").arg(run)), rows));
+            const Timed b = bareInsert(freshDatabase(dir, QStringLiteral("bare%1.fdb").arg(run)), rows);
+            bare = std::min(bare, b.wall);
+            bareCpu = std::min(bareCpu, b.cpu);
             const ImportTimes t =
                 programImport(dir, freshDatabase(dir, QStringLiteral("import%1.fdb").arg(run)), rows);
             import = std::min(import, t.import);
+            importCpu = std::min(importCpu, t.importCpu);
             reload = std::min(reload, t.reload);
         }
         std::printf("%d strain rows, best of %d runs\n", rows, runs);
@@ -203,6 +231,8 @@ int main(int argc, char **argv)
         std::printf("  the strain list read again for the grid:           %9.1f ms\n", reload);
         std::printf("  import with the grid refreshed:                    %9.1f ms  (%.2fx the bare client)\n",
                     import + reload, (import + reload) / bare);
+        std::printf("  processor time, bare client / import:      %8.1f / %.1f ms  (%.2fx)\n", bareCpu, importCpu,
+                    importCpu / bareCpu);
         if (large > 0) {
             const ImportTimes big = programImport(dir, freshDatabase(dir, QStringLiteral("large.fdb")), large);
             std::printf("%d strain rows, one run\n", large);

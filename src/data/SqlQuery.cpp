@@ -10,6 +10,7 @@
 #include <vector>
 #include <functional>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -89,40 +90,61 @@ public:
         // Binding and fetching rewrite the descriptions; each run starts from these.
         m_describedIn.assign(m_in->sqlvar, m_in->sqlvar + m_in->sqld);
         m_describedOut.assign(m_out->sqlvar, m_out->sqlvar + m_out->sqld);
+        m_slots.assign(m_in->sqld, Slot());
+        m_cursorMayBeOpen = false;
     }
 
+    // Binds one row of values. Each parameter keeps its buffer from row to
+    // row, so a batch allocates only when a value outgrows the ones before,
+    // and text is encoded straight into it.
     void bind(const QVector<QVariant> &values, const QStringList &names)
     {
         const int n = m_in->sqld;
         if (values.size() < n)
             throw DbError(QStringLiteral("Missing value for a statement parameter."));
-        std::copy(m_describedIn.begin(), m_describedIn.end(), m_in->sqlvar);
-        m_inBuffers.assign(n, QByteArray());
-        m_inNulls.assign(n, 0);
         for (int i = 0; i < n; ++i) {
             XSQLVAR &v = m_in->sqlvar[i];
+            v = m_describedIn[i];
+            Slot &slot = m_slots[i];
             const QVariant &value = values[i];
-            v.sqlind = &m_inNulls[i];
+            v.sqlind = &slot.null;
+            slot.null = 0;
             if (value.isNull() || !value.isValid()) {
-                m_inNulls[i] = -1;
-                v.sqltype = short((v.sqltype & ~1) | 1);
-                m_inBuffers[i] = QByteArray(std::max<int>(v.sqllen, 8) + 2, '\0');
-                v.sqldata = m_inBuffers[i].data();
+                slot.null = -1;
+                v.sqltype = short(v.sqltype | 1);
+                v.sqldata = slot.room(std::max<int>(v.sqllen, 8) + 2);
                 continue;
             }
             const int base = v.sqltype & ~1;
-            const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
-                || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong
-                || value.typeId() == QMetaType::Bool;
+            const int type = value.typeId();
+            const bool numeric = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+                || type == QMetaType::ULongLong || type == QMetaType::Bool;
             if (numeric && (base == SQL_LONG || base == SQL_SHORT || base == SQL_INT64) && v.sqlscale == 0) {
+                // In the column's own type when the value fits, which the
+                // database takes without a conversion; else as a 64-bit
+                // number it refuses with its own message.
                 const qint64 x = value.toLongLong();
-                m_inBuffers[i] = QByteArray(reinterpret_cast<const char *>(&x), sizeof x);
-                v.sqltype = SQL_INT64 | 1;
-                v.sqllen = sizeof x;
-                v.sqlscale = 0;
-            } else if (value.typeId() == QMetaType::Double && (base == SQL_DOUBLE || base == SQL_FLOAT)) {
+                v.sqldata = slot.room(sizeof x);
+                if (base == SQL_LONG && x >= std::numeric_limits<qint32>::min()
+                    && x <= std::numeric_limits<qint32>::max()) {
+                    const qint32 y = qint32(x);
+                    std::memcpy(v.sqldata, &y, sizeof y);
+                    v.sqllen = sizeof y;
+                } else if (base == SQL_SHORT && x >= std::numeric_limits<qint16>::min()
+                           && x <= std::numeric_limits<qint16>::max()) {
+                    const qint16 y = qint16(x);
+                    std::memcpy(v.sqldata, &y, sizeof y);
+                    v.sqllen = sizeof y;
+                } else {
+                    std::memcpy(v.sqldata, &x, sizeof x);
+                    v.sqltype = SQL_INT64;
+                    v.sqllen = sizeof x;
+                }
+                v.sqltype = short((v.sqltype & ~1) | 1);
+            } else if (type == QMetaType::Double && (base == SQL_DOUBLE || base == SQL_FLOAT)) {
                 const double x = value.toDouble();
-                m_inBuffers[i] = QByteArray(reinterpret_cast<const char *>(&x), sizeof x);
+                v.sqldata = slot.room(sizeof x);
+                std::memcpy(v.sqldata, &x, sizeof x);
                 v.sqltype = SQL_DOUBLE | 1;
                 v.sqllen = sizeof x;
             } else {
@@ -130,37 +152,39 @@ public:
                 // refuses what does not fit, with its own message.
                 const bool isText = base == SQL_TEXT || base == SQL_VARYING;
                 const TextCodec::Charset cs = isText ? charsetOf(v) : TextCodec::Charset::Utf8;
-                QString s;
-                if (value.typeId() == QMetaType::QDate)
-                    s = value.toDate().toString(Qt::ISODate);
-                else if (value.typeId() == QMetaType::QDateTime)
-                    s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                QString converted;
+                const QString *s = &converted;
+                if (type == QMetaType::QString)
+                    s = static_cast<const QString *>(value.constData());
+                else if (type == QMetaType::QDate)
+                    converted = value.toDate().toString(Qt::ISODate);
+                else if (type == QMetaType::QDateTime)
+                    converted = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 else
-                    s = value.toString();
-                const QString refused = TextCodec::unstorable(s, cs);
-                if (!refused.isEmpty())
-                    throw UnstorableTextError(i < names.size() ? names[i] : QString(), refused);
-                const QByteArray bytes = TextCodec::encode(s, cs);
-                m_inBuffers[i] = bytes;
+                    converted = value.toString();
+                // At least one byte, so an empty text has somewhere to point.
+                char *out = slot.room(std::max<qsizetype>(TextCodec::encodedSpace(s->size(), cs), 1));
+                const qsizetype size = TextCodec::encodeInto(*s, cs, out);
+                if (size < 0)
+                    throw UnstorableTextError(i < names.size() ? names[i] : QString(), TextCodec::unstorable(*s, cs));
+                v.sqldata = out;
                 v.sqltype = SQL_TEXT | 1;
-                v.sqllen = short(std::min<int>(bytes.size(), 32767));
-                v.sqlsubtype = short(isText ? (v.sqlsubtype & 0xFF) : 4);
-                if (cs == TextCodec::Charset::Utf8)
-                    v.sqlsubtype = 4;
+                v.sqllen = short(std::min<qsizetype>(size, 32767));
+                v.sqlsubtype = short(cs == TextCodec::Charset::Utf8 ? 4 : v.sqlsubtype & 0xFF);
                 v.sqlscale = 0;
-                if (m_inBuffers[i].isEmpty())
-                    m_inBuffers[i] = QByteArray(1, '\0');
             }
-            v.sqldata = m_inBuffers[i].data();
         }
     }
 
     void execute(isc_tr_handle *tr)
     {
         ISC_STATUS_ARRAY status;
-        closeCursor();
+        if (m_cursorMayBeOpen)
+            closeCursor();
         isc_dsql_execute(status, tr, &m_stmt, 1, m_in->sqld ? m_in.get() : nullptr);
         FbConnection::check(status);
+        // Only a statement that returns rows opens a cursor.
+        m_cursorMayBeOpen = m_out->sqld > 0;
     }
 
     // Rows the last execution inserted, updated or deleted.
@@ -194,6 +218,7 @@ public:
     {
         ISC_STATUS_ARRAY status;
         isc_dsql_free_statement(status, &m_stmt, DSQL_close);
+        m_cursorMayBeOpen = false;
     }
 
     // afterFirst runs once the database has answered the first fetch, so a
@@ -444,8 +469,21 @@ private:
     Sqlda m_in;
     std::vector<XSQLVAR> m_describedIn;
     std::vector<XSQLVAR> m_describedOut;
-    std::vector<QByteArray> m_inBuffers;
-    std::vector<short> m_inNulls;
+    // One parameter's bound bytes and null flag, reused by every run.
+    struct Slot
+    {
+        std::vector<char> bytes;
+        short null = 0;
+        char *room(size_t size)
+        {
+            if (bytes.size() < size)
+                bytes.resize(size);
+            return bytes.data();
+        }
+    };
+    std::vector<Slot> m_slots;
+    // Closing a statement without an open cursor costs an error in the client.
+    bool m_cursorMayBeOpen = false;
 };
 
 bool isNameChar(QChar c)

@@ -1,5 +1,7 @@
 #include "data/TextCodec.h"
 
+#include <QStringEncoder>
+
 namespace {
 // Windows-1252 code points for bytes 0x80..0x9F; 0 marks bytes without a character.
 const char16_t kCp1252High[32] = {
@@ -86,4 +88,24 @@ QByteArray TextCodec::encode(const QString &text, Charset cs)
         out.append(mapped);
     }
     return out;
+}
+
+qsizetype TextCodec::encodedSpace(qsizetype length, Charset cs)
+{
+    return cs == Charset::Utf8 ? 3 * length : length;
+}
+
+qsizetype TextCodec::encodeInto(QStringView text, Charset cs, char *out)
+{
+    if (cs == Charset::Utf8) {
+        // A lone surrogate is an encoding error; stateless, so nothing carries over.
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        const char *end = utf8.appendToBuffer(out, text);
+        return utf8.hasError() ? -1 : end - out;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!fitsWindows1252(text[i].unicode(), out + i))
+            return -1;
+    }
+    return text.size();
 }

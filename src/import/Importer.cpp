@@ -6,6 +6,8 @@
 #include "data/SqlQuery.h"
 #include "import/ImportRows.h"
 
+#include <QElapsedTimer>
+
 #include <limits>
 
 namespace {
@@ -267,25 +269,27 @@ void Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &
     SqlBatch batch(m_app.DMod.SQLConnection, QLatin1String(m.import.insertSql));
     const int firstId = m_app.ids.GetNextFreeID(QLatin1String(m.table));
     QVector<QVariant> values(plan.names.size());
-    // The time stamp is taken per row; its text changes once a second.
-    qint64 stampSecond = std::numeric_limits<qint64>::min();
-    QString stamp;
+    // The time stamp is taken per row to the second. Reading the clock costs
+    // a time-zone lookup, so it is read again only once a monotonic timer
+    // says the second it gave is over.
+    QElapsedTimer sinceStamp;
+    qint64 stampLastsMs = -1;
+    QVariant stamp;
     for (int r = 0; r < plan.rows; ++r) {
         for (int p = 0; p < plan.names.size(); ++p) {
             switch (plan.kinds.at(p)) {
             case Plan::Kind::Id:
                 values[p] = firstId + r;
                 break;
-            case Plan::Kind::Time: {
-                const QDateTime now = m_clock.now();
-                const qint64 second = now.toSecsSinceEpoch();
-                if (second != stampSecond) {
-                    stampSecond = second;
+            case Plan::Kind::Time:
+                if (stampLastsMs < 0 || sinceStamp.elapsed() >= stampLastsMs) {
+                    const QDateTime now = m_clock.now();
+                    sinceStamp.start();
+                    stampLastsMs = 1000 - now.time().msec();
                     stamp = TimeStamp::format(now);
                 }
                 values[p] = stamp;
                 break;
-            }
             case Plan::Kind::Location:
                 values[p] = plan.locations.at(r);
                 break;

@@ -298,6 +298,8 @@ private slots:
                                             << QVariantMap{{"n", QString(101, QLatin1Char('x'))}} << "truncation";
         QTest::newRow("number that is not a number") << "update strains set strainno = :n where id = 1"
                                                      << QVariantMap{{"n", QStringLiteral("12a")}} << "conversion";
+        QTest::newRow("number beyond an integer column") << "update strains set strainno = :n where id = 1"
+                                                        << QVariantMap{{"n", Q_INT64_C(2147483648)}} << "overflow";
         QTest::newRow("LENGTHBP on PLASMID") << "update plasmid set lengthbp = :n where id = 1"
                                              << QVariantMap{{"n", QStringLiteral("5")}} << "LENGTHBP";
     }
@@ -786,6 +788,103 @@ private slots:
         QCOMPARE(q.exec(), 2);
         q.setSql(QStringLiteral("delete from species where id = 2"));
         QCOMPARE(q.exec(), 1);
+    }
+
+    // A batch binds every row into the buffers of the rows before it: each
+    // row must still read back as its own values, whatever came before.
+    void batchRowsKeepTheirOwnValues()
+    {
+        exec(QStringLiteral("recreate table batchrows (id integer not null, t varchar(300), n integer, "
+                            "old varchar(300) character set none)"));
+        const QString accents = QString(150, QChar(0xE9)) + QString(150, QChar(0x65E5));   // 2 and 3 bytes each
+        const QVector<QVector<QVariant>> rows{
+            {1, accents, 123456, QString(300, QChar(0x20AC))},
+            {2, QStringLiteral("ab"), QVariant(), QStringLiteral("Müller €")},   // shorter after longer, null after a number
+            {3, QVariant(), QStringLiteral("42"), QVariant()},                  // null after text, a number as text
+            {4, QString(), -7, QString()},                                     // empty after null
+            {5, QStringLiteral("x"), 2147483647, QStringLiteral("Ångström")},
+        };
+        {
+            SqlBatch batch(dmod().SQLConnection, QStringLiteral("insert into batchrows values (:id, :t, :n, :old)"));
+            for (const QVector<QVariant> &row : rows)
+                batch.exec(row);
+            batch.commit();
+        }
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("select id, t, n, old from batchrows order by id"));
+        const RowSet got = q.select();
+        QCOMPARE(got.rowCount(), rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 1; c < 4; ++c) {
+                const QString where = QStringLiteral("row %1, column %2").arg(r + 1).arg(c);
+                const QVariant &expected = rows[r][c];
+                QVERIFY2(got.isNull(r, c) == expected.isNull(), qPrintable(where));
+                if (!expected.isNull())
+                    QVERIFY2(got.text(r, c) == expected.toString(), qPrintable(where + QStringLiteral(": ") + got.text(r, c)));
+            }
+        }
+    }
+
+    void unstorableTextIsRefusedBeforeTheRowIsWritten_data()
+    {
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("Windows-1252 column") << "old" << QStringLiteral("Œuf α-β 日本 αβ 😀")
+                                             << QStringLiteral("αβ日本😀");
+        QTest::newRow("UTF-8 column, lone high surrogate")
+            << "t" << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("c") << QString(QChar(0xD800));
+        QTest::newRow("UTF-8 column, low surrogate before high")
+            << "t" << QString(QChar(0xDC00)) + QChar(0xD800) << QString(QChar(0xDC00)) + QChar(0xD800);
+    }
+    void unstorableTextIsRefusedBeforeTheRowIsWritten()
+    {
+        QFETCH(QString, parameter);
+        QFETCH(QString, text);
+        QFETCH(QString, refused);
+        exec(QStringLiteral("recreate table batchrows (id integer not null, t varchar(300), "
+                            "old varchar(300) character set none)"));
+        {
+            SqlBatch batch(dmod().SQLConnection, QStringLiteral("insert into batchrows values (:id, :t, :old)"));
+            batch.exec({1, QStringLiteral("fine"), QStringLiteral("fine")});
+            QVector<QVariant> row{2, QStringLiteral("t"), QStringLiteral("old")};
+            row[parameter == QLatin1String("t") ? 1 : 2] = text;
+            try {
+                batch.exec(row);
+                QFAIL("a text the column cannot hold was bound");
+            } catch (const UnstorableTextError &e) {
+                QCOMPARE(e.parameter(), parameter);
+                QCOMPARE(e.characters(), refused);
+            }
+            // The batch goes on after a refused row.
+            batch.exec({3, QStringLiteral("Müller"), QStringLiteral("Müller €")});
+            batch.commit();
+        }
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("select id, t, old from batchrows order by id"));
+        const RowSet rows = q.select();
+        QStringList got;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            got << rows.text(r, 0) + QLatin1Char('=') + rows.text(r, 1) + QLatin1Char('/') + rows.text(r, 2);
+        QCOMPARE(got, (QStringList{"1=fine/fine", "3=Müller/Müller €"}));
+    }
+
+    // A fetch broken off, by the database or by the caller once the first row
+    // is in, leaves the cursor open; the next run of the statement must work.
+    void statementRunsAgainAfterABrokenFetch()
+    {
+        for (int id : {1, 2, 3})
+            exec(QStringLiteral("insert into species (id, name) values (:id, 'x')"), {{"id", id}});
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("select 6 / (id - cast(:k as integer)) from species order by id"));
+        q.bindValue(QStringLiteral("k"), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.select());
+        q.bindValue(QStringLiteral("k"), 0);
+        QVERIFY_THROWS_EXCEPTION(CryoError, q.select([] { throw CryoError(QStringLiteral("stopped")); }));
+        q.bindValue(QStringLiteral("k"), 0);
+        const RowSet rows = q.select();
+        QCOMPARE(rows.rowCount(), 3);
+        QCOMPARE(rows.intValue(2, 0), 2);
     }
 
     void idAllocation()

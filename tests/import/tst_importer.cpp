@@ -2,6 +2,7 @@
 // insert of every module, and all-or-nothing when a row is refused.
 
 #include "DbFixture.h"
+#include "../records/LegacyDatabase.h"
 
 #include "base/TimeStamp.h"
 #include "context/AppContext.h"
@@ -79,6 +80,7 @@ private slots:
     void readOnlyUserRefused();
     void previewShowsTitlesLocationAndSpecies();
     void locationsAndSpeciesByName();
+    void windows1252DatabaseRefusesUnstorableText();
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
@@ -350,6 +352,49 @@ void TestImporter::locationsAndSpeciesByName()
         QVERIFY(e.reason().contains(QLatin1String("Fridge")));
     }
     QCOMPARE(m_db.tableSnapshot(QStringLiteral("STRAINS")), before);
+}
+
+// A database of an older installation holds Windows-1252 only: a row with
+// other characters imports nothing and names its line and field.
+void TestImporter::windows1252DatabaseRefusesUnstorableText()
+{
+    TestFolder folder;
+    makeLegacyDatabase(folder.databasePath());
+    AppContext app(folder.path());
+    app.settings.CreateInifile();
+    app.SetLoggedInUser(QStringLiteral("tester"));
+    app.DataModuleCreate();
+    app.DMod.LoadData();
+    QStringList names{QStringLiteral("Müller €"), QStringLiteral("Œuf α-β 日本"), QStringLiteral("Ångström")};
+    const auto requestFor = [&names] {
+        ImportRequest r;
+        r.module = Module::Strain;
+        r.set(QStringLiteral("strainno"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        r.set(QStringLiteral("name"), names);
+        r.set(QStringLiteral("genotype"), {QStringLiteral("ura3-52 «lab»"), QStringLiteral("his3"), QString()});
+        return r;
+    };
+    Importer importer(app, m_clock);
+    try {
+        importer.run(requestFor());
+        QFAIL("a text the database cannot hold was imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), 2);
+        QCOMPARE(e.field(), QStringLiteral("Name"));
+        QVERIFY2(e.reason().contains(QStringLiteral("αβ日本")), qPrintable(e.reason()));
+    }
+    SqlQuery q(app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select count(*) from strains"));
+    QCOMPARE(q.scalar().toInt(), 0);
+
+    names[1] = QStringLiteral("Œuf");
+    QCOMPARE(importer.run(requestFor()).rows, 3);
+    q.setSql(QStringLiteral("select name, genotype from strains order by strainno"));
+    const RowSet rows = q.select();
+    QCOMPARE(rows.rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(rows.text(r, 0), names.at(r));
+    QCOMPARE(rows.text(0, 1), QStringLiteral("ura3-52 «lab»"));
 }
 
 QTEST_GUILESS_MAIN(TestImporter)
