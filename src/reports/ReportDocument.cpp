@@ -37,10 +37,15 @@ void ReportDocument::startPage()
 
 quint32 ReportDocument::addText(QStringView text, quint32 *length)
 {
-    const quint32 offset = quint32(m_texts.size());
     const QByteArray bytes = text.toUtf8();
-    m_texts.append(bytes);
     *length = quint32(bytes.size());
+    // A text that came before is shared: markers, projects, places and labels repeat a lot.
+    const auto known = m_textIndex.constFind(bytes);
+    if (known != m_textIndex.cend())
+        return *known;
+    const quint32 offset = quint32(m_texts.size());
+    m_texts.append(bytes);
+    m_textIndex.insert(bytes, offset);
     return offset;
 }
 
@@ -49,6 +54,7 @@ void ReportDocument::squeeze()
     m_items.shrink_to_fit();
     m_pages.shrink_to_fit();
     m_texts.squeeze();
+    m_textIndex = {};
 }
 
 void ReportDocument::addItem(const Item &item)

@@ -3,6 +3,7 @@
 #include "reports/ReportTemplate.h"
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -11,7 +12,7 @@ class Dataset;
 class QPainter;
 
 // A built report: pages as light lists of positioned items in millimetres,
-// with every text kept once, as UTF-8, in one arena. Pages are drawn only when shown or
+// with every distinct text kept once, as UTF-8, in one arena. Pages are drawn only when shown or
 // exported, so a report of thousands of pages stays small.
 class ReportDocument
 {
@@ -57,6 +58,7 @@ private:
     std::vector<Item> m_items;
     std::vector<Page> m_pages;
     QByteArray m_texts;
+    QHash<QByteArray, quint32> m_textIndex;   // while building
 };
 
 // The records a build reads: a dataset's rows, all of them or a chosen list.
