@@ -4,12 +4,17 @@
 #include "app/widgets/TFm.h"
 #include "base/widgets/Themes.h"
 #include "base/IniFile.h"
+#include "browse/DatasetModel.h"
+#include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/HighlightDelegate.h"
+#include "browse/widgets/ModulePage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -24,6 +29,48 @@ QByteArray bytes(const QString &path)
 bool platformLook()
 {
     return qApp->styleSheet().isEmpty() && QApplication::palette() == QApplication::style()->standardPalette();
+}
+
+// Three rows: a plain one, a highlighted record and a selected one.
+void fillGrid(QTableView *grid)
+{
+    auto *model = new QStandardItemModel(3, 2, grid);
+    for (int r = 0; r < 3; ++r) {
+        model->setItem(r, 0, new QStandardItem(QStringLiteral("WMH %1").arg(r)));
+        model->setItem(r, 1, new QStandardItem(QStringLiteral("ura3 leu2")));
+    }
+    model->setData(model->index(1, 0), true, DatasetModel::HighlightRole);
+    model->setData(model->index(1, 1), true, DatasetModel::HighlightRole);
+    grid->setModel(model);
+    grid->setItemDelegate(new HighlightDelegate(grid));
+    grid->resize(300, 150);
+    grid->selectRow(2);
+}
+
+struct CellColours
+{
+    QColor background;   // what lies behind the text
+    QColor text;         // the drawn pixel farthest from that background
+};
+
+// Reads the colours a cell was actually drawn in.
+CellColours drawnColours(QTableView *grid, int row)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    CellColours out{QColor(image.pixel(cell.left() + 1, cell.top() + 1)), {}};
+    double best = 0;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        for (int x = cell.left() + 1; x < cell.right(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            const double ratio = Themes::contrast(pixel, out.background);
+            if (ratio > best) {
+                best = ratio;
+                out.text = pixel;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -135,6 +182,73 @@ private slots:
             QVERIFY2(Themes::contrast(grey, p.color(role)) >= 2.5, qPrintable(QString::number(role)));
         // Every colour of the sheet filled in.
         QVERIFY2(!Themes::styleSheet(*t).contains(QLatin1Char('@')), qPrintable(Themes::styleSheet(*t)));
+    }
+
+    // What the user sees in the grids: the rows as drawn, not the palette
+    // alone, whether the theme was there before the window or came later.
+    void gridsDrawnReadable_data()
+    {
+        QTest::addColumn<QString>("before");   // the look the window is built in
+        QTest::addColumn<QString>("chosen");   // then chosen in the menu; empty: none
+        for (const Themes::Theme &t : Themes::all()) {
+            const QString name = QString::fromLatin1(t.name);
+            QTest::addRow("%s at start", t.name) << name << QString();
+            QTest::addRow("%s after the platform look", t.name) << QStringLiteral("Windows") << name;
+            QTest::addRow("%s chosen again", t.name) << name << name;
+        }
+        QTest::newRow("light after dark") << "Carbon" << "Aqua Light Slate";
+        QTest::newRow("dark after light") << "Aqua Light Slate" << "Golden Graphite";
+    }
+    void gridsDrawnReadable()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, chosen);
+        TestFolder folder(TestFolder::WithoutDatabase);
+        ScriptedUi ui;
+        Themes::apply(before);
+        TFm window;
+        ThemeMenu menu(folder.path(), window.mainMenu().carbon, window.mainMenu().lightAqua, ui);
+        QTableView *strains = window.modulePage(Module::Strain)->grid();   // drawn on the button colour
+        const QList<QTableView *> grids = {
+            strains,
+            window.modulePage(Module::Antibody)->grid(),
+            window.customPage(Module::Plasmid)->grid(),
+            window.speciesList().grid,
+            new QTableView(&window),   // a grid with no rules of its own, as in the import
+        };
+        for (QTableView *grid : grids)
+            fillGrid(grid);
+        window.show();
+        if (!chosen.isEmpty()) {
+            for (QTableView *grid : grids)
+                grid->viewport()->grab();   // drawn once in the old look
+            menu.SetThemeType(chosen);
+            QCOMPARE(Themes::current(), chosen);
+        }
+        QVERIFY(ui.errors.isEmpty());
+        const Themes::Theme *theme = Themes::find(Themes::current());
+        QVERIFY(theme);
+
+        for (QTableView *grid : grids) {
+            const QString what = grid->objectName().isEmpty() ? QStringLiteral("plain grid") : grid->objectName();
+            const CellColours plain = drawnColours(grid, 0);
+            QVERIFY2(Themes::contrast(plain.text, plain.background) >= 4.5,
+                     qPrintable(QStringLiteral("%1, plain row: text %2 on %3")
+                                    .arg(what, plain.text.name(), plain.background.name())));
+            // The rows lie on the theme's own surface, not on a leftover of the old one.
+            QVERIFY2(plain.background == (grid == strains ? theme->button : theme->base),
+                     qPrintable(QStringLiteral("%1: rows drawn on %2").arg(what, plain.background.name())));
+
+            const CellColours marked = drawnColours(grid, 1);
+            QCOMPARE(marked.background, HighlightDelegate::highlightColor());
+            QVERIFY2(Themes::contrast(marked.text, marked.background) >= 4.5, qPrintable(what));
+            QVERIFY2(Themes::contrast(marked.background, plain.background) >= 2.5, qPrintable(what));
+
+            const CellColours selected = drawnColours(grid, 2);
+            QVERIFY2(Themes::contrast(selected.text, selected.background) >= 4.5,
+                     qPrintable(QStringLiteral("%1, selected row: text %2 on %3")
+                                    .arg(what, selected.text.name(), selected.background.name())));
+        }
     }
 
     void contrastFormula()

@@ -21,6 +21,7 @@ namespace {
 
 // Recomputes the grid palette from the application palette, so a theme
 // switch at run time keeps the selection rule and the background colour.
+// A switch ends with a style change after the new palette is in place.
 class GridPaletteRule : public QObject
 {
 public:
@@ -63,6 +64,11 @@ private:
                              palette.color(QPalette::Inactive, QPalette::Text));
         }
         m_grid->setPalette(palette);
+        // The rows are painted on the viewport's Base. Under a style sheet the
+        // viewport no longer inherits the grid's palette: it keeps the copy the
+        // style made when it last polished the grid, which can be the previous
+        // theme's. So it gets the same palette here.
+        m_grid->viewport()->setPalette(palette);
     }
 
     QTableView *m_grid;
