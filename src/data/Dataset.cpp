@@ -77,9 +77,7 @@ void ServerQuery::open()
 {
     if (m_active)
         return;
-    // A list read in the background is checked where it is read, prepared there once.
-    if (!m_inBackground)
-        m_statement.prepare();
+    m_statement.prepare();
     m_active = true;
 }
 
@@ -92,6 +90,29 @@ RowSet ServerQuery::fetch(const std::function<void()> &answered)
     if (readsInStoredOrder())
         rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
     return rows;
+}
+
+bool ServerQuery::sortsAllFirst()
+{
+    if (m_planSql != m_sql) {
+        m_planSql = m_sql;
+        m_sortsAll = m_statement.plan().contains(QLatin1String("SORT"), Qt::CaseInsensitive);
+    }
+    return m_sortsAll;
+}
+
+bool ServerQuery::fetchHead(int rows, int waitMs, RowSet *head)
+{
+    m_statement.clearBindings();
+    for (const auto &pair : m_bindings)
+        m_statement.bindValue(pair.first, pair.second);
+    const bool whole = m_statement.selectInBlocks(rows, rows, waitMs, {}, [head](RowSet &&block) {
+        *head = std::move(block);
+        return false;
+    }, false);
+    if (readsInStoredOrder())
+        head->setRecordKeyColumn(head->columnIndex(recordKeyColumn()));
+    return whole;
 }
 
 int ServerQuery::positionOf(qint64 id)
@@ -197,6 +218,14 @@ void Dataset::refresh()
 {
     stopFetch();
     if (m_query->fetchesInBackground() && m_query->knowsRows()) {
+        // A list that fits in one block is read here at once; only a longer
+        // one is read again by a worker, from its own snapshot.
+        RowSet head;
+        if (!m_query->sortsAllFirst()
+            && m_query->fetchHead(BackgroundFetch::kFirstRows, BackgroundFetch::kFirstWaitMs, &head)) {
+            setRows(std::move(head));   // a refused statement threw, leaving the old rows
+            return;
+        }
         BackgroundFetch *fetch = nullptr;
         try {
             fetch = &m_query->startBackgroundFetch([this] {
@@ -267,6 +296,8 @@ void Dataset::takeArrivedRows(int waitMs)
     for (const RowSet &block : taken.blocks)
         appendRows(block);
     if (taken.ended) {
+        // The blocks were copied into the list: the chunks they leave need not stay.
+        RowSet::releaseSpareChunks();
         m_fetching = false;
         emit fetchEnded();
         if (!taken.error.isEmpty())

@@ -36,6 +36,12 @@ public:
 
     // Every row; answered as for SqlQuery::select.
     RowSet fetch(const std::function<void()> &answered = {});
+    // At most rows rows, or what came within waitMs once rows arrive; true
+    // when that is every row the statement selects.
+    bool fetchHead(int rows, int waitMs, RowSet *head);
+    // The database sorts every row before it gives the first (no index
+    // serves the order): reading a head first would sort them twice.
+    bool sortsAllFirst();
     // Long lists read their rows on a worker thread (see BackgroundFetch).
     void setFetchesInBackground(bool on) { m_inBackground = on; }
     bool fetchesInBackground() const { return m_inBackground; }
@@ -77,6 +83,8 @@ private:
     QString m_where;
     QStringList m_orderColumns;
     bool m_inBackground = false;
+    QString m_planSql;   // the text m_sortsAll was found for
+    bool m_sortsAll = false;
     std::unique_ptr<BackgroundFetch> m_background;
 };
 

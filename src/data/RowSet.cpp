@@ -112,6 +112,15 @@ public:
             m_free.push_back(std::move(bytes));
     }
 
+    void clear()
+    {
+        std::vector<std::unique_ptr<char[]>> spare;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            spare.swap(m_free);
+        }
+    }
+
 private:
     static constexpr size_t kKept = 32;
     std::mutex m_lock;
@@ -119,6 +128,11 @@ private:
 };
 
 } // namespace
+
+void RowSet::releaseSpareChunks()
+{
+    ChunkPool::instance().clear();
+}
 
 RowSet::RowSet(QVector<Column> columns)
     : m_columns(std::move(columns))

@@ -73,6 +73,9 @@ public:
     void setBytes(int col, const char *data, int size);
 
     size_t memoryUsed() const;
+    // Gives back the chunks kept for the next fetch (after a long reading
+    // whose blocks were copied into their list and let go).
+    static void releaseSpareChunks();
 
 private:
     // How a column's values are written: a varint (zigzag, plus one), a tag

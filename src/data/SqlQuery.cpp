@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <functional>
 #include <algorithm>
@@ -658,15 +659,19 @@ RowSet SqlQuery::select(const std::function<void()> &answered)
     return rows;
 }
 
-void SqlQuery::selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
-                              const std::function<bool(RowSet &&)> &deliver)
+bool SqlQuery::selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
+                              const std::function<bool(RowSet &&)> &deliver, bool snapshot)
 {
     const QVector<QVariant> values = boundValues();
     m_connection->checkFileUnchanged(FbConnection::Use::Read);
-    FbTransaction tr(*m_connection, FbTransaction::Snapshot{});
-    Prepared &p = prepared(tr);
+    std::optional<FbTransaction> tr;
+    if (snapshot)
+        tr.emplace(*m_connection, FbTransaction::Snapshot{});
+    else
+        tr.emplace(*m_connection, true);
+    Prepared &p = prepared(*tr);
     p.statement.bind(values, p.names);
-    p.statement.execute(tr.handle());
+    p.statement.execute(tr->handle());
     bool stopped = false;
     const Statement::Blocks blocks{std::max(firstRows, 1), std::max(blockRows, 1), waitMs, opened,
                                    [&](RowSet &&rows) {
@@ -675,9 +680,11 @@ void SqlQuery::selectInBlocks(int firstRows, int blockRows, int waitMs, const st
                                    }};
     RowSet rest = p.statement.fetchAll({}, &blocks);
     p.statement.closeCursor();
-    tr.commit();
-    if (!stopped)
-        deliver(std::move(rest));
+    tr->commit();
+    if (stopped)
+        return false;
+    deliver(std::move(rest));
+    return true;
 }
 
 QVariant SqlQuery::scalar()

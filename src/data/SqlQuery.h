@@ -44,13 +44,14 @@ public:
     // has answered the first fetch, before any row is kept: a caller can let
     // go of rows it no longer needs without losing them to a refused statement.
     RowSet select(const std::function<void()> &answered = {});
-    // Runs a SELECT in one read-only snapshot and hands its rows to deliver
+    // Runs a SELECT (in one read-only snapshot when asked) and hands its rows to deliver
     // in blocks as they arrive: the first of firstRows rows, then of
     // blockRows each, a smaller one whenever waitMs passed with rows in
     // hand, and last what is left (perhaps none). opened gets the columns
-    // (no rows) once the statement runs. deliver returns false to stop reading.
-    void selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
-                        const std::function<bool(RowSet &&)> &deliver);
+    // (no rows) once the statement runs. deliver returns false to stop
+    // reading. True when every row was handed over.
+    bool selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
+                        const std::function<bool(RowSet &&)> &deliver, bool snapshot = true);
     // First column of the first row; an invalid QVariant when there is none or it is null.
     QVariant scalar();
 
