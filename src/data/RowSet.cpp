@@ -10,8 +10,18 @@
 #include <limits>
 #include <mutex>
 
-
 namespace {
+
+int encodeVarint(quint64 u, char *out)
+{
+    int n = 0;
+    while (u >= 0x80) {
+        out[n++] = char(u | 0x80);
+        u >>= 7;
+    }
+    out[n++] = char(u);
+    return n;
+}
 
 // Integers as a varint of their zigzag code plus one, leaving the byte 0 for
 // null. The code of INT64_MIN plus one needs a 65th bit: its tenth byte
@@ -23,25 +33,7 @@ int encodeInt(qint64 v, char *out)
         out[9] = 0x02;
         return 10;
     }
-    quint64 u = ((quint64(v) << 1) ^ quint64(v >> 63)) + 1;
-    int n = 0;
-    while (u >= 0x80) {
-        out[n++] = char(u | 0x80);
-        u >>= 7;
-    }
-    out[n++] = char(u);
-    return n;
-}
-
-int encodeVarint(quint64 u, char *out)
-{
-    int n = 0;
-    while (u >= 0x80) {
-        out[n++] = char(u | 0x80);
-        u >>= 7;
-    }
-    out[n++] = char(u);
-    return n;
+    return encodeVarint(((quint64(v) << 1) ^ quint64(v >> 63)) + 1, out);
 }
 
 inline quint64 readVarint(const char *&p)

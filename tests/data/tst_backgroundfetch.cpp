@@ -1,3 +1,4 @@
+#include "DatasetRows.h"
 #include "DbFixture.h"
 
 #include "browse/DatasetModel.h"
@@ -12,20 +13,6 @@
 namespace {
 
 constexpr int kStrains = 20000;
-
-QStringList snapshot(const Dataset &d)
-{
-    QStringList rows;
-    for (int r = 0; r < d.rowCount(); ++r) {
-        QStringList cells;
-        for (int f = 0; f < d.fieldCount(); ++f) {
-            const QVariant v = d.value(r, f);
-            cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 enum class Write { Add, Delete, EditMoves };
 
@@ -49,7 +36,7 @@ private:
     {
         query().setFetchesInBackground(false);
         strains().refresh();
-        const QStringList rows = snapshot(strains());
+        const QStringList rows = datasetRows(strains());
         query().setFetchesInBackground(true);
         return rows;
     }
@@ -101,7 +88,7 @@ private slots:
         QVERIFY(!strains().isFetching());
         QVERIFY(appended.size() >= 1);
         QCOMPARE(model.rowCount(), kStrains);
-        QCOMPARE(snapshot(strains()), expected);
+        QCOMPARE(datasetRows(strains()), expected);
     }
 
     // A write during the fetch waits for the fetch's end, then puts its row in
@@ -140,7 +127,7 @@ private slots:
         }
         m_db.dmod().recordChanged(0, id);
         QVERIFY(!strains().isFetching());
-        const QStringList after = snapshot(strains());
+        const QStringList after = datasetRows(strains());
         QCOMPARE(after, wholeRead());
         QCOMPARE(after.size(), kStrains + (write == Write::Add ? 1 : write == Write::Delete ? -1 : 0));
     }
@@ -154,16 +141,16 @@ private slots:
         strains().refresh();
         settle();
         QCOMPARE(strains().rowCount(), 1000);
-        QCOMPARE(snapshot(strains()), wholeRead());
+        QCOMPARE(datasetRows(strains()), wholeRead());
     }
 
     void aRefusedStatementKeepsTheRows()
     {
         settle();
-        const QStringList before = snapshot(strains());
+        const QStringList before = datasetRows(strains());
         query().setSql(QStringLiteral("select * from STRAINS order by NO_SUCH_COLUMN"));
         QVERIFY_THROWS_EXCEPTION(DbError, strains().refresh());
-        QCOMPARE(snapshot(strains()), before);
+        QCOMPARE(datasetRows(strains()), before);
         QVERIFY(!strains().isFetching());
     }
 

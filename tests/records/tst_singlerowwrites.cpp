@@ -1,3 +1,4 @@
+#include "DatasetRows.h"
 #include "DbFixture.h"
 
 #include "browse/SearchEngine.h"
@@ -42,21 +43,6 @@ private:
     std::unique_ptr<AppContext> m_app;
 
     static QString nameColumn(int module) { return QLatin1String(ModuleCatalog::module(module).nameColumn); }
-
-    // Every row of a list, every field as the grid shows it.
-    static QStringList snapshot(const Dataset &d)
-    {
-        QStringList rows;
-        for (int r = 0; r < d.rowCount(); ++r) {
-            QStringList cells;
-            for (int f = 0; f < d.fieldCount(); ++f) {
-                const QVariant v = d.value(r, f);
-                cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
-            }
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
 
     // Records 1..24 of the module, two species, numbers repeating across
     // them, some on the custom list; then a few deleted so that a new record
@@ -221,16 +207,16 @@ private slots:
         QSignalSpy customReloads(&custom, &Dataset::reloaded);
 
         this->write(module, Write(write));
-        const QStringList listAfter = snapshot(list);
-        const QStringList customAfter = snapshot(custom);
+        const QStringList listAfter = datasetRows(list);
+        const QStringList customAfter = datasetRows(custom);
         // A write costs its own rows, not a reload of either list.
         QCOMPARE(listReloads.count(), 0);
         QCOMPARE(customReloads.count(), 0);
 
         m_app->DMod.reload(m.chain);
         m_app->DMod.reload(m.customChain);
-        QCOMPARE(listAfter, snapshot(list));
-        QCOMPARE(customAfter, snapshot(custom));
+        QCOMPARE(listAfter, datasetRows(list));
+        QCOMPARE(customAfter, datasetRows(custom));
     }
 };
 
