@@ -156,6 +156,7 @@ int main(int argc, char **argv)
         AppContext context(dir.path() + QLatin1Char('/'));
         context.DMod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
         context.DMod.LoadData();
+        context.DMod.dataset(Chain::Strain).finishFetch();   // the rest of the strains, read in the background
         const Dataset &strains = context.DMod.dataset(Chain::Strain);
 
         ReportTemplate overview;
