@@ -81,11 +81,16 @@ void ServerQuery::open()
     m_active = true;
 }
 
+void ServerQuery::bindTo(SqlQuery &statement) const
+{
+    statement.clearBindings();
+    for (const auto &pair : m_bindings)
+        statement.bindValue(pair.first, pair.second);
+}
+
 RowSet ServerQuery::fetch(const std::function<void()> &answered)
 {
-    m_statement.clearBindings();
-    for (const auto &pair : m_bindings)
-        m_statement.bindValue(pair.first, pair.second);
+    bindTo(m_statement);
     RowSet rows = m_statement.select(answered);
     if (readsInStoredOrder())
         rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
@@ -103,9 +108,7 @@ bool ServerQuery::sortsAllFirst()
 
 bool ServerQuery::fetchHead(int rows, int waitMs, RowSet *head)
 {
-    m_statement.clearBindings();
-    for (const auto &pair : m_bindings)
-        m_statement.bindValue(pair.first, pair.second);
+    bindTo(m_statement);
     const bool whole = m_statement.selectInBlocks(rows, rows, waitMs, {}, [head](RowSet &&block) {
         *head = std::move(block);
         return false;
@@ -117,9 +120,7 @@ bool ServerQuery::fetchHead(int rows, int waitMs, RowSet *head)
 
 int ServerQuery::positionOf(qint64 id)
 {
-    m_idStatement.clearBindings();
-    for (const auto &pair : m_bindings)
-        m_idStatement.bindValue(pair.first, pair.second);
+    bindTo(m_idStatement);
     const RowSet ids = m_idStatement.select();
     for (int r = 0; r < ids.rowCount(); ++r)
         if (ids.intValue(r, 0) == id)
@@ -143,9 +144,7 @@ void ServerQuery::detachBackground()
 
 RowSet ServerQuery::fetchRow(qint64 id)
 {
-    m_rowStatement.clearBindings();
-    for (const auto &pair : m_bindings)
-        m_rowStatement.bindValue(pair.first, pair.second);
+    bindTo(m_rowStatement);
     m_rowStatement.bindValue(kRowId, id);
     RowSet rows = m_rowStatement.select();
     if (readsInStoredOrder())

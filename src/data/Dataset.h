@@ -69,6 +69,8 @@ public:
 
 private:
     void parse();
+    // The list's parameters onto one of its statements.
+    void bindTo(SqlQuery &statement) const;
 
     QString m_name;
     FbConnection *m_connection;
