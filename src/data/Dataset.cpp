@@ -241,6 +241,8 @@ void Dataset::refresh()
             // The rest is taken as it is announced, after this command.
             m_fetching = !whole;
             setRows(std::move(first));
+            if (m_fetching)
+                keyIndex(QStringLiteral("ID"));   // kept up as the rows arrive, for the writes
             return;
         }
     }
@@ -321,7 +323,10 @@ void Dataset::appendRows(const RowSet &block)
             m_logical[size_t(physicalFirst + r)] = first + r;
         }
     }
-    m_keyIndex.clear();
+    // The indexes grow with the list, so the first write after a long
+    // reading finds its row without indexing every row at once.
+    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
+        indexRows(it.key(), *it, first);
     if (m_current < 0)
         m_current = 0;
     emit rowsAppended(first, first + n - 1);
@@ -630,25 +635,50 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     return true;
 }
 
-int Dataset::rowForKey(const QString &field, qint64 key) const
+void Dataset::indexRows(const QString &field, QHash<qint64, int> &index, int fromRow) const
 {
-    const_cast<Dataset *>(this)->finishFetch();
+    const int f = fieldIndex(field);
+    if (f < 0)
+        return;
+    const Field &desc = m_fields[f];
+    const bool integer = desc.kind == Kind::Data && desc.column >= 0
+        && (m_rows.columns()[desc.column].type == RowSet::Type::Integer
+            || m_rows.columns()[desc.column].type == RowSet::Type::BigInt);
+    for (int r = fromRow; r < rowCount(); ++r) {
+        const int p = physical(r);
+        qint64 key;
+        if (integer) {
+            if (m_rows.isNull(p, desc.column))
+                continue;
+            key = m_rows.intValue(p, desc.column);
+        } else {
+            const QVariant v = value(r, f);
+            if (!v.isValid())
+                continue;
+            key = v.toLongLong();
+        }
+        if (index.find(key) == index.end())   // the first row wins
+            index.insert(key, p);
+    }
+}
+
+QHash<qint64, int> &Dataset::keyIndex(const QString &field) const
+{
     const QString k = field.toUpper();
     auto it = m_keyIndex.find(k);
     if (it == m_keyIndex.end()) {
         QHash<qint64, int> index;
-        const int f = fieldIndex(field);
-        if (f >= 0) {
-            index.reserve(rowCount());
-            for (int r = rowCount() - 1; r >= 0; --r) {   // the first row wins
-                const QVariant v = value(r, f);
-                if (v.isValid())
-                    index.insert(v.toLongLong(), physical(r));
-            }
-        }
+        index.reserve(rowCount());
+        indexRows(field, index, 0);
         it = m_keyIndex.insert(k, index);
     }
-    const int p = it->value(key, -1);
+    return *it;
+}
+
+int Dataset::rowForKey(const QString &field, qint64 key) const
+{
+    const_cast<Dataset *>(this)->finishFetch();
+    const int p = keyIndex(field).value(key, -1);
     if (p < 0)
         return -1;
     return m_reordered ? (size_t(p) < m_logical.size() ? m_logical[size_t(p)] : -1) : p;

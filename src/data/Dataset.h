@@ -203,6 +203,10 @@ private:
     };
 
     void mapColumns();
+    // The key index of field, made when first asked for.
+    QHash<qint64, int> &keyIndex(const QString &field) const;
+    // Adds the list's rows from fromRow on to index; a key held keeps its row.
+    void indexRows(const QString &field, QHash<qint64, int> &index, int fromRow) const;
     // Appends what the background fetch brought; waits up to waitMs for it.
     void takeArrivedRows(int waitMs = 0);
     void appendRows(const RowSet &block);

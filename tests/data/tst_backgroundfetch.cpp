@@ -174,6 +174,29 @@ private slots:
         QCOMPARE(counts.last(), kStrains);
     }
 
+    // The ID index grows with the blocks: every record, whichever block
+    // brought it, is found at its own row.
+    void everyIdFoundAtItsRowAfterTheFetch_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("stored order") << false;
+        QTest::newRow("sorted by name") << true;
+    }
+    void everyIdFoundAtItsRowAfterTheFetch()
+    {
+        QFETCH(bool, byName);
+        if (byName)
+            query().setSql(QStringLiteral("select * from STRAINS order by NAME, ID"));
+        startFetch();
+        settle();
+        for (qint64 id = 1; id <= kStrains; ++id) {
+            const int row = strains().rowForKey(QStringLiteral("ID"), id);
+            QVERIFY2(row >= 0, qPrintable(QString::number(id)));
+            QCOMPARE(strains().value(row, QStringLiteral("ID")).toLongLong(), id);
+        }
+        QCOMPARE(strains().rowForKey(QStringLiteral("ID"), kStrains + 1), -1);
+    }
+
     void selectAllInTheGridTakesEveryRow()
     {
         QTableView grid;
