@@ -1,6 +1,6 @@
 // The program's data paths against the bare client library on the same
 // database: each figure the median of alternating runs of the two, memory
-// measured in child processes that do nothing else.
+// measured in child processes that do nothing else, and the rows' own bytes.
 //   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
 #include "BenchSupport.h"
 #include "browse/SearchComposer.h"
@@ -233,6 +233,14 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
             bareFetch(bare, c.sql);
     });
 
+    // The strains' rows themselves: the program's list against the bytes a
+    // bare client keeps of the same rows.
+    std::vector<char> bareRows;
+    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).sql, QByteArray(), &bareRows);
+    const Figure held{"rows held (MiB)", double(dmod.dataset(Chain::Strain).memoryUsed()) / (1 << 20),
+                      double(bareRows.size()) / (1 << 20)};
+    std::vector<char>().swap(bareRows);
+
     // A selective search: one strain name in ten thousand.
     const SqlStatement search = SearchComposer::oneColumnModule(0, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
     const QByteArray pattern = search.params.first().second.toString().toUtf8();
@@ -277,6 +285,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     }, [&] { bareInsert(bare, next++); });
 
     figures.append(memory);
+    figures.append(held);
     return figures;
 }
 

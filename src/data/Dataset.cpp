@@ -275,6 +275,8 @@ void Dataset::setRows(RowSet rows, bool announced)
         emit aboutToReload();
     const int oldCurrent = m_current;
     m_rows = std::move(rows);
+    if (!m_fetching)
+        m_rows.squeeze();
     m_order.clear();
     m_logical.clear();
     m_reordered = false;
@@ -298,6 +300,7 @@ void Dataset::takeArrivedRows(int waitMs)
         appendRows(block);
     if (taken.ended) {
         // The blocks were copied into the list: the chunks they leave need not stay.
+        m_rows.squeeze();
         RowSet::releaseSpareChunks();
         m_fetching = false;
         emit fetchEnded();

@@ -472,7 +472,8 @@ void RowSet::finishRow()
         m_nextCol = columnCount();
     }
     if (!m_rowOwnChunk) {
-        m_fillUsed = m_rowEnd;
+        if (m_rowChunk == m_fillChunk)   // not a row of its own chunk finished before
+            m_fillUsed = m_rowEnd;
         return;
     }
     // A row of its own chunk gives back the room it grew into.
@@ -482,8 +483,29 @@ void RowSet::finishRow()
         std::memcpy(exact.data(), own.data(), m_rowEnd);
         m_chunkBytes -= own.capacity - exact.capacity;
         own = std::move(exact);
+        m_rowCapacity = m_rowEnd;
     }
     m_rowOwnChunk = false;
+}
+
+void RowSet::squeeze()
+{
+    if (m_rowCount > 0)
+        finishRow();
+    if (m_chunks.empty())
+        return;
+    Chunk &fill = m_chunks[m_fillChunk];
+    if (fill.capacity - m_fillUsed < 4096)
+        return;
+    Chunk exact{std::unique_ptr<char[]>(new char[std::max<size_t>(m_fillUsed, 1)]), m_fillUsed};
+    std::memcpy(exact.data(), fill.data(), m_fillUsed);
+    m_chunkBytes -= fill.capacity - exact.capacity;
+    if (fill.capacity == kChunkSize)
+        ChunkPool::instance().give(std::move(fill.bytes));
+    fill = std::move(exact);
+    m_fillCapacity = m_fillUsed;
+    if (m_rowChunk == m_fillChunk)
+        m_rowCapacity = m_fillUsed;
 }
 
 quint32 RowSet::addChunk(size_t capacity)
@@ -506,7 +528,7 @@ char *RowSet::room(size_t n)
     const size_t partial = m_rowEnd - m_rowStart;
     const size_t need = partial + n;
     const char *from = partial ? m_chunks[m_rowChunk].data() + m_rowStart : nullptr;
-    const size_t next = m_fillCapacity == 0 ? kFirstChunkSize : std::min<size_t>(kChunkSize, m_fillCapacity * 2);
+    const size_t next = std::min<size_t>(kChunkSize, std::max<size_t>(kFirstChunkSize, m_fillCapacity * 2));
     if (m_rowOwnChunk) {
         // The row has its chunk to itself: a larger one takes its place.
         Chunk &own = m_chunks[m_rowChunk];

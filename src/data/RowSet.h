@@ -72,6 +72,10 @@ public:
     void setBool(int col, bool v);
     void setBytes(int col, const char *data, int size);
 
+    // Ends filling: the room left after the last row is given back. Rows
+    // appended later go into a chunk of their own.
+    void squeeze();
+
     size_t memoryUsed() const;
     // Gives back the chunks kept for the next fetch (after a long reading
     // whose blocks were copied into their list and let go).

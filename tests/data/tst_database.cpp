@@ -548,6 +548,53 @@ private slots:
         QVERIFY(set.isNull(1, 2));
     }
 
+    // A filled set gives back the room after its last row, reads as before,
+    // and takes more rows afterwards.
+    void squeezedRowsReadBackAndTakeMore_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("textBytes");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("one short row") << 1 << 10;
+        QTest::newRow("rows over several chunks") << 12000 << 250;
+        QTest::newRow("last row longer than a chunk") << 3 << (3 << 20) / 2;
+    }
+    void squeezedRowsReadBackAndTakeMore()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, textBytes);
+        using T = RowSet::Type;
+        RowSet set({{QStringLiteral("I"), T::Integer}, {QStringLiteral("T"), T::Text, 0}});
+        const auto textOf = [textBytes](int r) { return QByteArray(textBytes, char('a' + r % 26)); };
+        size_t bytes = 0;
+        for (int r = 0; r < rows; ++r) {
+            set.beginRow();
+            set.setInt(0, r);
+            const QByteArray t = textOf(r);
+            set.setBytes(1, t.constData(), t.size());
+            bytes += size_t(t.size()) + 8;
+        }
+        set.squeeze();
+        set.squeeze();
+        const size_t locators = size_t((rows + 4095) / 4096) * 4096 * 4;
+        QVERIFY2(set.memoryUsed() <= bytes + locators + 4096 * 2,
+                 qPrintable(QStringLiteral("%1 bytes held for %2").arg(set.memoryUsed()).arg(bytes)));
+        RowSet more({{QStringLiteral("I"), T::Integer}, {QStringLiteral("T"), T::Text, 0}});
+        more.beginRow();
+        more.setInt(0, rows);
+        more.setBytes(1, textOf(rows).constData(), textBytes);
+        set.appendRow(more, 0);
+        set.beginRow();
+        set.setInt(0, rows + 1);
+        set.setBytes(1, textOf(rows + 1).constData(), textBytes);
+        QCOMPARE(set.rowCount(), rows + 2);
+        for (int r = 0; r < rows + 2; ++r) {
+            QCOMPARE(set.intValue(r, 0), qint64(r));
+            const auto raw = set.rawText(r, 1);
+            QVERIFY(QByteArray(raw.first, raw.second) == textOf(r));
+        }
+    }
+
     void rowsTakeLittleMoreThanTheirBytes()
     {
         // A hundred thousand rows shaped like strains: six integers, eight
