@@ -447,10 +447,10 @@ int Dataset::refreshRow(qint64 id)
     RowSet fetched = m_query->fetchRow(id);
     if (fetched.rowCount() == 0) {
         if (held >= 0) {
-            QHash<qint64, int> ids = m_keyIndex.value(idField);
-            ids.remove(id);
-            m_keyIndex.clear();
-            m_keyIndex.insert(idField, ids);
+            keepOnlyIdIndex();
+            auto ids = m_keyIndex.find(idField);
+            if (ids != m_keyIndex.end())
+                ids->remove(id);
             removeAt(held);
         }
         return -1;
@@ -474,9 +474,7 @@ int Dataset::refreshRow(qint64 id)
     m_rows.appendRow(fetched, 0);
     const int newPhysical = m_rows.rowCount() - 1;
     // Only the ID index follows the change; indexes on other fields are made again when asked.
-    QHash<qint64, int> ids = m_keyIndex.value(idField);
-    const bool hadIds = m_keyIndex.contains(idField);
-    m_keyIndex.clear();
+    keepOnlyIdIndex();
     if (held == *place) {
         materializeOrder();
         m_logical.resize(size_t(m_rows.rowCount()), -1);
@@ -494,10 +492,9 @@ int Dataset::refreshRow(qint64 id)
             emit currentMoved();
         }
     }
-    if (hadIds) {
-        ids.insert(id, newPhysical);
-        m_keyIndex.insert(idField, ids);
-    }
+    auto ids = m_keyIndex.find(idField);
+    if (ids != m_keyIndex.end())
+        ids->insert(id, newPhysical);
     return *place;
 }
 
@@ -638,7 +635,13 @@ bool Dataset::locate(const QString &field, const QVariant &value)
     return true;
 }
 
-void Dataset::indexRows(const QString &field, QHash<qint64, int> &index, int fromRow) const
+void Dataset::keepOnlyIdIndex()
+{
+    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end();)
+        it = it.key() == QLatin1String("ID") ? std::next(it) : m_keyIndex.erase(it);
+}
+
+void Dataset::indexRows(const QString &field, KeyIndex &index, int fromRow) const
 {
     const int f = fieldIndex(field);
     if (f < 0)
@@ -660,20 +663,17 @@ void Dataset::indexRows(const QString &field, QHash<qint64, int> &index, int fro
                 continue;
             key = v.toLongLong();
         }
-        if (index.find(key) == index.end())   // the first row wins
-            index.insert(key, p);
+        index.insertIfAbsent(key, p);   // the first row wins
     }
 }
 
-QHash<qint64, int> &Dataset::keyIndex(const QString &field) const
+KeyIndex &Dataset::keyIndex(const QString &field) const
 {
     const QString k = field.toUpper();
     auto it = m_keyIndex.find(k);
     if (it == m_keyIndex.end()) {
-        QHash<qint64, int> index;
-        index.reserve(rowCount());
-        indexRows(field, index, 0);
-        it = m_keyIndex.insert(k, index);
+        it = m_keyIndex.insert(k, KeyIndex());
+        indexRows(field, *it, 0);
     }
     return *it;
 }
@@ -681,7 +681,7 @@ QHash<qint64, int> &Dataset::keyIndex(const QString &field) const
 int Dataset::rowForKey(const QString &field, qint64 key) const
 {
     const_cast<Dataset *>(this)->finishFetch();
-    const int p = keyIndex(field).value(key, -1);
+    const int p = keyIndex(field).value(key);
     if (p < 0)
         return -1;
     return m_reordered ? (size_t(p) < m_logical.size() ? m_logical[size_t(p)] : -1) : p;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/BackgroundFetch.h"
+#include "data/KeyIndex.h"
 #include "data/RowSet.h"
 #include "data/SqlQuery.h"
 
@@ -204,9 +205,11 @@ private:
 
     void mapColumns();
     // The key index of field, made when first asked for.
-    QHash<qint64, int> &keyIndex(const QString &field) const;
+    KeyIndex &keyIndex(const QString &field) const;
     // Adds the list's rows from fromRow on to index; a key held keeps its row.
-    void indexRows(const QString &field, QHash<qint64, int> &index, int fromRow) const;
+    void indexRows(const QString &field, KeyIndex &index, int fromRow) const;
+    // Drops the key indexes but the ID's, which a one-row change keeps up.
+    void keepOnlyIdIndex();
     // Appends what the background fetch brought; waits up to waitMs for it.
     void takeArrivedRows(int waitMs = 0);
     void appendRows(const RowSet &block);
@@ -233,5 +236,5 @@ private:
     bool m_fetching = false;
     int m_current = -1;
     // Key to row of m_rows.
-    mutable QHash<QString, QHash<qint64, int>> m_keyIndex;
+    mutable QHash<QString, KeyIndex> m_keyIndex;
 };

@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
+#include <map>
+#include <random>
 #include <cstdio>
 #include <limits>
 #include <type_traits>
@@ -546,6 +549,70 @@ private slots:
         QVERIFY(set.isNull(1, 0));
         QVERIFY(!set.isNull(1, 1) && set.text(1, 1).isEmpty());
         QVERIFY(set.isNull(1, 2));
+    }
+
+    // The key index answers as a plain map would, whatever order and spread
+    // its keys come in; keys that fill their range take an array's room.
+    void keyIndexAnswersAsAMap_data()
+    {
+        QTest::addColumn<QVector<qint64>>("keys");
+        QTest::addColumn<bool>("compact");
+        QVector<qint64> ascending, descending, shuffled, thin, aroundZero;
+        for (qint64 k = 1; k <= 5000; ++k) {
+            ascending << k;
+            descending.prepend(k);
+            thin << k * 1000003;
+            aroundZero << (k % 2 ? k / 2 : -k / 2);
+        }
+        shuffled = ascending;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+        const qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+        QTest::newRow("ascending IDs") << ascending << true;
+        QTest::newRow("descending IDs") << descending << true;
+        QTest::newRow("IDs in no order (a list sorted by name)") << shuffled << true;
+        QTest::newRow("keys far apart") << thin << false;
+        QTest::newRow("around zero") << aroundZero << true;
+        QTest::newRow("extremes") << QVector<qint64>{hi, lo, 0, -1, 1, lo + 1, hi - 1} << false;
+    }
+    void keyIndexAnswersAsAMap()
+    {
+        QFETCH(QVector<qint64>, keys);
+        QFETCH(bool, compact);
+        KeyIndex index;
+        std::map<qint64, int> model;
+        const auto same = [&] {
+            QCOMPARE(index.count(), int(model.size()));
+            for (qint64 k : keys) {
+                const auto it = model.find(k);
+                QCOMPARE(index.value(k), it == model.end() ? -1 : it->second);
+                for (qint64 near : {k - 1, k + 1, k ^ (qint64(1) << 40)})
+                    if (!model.count(near))
+                        QCOMPARE(index.value(near), -1);
+            }
+        };
+        for (int i = 0; i < keys.size(); ++i) {
+            index.insertIfAbsent(keys[i], i);
+            model.emplace(keys[i], i);
+        }
+        for (int i = 0; i < keys.size(); ++i)
+            index.insertIfAbsent(keys[i], -5);   // held keys keep their rows
+        same();
+        if (compact)
+            QVERIFY2(index.memoryUsed() <= size_t(keys.size()) * 2 * sizeof(int) + 4096 * sizeof(int),
+                     qPrintable(QString::number(index.memoryUsed())));
+        for (int i = 0; i < keys.size(); i += 3) {
+            index.remove(keys[i]);
+            model.erase(keys[i]);
+        }
+        index.remove(keys.first());   // gone already
+        same();
+        for (int i = 0; i < keys.size(); i += 6) {
+            index.insert(keys[i], 100000 + i);
+            model[keys[i]] = 100000 + i;
+        }
+        index.insert(keys.last(), 7);   // replaced
+        model[keys.last()] = 7;
+        same();
     }
 
     // A filled set gives back the room after its last row, reads as before,
