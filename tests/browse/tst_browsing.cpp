@@ -238,6 +238,24 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("Searching"));
     }
 
+    // The box's "Search" prompt, still there after start-up, is not a text to
+    // look for: a title click or Enter before the user typed shows every record.
+    void promptIsNoSearchText()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        auto *edit = window().named<QLineEdit>("SearchEdit");
+        QCOMPARE(edit->text(), QStringLiteral("Search"));
+        QTableView *grid = window().modulePage(0)->grid();
+        clickTitle(grid, QStringLiteral("Name"));
+        QCOMPARE(column(grid, QStringLiteral("NAME")),
+                 QStringList({QStringLiteral("BL21 ABC"), QStringLiteral("Bäcker's yeast"), QStringLiteral("K-12 MG1655"),
+                              QStringLiteral("wild type")}));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(edit->text(), QStringLiteral("Search"));
+    }
+
     void customizeButtonLeavesTheSearchAlone_data()
     {
         QTest::addColumn<int>("rights");

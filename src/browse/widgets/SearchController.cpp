@@ -128,6 +128,13 @@ int SearchController::currentModule() const
     return target == SearchEngine::CustomListTarget ? m_engine.customPageModule() : target;
 }
 
+QString SearchController::searchText() const
+{
+    // The box's "Search" prompt is not a text the user looks for.
+    const QString text = m_edit->text();
+    return text == QLatin1String("Search") ? QString() : text;
+}
+
 void SearchController::runSearch()
 {
     // A module page shown by other means still searches what the target names.
@@ -139,7 +146,7 @@ void SearchController::runSearch()
     m_engine.setCustomPageModule(customShowing);
     const BusyCursor busy;
     try {
-        m_engine.runSearch(m_edit->text(), m_column->currentIndex(), m_entries, m_target->currentText(),
+        m_engine.runSearch(searchText(), m_column->currentIndex(), m_entries, m_target->currentText(),
                            m_column->currentText());
     } catch (const CryoError &e) {
         m_ui.showError(e.message());   // the log could not be written
@@ -178,7 +185,7 @@ void SearchController::titleClicked(int module, bool customList, int logicalColu
     grid->setUpdatesEnabled(false);
     const BusyCursor busy;
     try {
-        m_engine.titleClick(module, customList, field, m_edit->text(), m_column->currentIndex(),
+        m_engine.titleClick(module, customList, field, searchText(), m_column->currentIndex(),
                             m_column->currentText(), m_entries);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());

@@ -46,6 +46,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString searchText() const;
     void targetChosenByUser(int target);
     int currentModule() const;
 
