@@ -106,7 +106,7 @@ RowSet BackgroundFetch::first(bool *last)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWaitMs);
-    // A refusal comes before the statement runs, so until then it is waited for whatever it takes.
+    // A refusal comes when the statement is prepared, so until then it is waited for whatever it takes.
     while (m_blocks.empty() && !m_ended) {
         if (!m_opened)
             m_changed.wait(lock);

@@ -47,9 +47,9 @@ public:
     // What arrived since the last call, waiting up to waitMs for something.
     Taken take(int waitMs = 0);
     // Waits for the first block or the end, at most kFirstWaitMs once the
-    // statement runs (then the rows so far, perhaps none); throws DbError
-    // when the statement was refused before any row came. last tells whether
-    // the block is the whole result.
+    // statement is prepared (then the rows so far, perhaps none, as while the
+    // database sorts); throws DbError when the statement was refused before
+    // any row came. last tells whether the block is the whole result.
     RowSet first(bool *last);
 
     bool running() const { return m_thread.joinable() && !m_ended; }
@@ -72,7 +72,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RowSet> m_blocks;
-    std::optional<RowSet> m_opened;   // the columns, once the statement runs
+    std::optional<RowSet> m_opened;   // the columns, once the statement is accepted
     std::atomic<bool> m_ended{true};
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_announced{false};

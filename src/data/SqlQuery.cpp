@@ -237,15 +237,16 @@ public:
         std::function<bool(RowSet &&)> deliver;   // false stops the reading
     };
 
-    RowSet fetchAll(const std::function<void()> &afterFirst = {}, const Blocks *blocks = nullptr)
+    // Output columns of the described statement, and where each value goes in
+    // one buffer of total bytes (dates and other types set to arrive as text).
+    QVector<RowSet::Column> describe(std::vector<size_t> *offsets, size_t *total)
     {
         std::copy(m_describedOut.begin(), m_describedOut.end(), m_out->sqlvar);
         const int n = m_out->sqld;
         QVector<RowSet::Column> columns;
         columns.reserve(n);
-        // Output buffers, one block for all columns.
-        std::vector<size_t> offsets(n);
-        size_t total = 0;
+        offsets->assign(size_t(n), 0);
+        *total = 0;
         for (int i = 0; i < n; ++i) {
             XSQLVAR &v = m_out->sqlvar[i];
             RowSet::Column c;
@@ -294,10 +295,27 @@ public:
                 break;
             }
             columns << c;
-            offsets[i] = total;
-            total += size_t(v.sqllen) + 2 + 8;
-            total = (total + 7) & ~size_t(7);
+            (*offsets)[size_t(i)] = *total;
+            *total += size_t(v.sqllen) + 2 + 8;
+            *total = (*total + 7) & ~size_t(7);
         }
+        return columns;
+    }
+
+    // The result's columns, as fetchAll will fill them.
+    QVector<RowSet::Column> columns()
+    {
+        std::vector<size_t> offsets;
+        size_t total = 0;
+        return describe(&offsets, &total);
+    }
+
+    RowSet fetchAll(const std::function<void()> &afterFirst = {}, const Blocks *blocks = nullptr)
+    {
+        const int n = m_out->sqld;
+        std::vector<size_t> offsets;
+        size_t total = 0;
+        const QVector<RowSet::Column> columns = describe(&offsets, &total);
         std::vector<char> buffer(total + 8);
         std::vector<short> nulls(n);
         for (int i = 0; i < n; ++i) {
@@ -671,9 +689,13 @@ bool SqlQuery::selectInBlocks(int firstRows, int blockRows, int waitMs, const st
         tr.emplace(*m_connection, true);
     Prepared &p = prepared(*tr);
     p.statement.bind(values, p.names);
+    // Accepted once prepared and bound: a statement that sorts every row does
+    // that sorting inside execute, which a waiting caller need not sit through.
+    if (opened)
+        opened(RowSet(p.statement.columns()));
     p.statement.execute(tr->handle());
     bool stopped = false;
-    const Statement::Blocks blocks{std::max(firstRows, 1), std::max(blockRows, 1), waitMs, opened,
+    const Statement::Blocks blocks{std::max(firstRows, 1), std::max(blockRows, 1), waitMs, {},
                                    [&](RowSet &&rows) {
                                        stopped = !deliver(std::move(rows));
                                        return !stopped;

@@ -48,7 +48,7 @@ public:
     // in blocks as they arrive: the first of firstRows rows, then of
     // blockRows each, a smaller one whenever waitMs passed with rows in
     // hand, and last what is left (perhaps none). opened gets the columns
-    // (no rows) once the statement runs. deliver returns false to stop
+    // (no rows) once the statement is prepared, before it runs. deliver returns false to stop
     // reading. True when every row was handed over.
     bool selectInBlocks(int firstRows, int blockRows, int waitMs, const std::function<void(RowSet &&)> &opened,
                         const std::function<bool(RowSet &&)> &deliver, bool snapshot = true);

@@ -144,6 +144,24 @@ private slots:
         QCOMPARE(datasetRows(strains()), wholeRead());
     }
 
+    // A statement that sorts every row does its work before the first row
+    // comes: the command returns without it, and a new one stops it.
+    void aLongSortDoesNotHoldTheCommand()
+    {
+        settle();
+        // Each strain's rank counted the slow way: many seconds before any row.
+        query().setSql(QStringLiteral("select * from STRAINS where (select count(*) from STRAINS s2 "
+                                      "where s2.GENOTYPE <= STRAINS.GENOTYPE) > 0 order by NAME, ID"));
+        strains().refresh();
+        QVERIFY(strains().isFetching());
+        QCOMPARE(strains().rowCount(), 0);
+        query().setSql(QStringLiteral("select * from STRAINS where STRAINNO > 19990 order by NAME, ID"));
+        strains().refresh();
+        settle();
+        QCOMPARE(strains().rowCount(), 10);
+        QCOMPARE(datasetRows(strains()), wholeRead());
+    }
+
     void aRefusedStatementKeepsTheRows()
     {
         settle();
