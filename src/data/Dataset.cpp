@@ -218,9 +218,11 @@ void Dataset::refresh()
     stopFetch();
     if (m_query->fetchesInBackground() && m_query->knowsRows()) {
         // A list that fits in one block is read here at once; only a longer
-        // one is read again by a worker, from its own snapshot.
+        // one is read again by a worker, from its own snapshot. A sort or a
+        // text search goes to the worker straight away: either can keep the
+        // database busy long before it hands over a row.
         RowSet head;
-        if (!m_query->sortsAllFirst()
+        if (!m_query->sortsAllFirst() && !m_query->searchesText()
             && m_query->fetchHead(BackgroundFetch::kFirstRows, BackgroundFetch::kFirstWaitMs, &head)) {
             setRows(std::move(head));   // a refused statement threw, leaving the old rows
             return;

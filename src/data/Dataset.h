@@ -43,6 +43,9 @@ public:
     // The database sorts every row before it gives the first (no index
     // serves the order): reading a head first would sort them twice.
     bool sortsAllFirst();
+    // A text search: the database may read far between two hits, so the
+    // program's own attachment would wait with it.
+    bool searchesText() const { return m_where.contains(QLatin1String(" LIKE "), Qt::CaseInsensitive); }
     // Long lists read their rows on a worker thread (see BackgroundFetch).
     void setFetchesInBackground(bool on) { m_inBackground = on; }
     bool fetchesInBackground() const { return m_inBackground; }

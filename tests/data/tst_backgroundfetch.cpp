@@ -144,14 +144,23 @@ private slots:
         QCOMPARE(datasetRows(strains()), wholeRead());
     }
 
-    // A statement that sorts every row does its work before the first row
-    // comes: the command returns without it, and a new one stops it.
-    void aLongSortDoesNotHoldTheCommand()
+    // A statement that sorts every row, or a search whose hits lie far apart,
+    // keeps the database busy before the first row comes: the command returns
+    // without waiting for it, and a new one stops it.
+    void aLongReadingDoesNotHoldTheCommand_data()
     {
+        // Each strain's rank counted the slow way: many seconds of work.
+        const QString slow = QStringLiteral("(select count(*) from STRAINS s2 where s2.GENOTYPE <= STRAINS.GENOTYPE)");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("sort") << QStringLiteral("select * from STRAINS where %1 > 0 order by NAME, ID").arg(slow);
+        QTest::newRow("search with no hit near") << QStringLiteral(
+            "select * from STRAINS where UPPER(NAME) LIKE '%STRAIN 1%' and %1 < 0 order by STRAINNO, ID").arg(slow);
+    }
+    void aLongReadingDoesNotHoldTheCommand()
+    {
+        QFETCH(QString, sql);
         settle();
-        // Each strain's rank counted the slow way: many seconds before any row.
-        query().setSql(QStringLiteral("select * from STRAINS where (select count(*) from STRAINS s2 "
-                                      "where s2.GENOTYPE <= STRAINS.GENOTYPE) > 0 order by NAME, ID"));
+        query().setSql(sql);
         strains().refresh();
         QVERIFY(strains().isFetching());
         QCOMPARE(strains().rowCount(), 0);
