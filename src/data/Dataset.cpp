@@ -343,9 +343,13 @@ void Dataset::finishFetch()
         return;
     while (m_fetching) {
         takeArrivedRows(100);
-        if (waitObserver())
-            waitObserver()(*this, rowCount(), !m_fetching);
+        // The observer may take the last rows itself, when it lets queued
+        // announcements run: the end is told after the loop either way.
+        if (waitObserver() && m_fetching)
+            waitObserver()(*this, rowCount(), false);
     }
+    if (waitObserver())
+        waitObserver()(*this, rowCount(), true);
 }
 
 void Dataset::stopFetch()

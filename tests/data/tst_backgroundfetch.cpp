@@ -189,6 +189,8 @@ private slots:
         Dataset::setWaitObserver([&](const Dataset &, int rows, bool finished) {
             counts << rows;
             done = finished;
+            if (!finished)
+                QTest::qWait(30);   // as a progress window lets the arrivals in while it waits
         });
         startFetch();
         QVERIFY(strains().findRow(QStringLiteral("ID"), kStrains) >= 0);
