@@ -1,5 +1,6 @@
 // The program's data paths against the bare client library on the same
-// database: each figure the median of alternating runs of the two, memory
+// database: each figure the median of alternating runs of the two (the ratio
+// the median of each pair's own), memory
 // measured in child processes that do nothing else, and the rows' own bytes.
 //   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
 #include "BenchSupport.h"
@@ -139,6 +140,7 @@ struct Figure
     const char *name;
     double program;
     double bare;
+    double ratio = 0;   // the median of the runs' own ratios; 0: program / bare
 };
 
 // A child process: the RSS growth of holding the sign-in's strains, the
@@ -194,12 +196,15 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
 
     const auto alternate = [&](const char *name, const std::function<void()> &program,
                                const std::function<void()> &client) {
-        std::vector<double> p, b;
+        // Each run of the program is set against the bare client's run next
+        // to it: a machine that slows down for a while slows both.
+        std::vector<double> p, b, r;
         for (int i = 0; i < runs; ++i) {
             p.push_back(msOf(program));
             b.push_back(msOf(client));
+            r.push_back(b.back() > 0 ? p.back() / b.back() : 0);
         }
-        figures.append({name, median(p), median(b)});
+        figures.append({name, median(p), median(b), median(r)});
     };
 
     const auto finishAll = [&] {
@@ -331,7 +336,8 @@ int main(int argc, char **argv)
             for (const Figure &f : measure(path, rows, runs)) {
                 const bool memory = std::strstr(f.name, "MiB") != nullptr;
                 std::printf("%-28s %10d %11.1f%s %9.1f%s %7.2fx\n", f.name, rows, f.program, memory ? "   " : " ms",
-                            f.bare, memory ? "   " : " ms", f.bare > 0 ? f.program / f.bare : 0.0);
+                            f.bare, memory ? "   " : " ms",
+                            f.ratio > 0 ? f.ratio : f.bare > 0 ? f.program / f.bare : 0.0);
             }
             std::fflush(stdout);
             if (keep.isEmpty())
