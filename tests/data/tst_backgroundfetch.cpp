@@ -56,6 +56,16 @@ private:
         QTest::qWait(50);   // announcements of a stopped fetch, had they been left queued
     }
 
+    // A new statement read to its end, against a whole read of it.
+    void readAnew(const QString &sql, int rows)
+    {
+        query().setSql(sql);
+        strains().refresh();
+        settle();
+        QCOMPARE(strains().rowCount(), rows);
+        QCOMPARE(datasetRows(strains()), wholeRead());
+    }
+
     int attachments()
     {
         return m_db.scalar(QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0")).toInt();
@@ -137,11 +147,7 @@ private slots:
     void newStatementDuringTheFetchReplacesIt()
     {
         startFetch();
-        query().setSql(QStringLiteral("select * from STRAINS where STRAINNO > 19000 order by NAME, ID"));
-        strains().refresh();
-        settle();
-        QCOMPARE(strains().rowCount(), 1000);
-        QCOMPARE(datasetRows(strains()), wholeRead());
+        readAnew(QStringLiteral("select * from STRAINS where STRAINNO > 19000 order by NAME, ID"), 1000);
     }
 
     // A statement that sorts every row, or a search whose hits lie far apart,
@@ -164,11 +170,7 @@ private slots:
         strains().refresh();
         QVERIFY(strains().isFetching());
         QCOMPARE(strains().rowCount(), 0);
-        query().setSql(QStringLiteral("select * from STRAINS where STRAINNO > 19990 order by NAME, ID"));
-        strains().refresh();
-        settle();
-        QCOMPARE(strains().rowCount(), 10);
-        QCOMPARE(datasetRows(strains()), wholeRead());
+        readAnew(QStringLiteral("select * from STRAINS where STRAINNO > 19990 order by NAME, ID"), 10);
     }
 
     void aRefusedStatementKeepsTheRows()
