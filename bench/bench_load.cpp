@@ -143,8 +143,8 @@ struct Figure
     double ratio = 0;   // the median of the runs' own ratios; 0: program / bare
 };
 
-// A child process: the RSS growth of holding the sign-in's strains, the
-// program's way or the bare client's.
+// A child process: the RSS growth of the sign-in's reading, every list held,
+// the program's way or the bare client's.
 int childMemory(const QString &path, bool program)
 {
     const long before = rssKiB();
@@ -156,10 +156,12 @@ int childMemory(const QString &path, bool program)
             dmod.dataset(Chain(c)).finishFetch();
         std::printf("%ld\n", rssKiB() - before);
     } else {
+        // The same statements as the sign-in, every row's bytes kept.
         FbConnection conn;
         conn.open({path, QStringLiteral("SYSDBA"), QString()});
         std::vector<char> bytes;
-        bareFetch(conn, ModuleCatalog::chain(Chain::Strain).sql, QByteArray(), &bytes);
+        for (const ChainDesc &c : ModuleCatalog::chains())
+            bareFetch(conn, c.sql, QByteArray(), &bytes);
         std::printf("%ld\n", rssKiB() - before);
     }
     std::fflush(stdout);
@@ -197,11 +199,18 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     const auto alternate = [&](const char *name, const std::function<void()> &program,
                                const std::function<void()> &client) {
         // Each run of the program is set against the bare client's run next
-        // to it: a machine that slows down for a while slows both.
+        // to it: a machine that slows down for a while slows both. Which of
+        // the two goes first changes from pair to pair, so a machine slowing
+        // down or speeding up over a pair favours neither side.
         std::vector<double> p, b, r;
         for (int i = 0; i < runs; ++i) {
-            p.push_back(msOf(program));
-            b.push_back(msOf(client));
+            if (i % 2 == 0) {
+                p.push_back(msOf(program));
+                b.push_back(msOf(client));
+            } else {
+                b.push_back(msOf(client));
+                p.push_back(msOf(program));
+            }
             r.push_back(b.back() > 0 ? p.back() / b.back() : 0);
         }
         figures.append({name, median(p), median(b), median(r)});

@@ -6,9 +6,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -77,28 +84,33 @@ bool isNullAt(const char *p)
     return !p || *p == 0;
 }
 
+} // namespace
+
 // Full-size chunks of rows let go, kept for the rows fetched next: a reload
 // lets go of the old rows just before the new ones arrive, and every fresh
 // page costs a fault. Rows are filled and let go on any thread.
-class ChunkPool
+class RowSet::Pool
 {
 public:
-    static ChunkPool &instance()
+    static Pool &instance()
     {
-        static ChunkPool *pool = new ChunkPool;   // outlives every static RowSet
+        static Pool *pool = new Pool;   // outlives every static RowSet
         return *pool;
     }
-    std::unique_ptr<char[]> take()
+    Bytes take()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_free.empty())
-            return nullptr;
-        std::unique_ptr<char[]> bytes = std::move(m_free.back());
+            return Bytes();
+        Bytes bytes = std::move(m_free.back());
         m_free.pop_back();
         return bytes;
     }
-    void give(std::unique_ptr<char[]> bytes)
+    // Keeps a full-size chunk, or lets it go.
+    void give(Bytes bytes)
     {
+        if (!bytes || !bytes.get_deleter().mapped)
+            return;
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_free.size() < kKept)
             m_free.push_back(std::move(bytes));
@@ -106,7 +118,7 @@ public:
 
     void clear()
     {
-        std::vector<std::unique_ptr<char[]>> spare;
+        std::vector<Bytes> spare;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             spare.swap(m_free);
@@ -114,16 +126,51 @@ public:
     }
 
 private:
-    static constexpr size_t kKept = 32;
+    static constexpr size_t kKept = 16;
     std::mutex m_lock;
-    std::vector<std::unique_ptr<char[]>> m_free;
+    std::vector<Bytes> m_free;
 };
 
-} // namespace
+void RowSet::FreeBytes::operator()(char *p) const noexcept
+{
+#ifdef __linux__
+    if (mapped) {
+        munmap(p, kChunkSize);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+RowSet::Bytes RowSet::allocate(size_t n)
+{
+#ifdef __linux__
+    // A list of a million rows fills a few hundred full chunks; in small
+    // pages each would cost over five hundred page faults, which on a virtual
+    // machine take longer than reading the rows.
+    if (n == kChunkSize) {
+        void *area = mmap(nullptr, 2 * size_t(kChunkSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(area);
+        const std::uintptr_t aligned = (start + kChunkSize - 1) & ~std::uintptr_t(kChunkSize - 1);
+        if (aligned > start)
+            munmap(area, aligned - start);
+        if (const size_t tail = start + 2 * size_t(kChunkSize) - (aligned + kChunkSize))
+            munmap(reinterpret_cast<void *>(aligned + kChunkSize), tail);
+        madvise(reinterpret_cast<void *>(aligned), kChunkSize, MADV_HUGEPAGE);
+        return Bytes(reinterpret_cast<char *>(aligned), FreeBytes{true});
+    }
+#endif
+    char *p = static_cast<char *>(std::malloc(std::max<size_t>(n, 1)));
+    if (!p)
+        throw std::bad_alloc();
+    return Bytes(p, FreeBytes{false});
+}
 
 void RowSet::releaseSpareChunks()
 {
-    ChunkPool::instance().clear();
+    Pool::instance().clear();
 }
 
 RowSet::RowSet(QVector<Column> columns)
@@ -161,10 +208,8 @@ RowSet &RowSet::operator=(RowSet &&other) noexcept
 
 RowSet::~RowSet()
 {
-    for (Chunk &c : m_chunks) {
-        if (c.capacity == kChunkSize)
-            ChunkPool::instance().give(std::move(c.bytes));
-    }
+    for (Chunk &c : m_chunks)
+        Pool::instance().give(std::move(c.bytes));
 }
 
 void RowSet::swap(RowSet &other) noexcept
@@ -479,7 +524,7 @@ void RowSet::finishRow()
     // A row of its own chunk gives back the room it grew into.
     Chunk &own = m_chunks[m_rowChunk];
     if (own.capacity - m_rowEnd >= 4096) {
-        Chunk exact{std::unique_ptr<char[]>(new char[m_rowEnd]), m_rowEnd};
+        Chunk exact{allocate(m_rowEnd), m_rowEnd};
         std::memcpy(exact.data(), own.data(), m_rowEnd);
         m_chunkBytes -= own.capacity - exact.capacity;
         own = std::move(exact);
@@ -497,11 +542,10 @@ void RowSet::squeeze()
     Chunk &fill = m_chunks[m_fillChunk];
     if (fill.capacity - m_fillUsed < 4096)
         return;
-    Chunk exact{std::unique_ptr<char[]>(new char[std::max<size_t>(m_fillUsed, 1)]), m_fillUsed};
+    Chunk exact{allocate(m_fillUsed), m_fillUsed};
     std::memcpy(exact.data(), fill.data(), m_fillUsed);
     m_chunkBytes -= fill.capacity - exact.capacity;
-    if (fill.capacity == kChunkSize)
-        ChunkPool::instance().give(std::move(fill.bytes));
+    Pool::instance().give(std::move(fill.bytes));
     fill = std::move(exact);
     m_fillCapacity = m_fillUsed;
     if (m_rowChunk == m_fillChunk)
@@ -512,9 +556,11 @@ quint32 RowSet::addChunk(size_t capacity)
 {
     if (m_chunks.size() >= kMaxChunks)
         throw CryoError(QStringLiteral("Too much text to hold in memory at once."));
-    std::unique_ptr<char[]> bytes = capacity == kChunkSize ? ChunkPool::instance().take() : nullptr;
+    Bytes bytes;
+    if (capacity == kChunkSize)
+        bytes = Pool::instance().take();
     if (!bytes)
-        bytes.reset(new char[capacity]);
+        bytes = allocate(capacity);
     m_chunks.push_back({std::move(bytes), capacity});
     m_chunkBytes += capacity;
     return quint32(m_chunks.size() - 1);
@@ -533,7 +579,7 @@ char *RowSet::room(size_t n)
         // The row has its chunk to itself: a larger one takes its place.
         Chunk &own = m_chunks[m_rowChunk];
         const size_t capacity = need + need / 8;
-        Chunk larger{std::unique_ptr<char[]>(new char[capacity]), capacity};
+        Chunk larger{allocate(capacity), capacity};
         std::memcpy(larger.data(), from, partial);
         m_chunkBytes += larger.capacity - own.capacity;
         own = std::move(larger);

@@ -87,15 +87,28 @@ private:
     // is the single byte 0 in each.
     enum class Kind : quint8 { Int, Double, Text };
 
+    // A chunk's bytes: a full-size chunk is a mapping of its own, the size
+    // and alignment of a large page; smaller ones come from the heap.
+    struct FreeBytes
+    {
+        FreeBytes() noexcept : mapped(false) {}
+        explicit FreeBytes(bool m) noexcept : mapped(m) {}
+        void operator()(char *p) const noexcept;
+        bool mapped;
+    };
+    using Bytes = std::unique_ptr<char[], FreeBytes>;
+    static Bytes allocate(size_t n);
+    class Pool;
+
     struct Chunk
     {
-        std::unique_ptr<char[]> bytes;
+        Bytes bytes;
         size_t capacity = 0;
         char *data() const { return bytes.get(); }
     };
 
     static constexpr int kRowsPerBlock = 4096;
-    static constexpr quint32 kChunkBits = 20;          // 1 MiB chunks
+    static constexpr quint32 kChunkBits = 21;          // 2 MiB chunks
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kFirstChunkSize = 16384;   // small lists stay small
     static constexpr size_t kMaxChunks = size_t(1) << (32 - kChunkBits);

@@ -624,7 +624,7 @@ private slots:
         QTest::newRow("empty") << 0 << 0;
         QTest::newRow("one short row") << 1 << 10;
         QTest::newRow("rows over several chunks") << 12000 << 250;
-        QTest::newRow("last row longer than a chunk") << 3 << (3 << 20) / 2;
+        QTest::newRow("last row longer than a chunk") << 3 << (3 << 20);
     }
     void squeezedRowsReadBackAndTakeMore()
     {
