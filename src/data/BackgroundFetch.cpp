@@ -17,9 +17,11 @@ BackgroundFetch::~BackgroundFetch()
 void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::function<void()> arrived)
 {
     stop();
-    // An attachment for each reading, let go when it ends: the engine keeps
-    // a fair amount of memory per attachment, and most lists are read seldom.
-    m_connection.open(m_main.params());
+    // The attachment stays for the list's next reading (a search, a title
+    // click, a refresh): attaching and preparing anew would cost more than
+    // reading ten thousand rows.
+    if (!m_connection.isOpen())
+        m_connection.open(m_main.params());
     m_statement.setSql(sql);
     for (const auto &pair : bindings)
         m_statement.bindValue(pair.first, pair.second);
@@ -69,7 +71,6 @@ void BackgroundFetch::run()
             announce();
             return !m_cancelled.load();
         });
-        release();
         finish(QString());
     } catch (const CryoError &e) {
         release();
@@ -132,12 +133,18 @@ void BackgroundFetch::stop()
     if (!m_thread.joinable())
         return;
     m_cancelled = true;
-    {
+    bool cancelled = false;
+    if (!m_ended) {
         std::lock_guard<std::mutex> lock(m_attachment);
-        if (m_connection.isOpen())
+        if (m_connection.isOpen()) {
             m_connection.cancelOperation();
+            cancelled = true;
+        }
     }
     m_thread.join();
+    // A cancel that came after the last call would refuse the attachment's next one.
+    if (cancelled)
+        release();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_blocks.clear();
     m_ended = true;

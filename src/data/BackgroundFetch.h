@@ -15,8 +15,9 @@
 #include <vector>
 
 // Reads a statement's rows on a worker thread through an attachment of its
-// own, made for the reading and let go at its end, so a long list arrives
-// while the program stays responsive. The rows come over in blocks, all
+// own, made at the first reading and kept for the next ones (let go when a
+// reading fails or is stopped), so a long list arrives while the program
+// stays responsive. The rows come over in blocks, all
 // from one snapshot of the database.
 class BackgroundFetch
 {

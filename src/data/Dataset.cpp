@@ -300,6 +300,7 @@ void Dataset::takeArrivedRows(int waitMs)
     BackgroundFetch::Taken taken = fetch->take(waitMs);
     for (const RowSet &block : taken.blocks)
         appendRows(block);
+    taken.blocks.clear();   // their chunks back to the pool, before it is emptied
     if (taken.ended) {
         // The blocks were copied into the list: the chunks they leave need not stay.
         m_rows.squeeze();

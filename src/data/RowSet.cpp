@@ -231,6 +231,7 @@ void RowSet::swap(RowSet &other) noexcept
     swap(m_nextCol, other.m_nextCol);
     swap(m_rowCount, other.m_rowCount);
     swap(m_recordKeyColumn, other.m_recordKeyColumn);
+    swap(m_fullChunks, other.m_fullChunks);
 }
 
 int RowSet::columnIndex(const QString &name) const
@@ -574,7 +575,8 @@ char *RowSet::room(size_t n)
     const size_t partial = m_rowEnd - m_rowStart;
     const size_t need = partial + n;
     const char *from = partial ? m_chunks[m_rowChunk].data() + m_rowStart : nullptr;
-    const size_t next = std::min<size_t>(kChunkSize, std::max<size_t>(kFirstChunkSize, m_fillCapacity * 2));
+    const size_t next = m_fullChunks ? size_t(kChunkSize)
+                                     : std::min<size_t>(kChunkSize, std::max<size_t>(kFirstChunkSize, m_fillCapacity * 2));
     if (m_rowOwnChunk) {
         // The row has its chunk to itself: a larger one takes its place.
         Chunk &own = m_chunks[m_rowChunk];

@@ -75,6 +75,10 @@ public:
     // Ends filling: the room left after the last row is given back. Rows
     // appended later go into a chunk of their own.
     void squeeze();
+    // For a set known to grow long: rows go straight into full-size chunks,
+    // which are kept and used again from one reading to the next, instead
+    // of small ones first, each of them fresh pages.
+    void fillFullChunks() { m_fullChunks = true; }
 
     size_t memoryUsed() const;
     // Gives back the chunks kept for the next fetch (after a long reading
@@ -167,4 +171,5 @@ private:
     int m_nextCol = 0;             // values written in the last row
     int m_rowCount = 0;
     int m_recordKeyColumn = -1;
+    bool m_fullChunks = false;
 };

@@ -323,7 +323,14 @@ public:
             m_out->sqlvar[i].sqlind = &nulls[i];
         }
 
-        RowSet rows(columns);
+        // Blocks are handed on and let go, so their chunks serve the next ones.
+        const auto fresh = [&] {
+            RowSet set(columns);
+            if (blocks)
+                set.fillFullChunks();
+            return set;
+        };
+        RowSet rows = fresh();
         ISC_STATUS_ARRAY status;
         bool first = true;
         bool delivered = false;
@@ -350,7 +357,7 @@ public:
                 delivered = true;
                 if (!blocks->deliver(std::move(rows)))
                     return RowSet(columns);
-                rows = RowSet(columns);
+                rows = fresh();
                 sinceDelivery.restart();
             }
             rows.beginRow();

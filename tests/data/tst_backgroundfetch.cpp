@@ -241,12 +241,20 @@ private slots:
         QCOMPARE(grid.selectionModel()->selectedRows().size(), kStrains);
     }
 
-    // A reading holds an attachment of its own only while it runs; closing
-    // the database mid-fetch stops the worker and lets go of it.
+    // The list's reader keeps one attachment from reading to reading, and
+    // makes a new one after a reading it stopped; closing the database
+    // mid-fetch stops the worker and lets go of it.
     void closingDuringTheFetchLetsGoOfTheDatabase()
     {
         settle();
-        QCOMPARE(attachments(), 1);
+        QCOMPARE(attachments(), 2);
+        for (int i = 0; i < 3; ++i) {
+            i == 1 ? startFetch() : m_db.dmod().reload(Chain::Strain);   // the second one stopped by the third
+            if (i != 1)
+                settle();
+            QCOMPARE(attachments(), 2);
+        }
+        QCOMPARE(strains().rowCount(), kStrains);
         startFetch();
         const FbConnection::Params params = m_db.dmod().SQLConnection.params();
         m_db.dmod().closeConnection();
