@@ -223,6 +223,7 @@ void RowSet::swap(RowSet &other) noexcept
     swap(m_fillChunk, other.m_fillChunk);
     swap(m_fillUsed, other.m_fillUsed);
     swap(m_fillCapacity, other.m_fillCapacity);
+    swap(m_grownTo, other.m_grownTo);
     swap(m_rowChunk, other.m_rowChunk);
     swap(m_rowStart, other.m_rowStart);
     swap(m_rowEnd, other.m_rowEnd);
@@ -536,6 +537,9 @@ void RowSet::finishRow()
 
 void RowSet::squeeze()
 {
+    // The reading is over: rows written later are few, and start a small chunk.
+    m_fullChunks = false;
+    m_grownTo = 0;
     if (m_rowCount > 0)
         finishRow();
     if (m_chunks.empty())
@@ -576,7 +580,7 @@ char *RowSet::room(size_t n)
     const size_t need = partial + n;
     const char *from = partial ? m_chunks[m_rowChunk].data() + m_rowStart : nullptr;
     const size_t next = m_fullChunks ? size_t(kChunkSize)
-                                     : std::min<size_t>(kChunkSize, std::max<size_t>(kFirstChunkSize, m_fillCapacity * 2));
+                                     : std::min<size_t>(kChunkSize, std::max<size_t>(kFirstChunkSize, m_grownTo * 2));
     if (m_rowOwnChunk) {
         // The row has its chunk to itself: a larger one takes its place.
         Chunk &own = m_chunks[m_rowChunk];
@@ -592,7 +596,7 @@ char *RowSet::room(size_t n)
         if (partial)
             std::memcpy(m_chunks[chunk].data(), from, partial);
         m_fillChunk = m_rowChunk = chunk;
-        m_fillCapacity = next;
+        m_fillCapacity = m_grownTo = next;
         m_fillUsed = 0;
     } else {
         // A row longer than the next chunk gets one of its own; the fill

@@ -73,7 +73,7 @@ public:
     void setBytes(int col, const char *data, int size);
 
     // Ends filling: the room left after the last row is given back. Rows
-    // appended later go into a chunk of their own.
+    // appended later go into a chunk of their own, a small one.
     void squeeze();
     // For a set known to grow long: rows go straight into full-size chunks,
     // which are kept and used again from one reading to the next, instead
@@ -161,6 +161,7 @@ private:
     quint32 m_fillChunk = 0;       // the chunk rows go into
     size_t m_fillUsed = 0;
     size_t m_fillCapacity = 0;
+    size_t m_grownTo = 0;          // the last chunk added for rows to go on in
     // The row being filled: its chunk, where it starts and ends, and whether
     // the chunk is its own.
     quint32 m_rowChunk = 0;

@@ -621,17 +621,23 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("textBytes");
-        QTest::newRow("empty") << 0 << 0;
-        QTest::newRow("one short row") << 1 << 10;
-        QTest::newRow("rows over several chunks") << 12000 << 250;
-        QTest::newRow("last row longer than a chunk") << 3 << (3 << 20);
+        QTest::addColumn<bool>("fullChunks");
+        QTest::newRow("empty") << 0 << 0 << false;
+        QTest::newRow("one short row") << 1 << 10 << false;
+        QTest::newRow("rows over several chunks") << 12000 << 250 << false;
+        QTest::newRow("last row longer than a chunk") << 3 << (3 << 20) << false;
+        QTest::newRow("one short row, full chunks") << 1 << 10 << true;
+        QTest::newRow("rows over several chunks, full chunks") << 30000 << 250 << true;
     }
     void squeezedRowsReadBackAndTakeMore()
     {
         QFETCH(int, rows);
         QFETCH(int, textBytes);
+        QFETCH(bool, fullChunks);
         using T = RowSet::Type;
         RowSet set({{QStringLiteral("I"), T::Integer}, {QStringLiteral("T"), T::Text, 0}});
+        if (fullChunks)
+            set.fillFullChunks();
         const auto textOf = [textBytes](int r) { return QByteArray(textBytes, char('a' + r % 26)); };
         size_t bytes = 0;
         for (int r = 0; r < rows; ++r) {
@@ -646,6 +652,8 @@ private slots:
         const size_t locators = size_t((rows + 4095) / 4096) * 4096 * 4;
         QVERIFY2(set.memoryUsed() <= bytes + locators + 4096 * 2,
                  qPrintable(QStringLiteral("%1 bytes held for %2").arg(set.memoryUsed()).arg(bytes)));
+        // Rows written after the reading start a small chunk, not a full one.
+        const size_t squeezed = set.memoryUsed();
         RowSet more({{QStringLiteral("I"), T::Integer}, {QStringLiteral("T"), T::Text, 0}});
         more.beginRow();
         more.setInt(0, rows);
@@ -654,6 +662,10 @@ private slots:
         set.beginRow();
         set.setInt(0, rows + 1);
         set.setBytes(1, textOf(rows + 1).constData(), textBytes);
+        // Two rows, a row's growing room, a small chunk and a block of locators.
+        const size_t two = 2 * size_t(textBytes + 16);
+        QVERIFY2(set.memoryUsed() - squeezed <= two + two / 16 + 16384 + 4096 * 4,
+                 qPrintable(QStringLiteral("%1 bytes more for two rows").arg(set.memoryUsed() - squeezed)));
         QCOMPARE(set.rowCount(), rows + 2);
         for (int r = 0; r < rows + 2; ++r) {
             QCOMPARE(set.intValue(r, 0), qint64(r));
