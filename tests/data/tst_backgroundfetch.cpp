@@ -165,12 +165,19 @@ private slots:
     void aLongReadingDoesNotHoldTheCommand()
     {
         QFETCH(QString, sql);
+        QTableView grid;
+        new GridBinding(&grid, new DatasetModel(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}}, &grid));
+        const auto busy = [&] { return grid.viewport()->testAttribute(Qt::WA_SetCursor)
+                                       && grid.viewport()->cursor().shape() == Qt::BusyCursor; };
         settle();
+        QVERIFY(!busy());
         query().setSql(sql);
         strains().refresh();
         QVERIFY(strains().isFetching());
         QCOMPARE(strains().rowCount(), 0);
+        QVERIFY(busy());   // nothing to show yet, and the grid says why
         readAnew(QStringLiteral("select * from STRAINS where STRAINNO > 19990 order by NAME, ID"), 10);
+        QVERIFY(!busy());
     }
 
     void aRefusedStatementKeepsTheRows()

@@ -17,6 +17,17 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
         if (!m_followingGrid)
             showCurrent();
     });
+    // While a list's rows are on their way and none has come yet (the
+    // database sorting a long list), the grid shows it is busy.
+    const auto showBusy = [this] {
+        if (dataset().isFetching() && dataset().rowCount() == 0)
+            m_grid->viewport()->setCursor(Qt::BusyCursor);
+        else
+            m_grid->viewport()->unsetCursor();
+    };
+    connect(&model->dataset(), &Dataset::reloaded, this, showBusy);
+    connect(&model->dataset(), &Dataset::rowsAppended, this, showBusy);
+    connect(&model->dataset(), &Dataset::fetchEnded, this, showBusy);
     // "Select all" means every row, also those still on their way.
     grid->installEventFilter(this);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
