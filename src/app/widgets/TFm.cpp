@@ -2,6 +2,7 @@
 
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/SearchController.h"
 #include "data/ModuleCatalog.h"
 
 #include <QAction>
@@ -54,7 +55,7 @@ QPixmap picture(const QString &resource, const QSize &size, qreal ratio)
 void showPromptAsPlaceholder(QLineEdit *edit)
 {
     QPalette palette;   // inherits every colour, so themes still apply
-    if (edit->text() == QLatin1String("Search"))
+    if (edit->text() == SearchController::prompt())
         palette.setColor(QPalette::Text, edit->palette().color(QPalette::PlaceholderText));
     edit->setPalette(palette);
 }
@@ -236,8 +237,8 @@ QWidget *TFm::buildHeader()
     searchEdit->setAccessibleName(QStringLiteral("Search"));
     // A framed box, so it reads as a place to type; the prompt is its text
     // (a click on it clears it) and, once emptied, its placeholder.
-    searchEdit->setPlaceholderText(QStringLiteral("Search"));
-    searchEdit->setText(QStringLiteral("Search"));
+    searchEdit->setPlaceholderText(SearchController::prompt());
+    searchEdit->setText(SearchController::prompt());
     showPromptAsPlaceholder(searchEdit);
     connect(searchEdit, &QLineEdit::textChanged, searchEdit, [searchEdit] { showPromptAsPlaceholder(searchEdit); });
 

@@ -130,9 +130,8 @@ int SearchController::currentModule() const
 
 QString SearchController::searchText() const
 {
-    // The box's "Search" prompt is not a text the user looks for.
     const QString text = m_edit->text();
-    return text == QLatin1String("Search") ? QString() : text;
+    return text == prompt() ? QString() : text;
 }
 
 void SearchController::runSearch()
@@ -204,7 +203,7 @@ bool SearchController::eventFilter(QObject *watched, QEvent *event)
                 runSearch();
             return true;   // the press is swallowed so the box does not beep
         }
-    } else if (event->type() == QEvent::MouseButtonPress && m_edit->text() == QLatin1String("Search")) {
+    } else if (event->type() == QEvent::MouseButtonPress && m_edit->text() == prompt()) {
         m_edit->clear();
     }
     return QObject::eventFilter(watched, event);
