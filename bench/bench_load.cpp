@@ -197,13 +197,16 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     bareFetch(bare, ModuleCatalog::chain(Chain::Strain).sql);   // a warm page cache for both
 
     const auto alternate = [&](const char *name, const std::function<void()> &program,
-                               const std::function<void()> &client) {
+                               const std::function<void()> &client, const std::function<void()> &setUp = {}) {
         // Each run of the program is set against the bare client's run next
         // to it: a machine that slows down for a while slows both. Which of
         // the two goes first changes from pair to pair, so a machine slowing
         // down or speeding up over a pair favours neither side.
         std::vector<double> p, b, r;
         for (int i = 0; i < runs; ++i) {
+            // Not timed: what puts the program where each of its runs starts.
+            if (setUp)
+                setUp();
             if (i % 2 == 0) {
                 p.push_back(msOf(program));
                 b.push_back(msOf(client));
@@ -277,9 +280,23 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         dmod.dataset(Chain::Strain).finishFetch();
     }, [&] { bareFetch(bare, byName.sql); });
 
-    // The custom list: one strain in a hundred.
-    alternate("custom-list fill", [&] { dmod.reload(Chain::CustomStrain); },
-              [&] { bareFetch(bare, ModuleCatalog::chain(Chain::CustomStrain).sql); });
+    // The same click on the list held whole: sorted in memory, no statement.
+    const QString stored = ModuleCatalog::chain(Chain::Strain).sql;
+    alternate("title click (name), held rows", [&] {
+        dmod.dataset(Chain::Strain).sortHeld(byName.sql, byName.params);
+        dmod.dataset(Chain::Strain).finishSort();
+    }, [&] { bareFetch(bare, byName.sql); }, [&] {
+        strains.setSql(stored);
+        strains.open();
+        dmod.dataset(Chain::Strain).refresh();
+        dmod.dataset(Chain::Strain).finishFetch();
+    });
+
+    // The custom list: one strain in a hundred, read to its end.
+    alternate("custom-list fill", [&] {
+        dmod.reload(Chain::CustomStrain);
+        dmod.dataset(Chain::CustomStrain).finishFetch();
+    }, [&] { bareFetch(bare, ModuleCatalog::chain(Chain::CustomStrain).sql); });
 
     // One strain added: the insert, and the program's list taking its row.
     strains.setSql(ModuleCatalog::chain(Chain::Strain).sql);

@@ -208,6 +208,10 @@ void SearchEngine::titleClick(int module, bool customList, const QString &gridFi
         const ModuleDesc &m = ModuleCatalog::module(module);
         const Chain chain = customList ? m.customChain : m.chain;
         Dataset &dataset = m_app.DMod.dataset(chain);
+        // A list held whole is put in the new order in memory, when memory
+        // can tell that order exactly as the database would.
+        if (dataset.sortHeld(statement.sql, statement.params))
+            return;
         if (customList) {
             applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
         } else {

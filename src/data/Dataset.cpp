@@ -10,6 +10,9 @@ namespace {
 
 const QString kRowId = QStringLiteral("cryo_row_id");
 
+// Lists at least this long are sorted on a worker thread.
+constexpr size_t kSortOnWorkerFrom = 50000;
+
 Dataset::WaitObserver &waitObserver()
 {
     static Dataset::WaitObserver observer;
@@ -33,23 +36,32 @@ void ServerQuery::setSql(const QString &sql)
     parse();
 }
 
-void ServerQuery::parse()
+ServerQuery::Shape ServerQuery::shapeOf(const QString &sql)
 {
     // The program's own statements only: anything else is read whole.
     static const QRegularExpression shape(
         QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_$]*)"
                        "(?:\\s+where\\s+(.+?))?(?:\\s+order\\s+by\\s+([A-Za-z0-9_$]+(?:\\s*,\\s*[A-Za-z0-9_$]+)*))?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    m_table.clear();
-    m_where.clear();
-    m_orderColumns.clear();
-    const QRegularExpressionMatch match = shape.match(m_sql);
-    QString fetchSql = m_sql;
+    Shape result;
+    const QRegularExpressionMatch match = shape.match(sql);
     if (match.hasMatch()) {
-        m_table = match.captured(1);
-        m_where = match.captured(2);
+        result.table = match.captured(1);
+        result.where = match.captured(2);
         for (const QString &column : match.captured(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            m_orderColumns << column.trimmed().toUpper();
+            result.orderColumns << column.trimmed().toUpper();
+    }
+    return result;
+}
+
+void ServerQuery::parse()
+{
+    const Shape shape = shapeOf(m_sql);
+    m_table = shape.table;
+    m_where = shape.where;
+    m_orderColumns = shape.orderColumns;
+    QString fetchSql = m_sql;
+    if (!m_table.isEmpty()) {
         const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" where ") + m_where;
         const QString order = m_orderColumns.isEmpty() ? QString()
                                                         : QStringLiteral(" order by ") + m_orderColumns.join(QLatin1String(", "));
@@ -66,6 +78,34 @@ void ServerQuery::parse()
                                        kRowId));
     }
     m_statement.setSql(fetchSql);
+}
+
+void ServerQuery::adopt(const QString &sql, const Bindings &bindings)
+{
+    const bool active = m_active;
+    setSql(sql);
+    for (const auto &pair : bindings)
+        bindValue(pair.first, pair.second);
+    if (active)
+        open();
+}
+
+std::optional<QStringList> ServerQuery::reorders(const QString &sql, const Bindings &bindings) const
+{
+    if (!knowsRows())
+        return std::nullopt;
+    const Shape shape = shapeOf(sql);
+    if (shape.table.compare(m_table, Qt::CaseInsensitive) != 0 || shape.where != m_where
+        || shape.orderColumns.isEmpty() || bindings.size() != m_bindings.size())
+        return std::nullopt;
+    for (const auto &pair : bindings) {
+        const auto held = std::find_if(m_bindings.begin(), m_bindings.end(), [&pair](const auto &b) {
+            return b.first.compare(pair.first, Qt::CaseInsensitive) == 0;
+        });
+        if (held == m_bindings.end() || held->second != pair.second)
+            return std::nullopt;
+    }
+    return shape.orderColumns;
 }
 
 void ServerQuery::bindValue(const QString &name, const QVariant &value)
@@ -163,9 +203,21 @@ Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QO
     }
 }
 
+struct Dataset::HeldSort
+{
+    QString sql;
+    Bindings bindings;
+    std::vector<int> rows;
+    bool sorted = false;
+    quint64 generation = 0;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 Dataset::~Dataset()
 {
-    // The worker announces its rows to this object: it goes first.
+    // The workers announce their results to this object: they go first.
+    cancelSort();
     stopFetch();
 }
 
@@ -198,6 +250,7 @@ void Dataset::open()
 
 void Dataset::close()
 {
+    cancelSort();
     stopFetch();
     if (!m_active)
         return;
@@ -215,6 +268,7 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
+    cancelSort();
     stopFetch();
     if (m_query->fetchesInBackground() && m_query->knowsRows()) {
         // A list that fits in one block is read here at once; only a longer
@@ -368,6 +422,108 @@ void Dataset::setWaitObserver(WaitObserver observer)
     waitObserver() = std::move(observer);
 }
 
+bool Dataset::sortHeld(const QString &sql, const Bindings &bindings)
+{
+    if (!m_active || m_fetching || !m_query->isActive())
+        return false;
+    const std::optional<QStringList> columns = m_query->reorders(sql, bindings);
+    if (!columns)
+        return false;
+    QVector<int> cols;
+    for (const QString &name : *columns)
+        cols << m_rows.columnIndex(name);
+    if (cols.contains(-1))
+        return false;
+    for (int c : cols)
+        if (m_rows.columns()[c].type == RowSet::Type::Text && m_rows.columns()[c].collation != 0)
+            return false;
+    cancelSort();
+    auto sort = std::make_unique<HeldSort>();
+    sort->sql = sql;
+    sort->bindings = bindings;
+    if (m_reordered) {
+        sort->rows = m_order;
+    } else {
+        sort->rows.resize(size_t(m_rows.rowCount()));
+        for (int r = 0; r < m_rows.rowCount(); ++r)
+            sort->rows[size_t(r)] = r;
+    }
+    sort->generation = ++m_sortGeneration;
+    if (sort->rows.size() < kSortOnWorkerFrom) {
+        // Sorted before the window would notice.
+        sort->sorted = m_rows.sortRows(sort->rows, cols, sort->stop);
+        m_sort = std::move(sort);
+        takeSort();
+        return true;
+    }
+    HeldSort *s = sort.get();
+    const RowSet *rows = &m_rows;
+    // The rows are not written while the worker reads them: every write
+    // waits for the sort first (refreshRow), a reload ends it (cancelSort).
+    s->worker = std::thread([this, s, rows, cols] {
+        s->sorted = rows->sortRows(s->rows, cols, s->stop);
+        if (s->stop.load())
+            return;
+        const quint64 generation = s->generation;
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (m_sort && m_sort->generation == generation)
+                takeSort();
+        }, Qt::QueuedConnection);
+    });
+    m_sort = std::move(sort);
+    return true;
+}
+
+void Dataset::cancelSort()
+{
+    if (!m_sort)
+        return;
+    m_sort->stop = true;
+    if (m_sort->worker.joinable())
+        m_sort->worker.join();
+    m_sort.reset();
+}
+
+void Dataset::finishSort()
+{
+    if (m_sort)
+        takeSort();
+}
+
+void Dataset::takeSort()
+{
+    std::unique_ptr<HeldSort> sort = std::move(m_sort);
+    if (sort->worker.joinable())
+        sort->worker.join();
+    if (!sort->sorted) {
+        // Memory could not tell the database's order: the database sorts.
+        const QString oldSql = m_query->sql();
+        const Bindings oldBindings = m_query->bindings();
+        try {
+            m_query->adopt(sort->sql, sort->bindings);
+            close();
+            open();
+        } catch (const CryoError &e) {
+            try {
+                m_query->adopt(oldSql, oldBindings);
+            } catch (const CryoError &) {
+                // The first error is the one that counts.
+            }
+            emit fetchFailed(e.message());
+        }
+        return;
+    }
+    emit aboutToReload();
+    m_order = std::move(sort->rows);
+    m_logical.assign(size_t(m_rows.rowCount()), -1);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_logical[size_t(m_order[i])] = int(i);
+    m_reordered = true;
+    m_current = m_order.empty() ? -1 : 0;
+    m_query->adopt(sort->sql, sort->bindings);
+    emit reloaded();
+}
+
 void Dataset::materializeOrder()
 {
     if (m_reordered)
@@ -445,6 +601,7 @@ int Dataset::refreshRow(qint64 id)
     if (!m_active)
         return -1;
     finishFetch();
+    finishSort();
     const QString idField = QStringLiteral("ID");
     if (!m_query->knowsRows()) {
         refresh();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The server query of a list: its statement text and parameters. Searches and
@@ -28,6 +29,13 @@ public:
     const QString &sql() const { return m_sql; }
     // Replaces the text and drops the parameters; the query is closed.
     void setSql(const QString &sql);
+    // Takes a statement whose rows a dataset already holds in its order
+    // (sorted in memory): the query stays open.
+    void adopt(const QString &sql, const Bindings &bindings);
+    // Whether sql with these parameters selects the rows this statement
+    // selects now, only ordered by other columns: those columns, upper case,
+    // or nothing when it does not (or either is not a list statement).
+    std::optional<QStringList> reorders(const QString &sql, const Bindings &bindings) const;
     void bindValue(const QString &name, const QVariant &value);
     const Bindings &bindings() const { return m_bindings; }
 
@@ -72,6 +80,13 @@ public:
     int positionOf(qint64 id);
 
 private:
+    struct Shape
+    {
+        QString table;
+        QString where;
+        QStringList orderColumns;
+    };
+    static Shape shapeOf(const QString &sql);
     void parse();
     // The list's parameters onto one of its statements.
     void bindTo(SqlQuery &statement) const;
@@ -175,6 +190,17 @@ public:
 
     size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
+    // Orders the held rows as sql would (the list's statement with another
+    // ORDER BY), without asking the database: a worker sorts them and the
+    // list takes the new order when it is done (reloaded, the first row
+    // current), the query then holding sql. False when memory cannot tell
+    // that order as the database would (rows still arriving, another
+    // condition, another collation): the caller asks the database.
+    bool sortHeld(const QString &sql, const Bindings &bindings);
+    bool isSorting() const { return bool(m_sort); }
+    // Waits for a sort in progress and puts its order in place.
+    void finishSort();
+
 signals:
     // Around every change of the rows: a refresh, an open or a close.
     void aboutToReload();
@@ -205,6 +231,12 @@ private:
         int width = 0;
         Calculator calc;
     };
+
+    struct HeldSort;
+    // Ends a sort in progress; its order is not taken.
+    void cancelSort();
+    // The order a finished sort found, or the database's when it found none.
+    void takeSort();
 
     void mapColumns();
     // The key index of field, made when first asked for.
@@ -240,4 +272,6 @@ private:
     int m_current = -1;
     // Key to row of m_rows.
     mutable QHash<QString, KeyIndex> m_keyIndex;
+    std::unique_ptr<HeldSort> m_sort;
+    quint64 m_sortGeneration = 0;
 };

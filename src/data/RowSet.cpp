@@ -412,6 +412,125 @@ int order(T x, T y)
 
 } // namespace
 
+namespace {
+
+// One column's values, decoded once for a sort.
+struct SortColumn
+{
+    enum class As { Int, Double, Text } as = As::Int;
+    std::vector<qint64> ints;
+    std::vector<double> doubles;
+    std::vector<std::pair<const char *, int>> texts;   // size -1 for null
+    std::vector<bool> nulls;
+};
+
+struct SortStopped
+{
+};
+
+} // namespace
+
+bool RowSet::sortRows(std::vector<int> &rows, const QVector<int> &cols, const std::atomic<bool> &stop) const
+{
+    const int n = m_rowCount;
+    std::vector<SortColumn> keys(size_t(cols.size()));
+    for (int k = 0; k < cols.size(); ++k) {
+        const int col = cols[k];
+        if (col < 0 || col >= m_columns.size())
+            return false;
+        const Column &c = m_columns[col];
+        SortColumn &key = keys[size_t(k)];
+        key.nulls.resize(size_t(n));
+        const bool recordKey = col == m_recordKeyColumn;
+        if (recordKey || c.type == Type::Integer || c.type == Type::BigInt || c.type == Type::Boolean) {
+            key.as = SortColumn::As::Int;
+            key.ints.resize(size_t(n));
+        } else if (c.type == Type::Double) {
+            key.as = SortColumn::As::Double;
+            key.doubles.resize(size_t(n));
+        } else {
+            if (c.collation != 0)
+                return false;
+            key.as = SortColumn::As::Text;
+            key.texts.resize(size_t(n));
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
+            if (r < 0 || r >= n)
+                return false;
+            if ((i & 0xffff) == 0 && stop.load(std::memory_order_relaxed))
+                return false;
+            const char *p = valueAt(r, col);
+            const bool null = isNullAt(p);
+            key.nulls[size_t(r)] = null;
+            if (null)
+                continue;
+            switch (key.as) {
+            case SortColumn::As::Int:
+                if (recordKey) {
+                    const auto t = decodeText(p);
+                    key.ints[size_t(r)] = qint64(recordNumber(t.first, t.second));
+                } else {
+                    key.ints[size_t(r)] = decodeInt(p);
+                }
+                break;
+            case SortColumn::As::Double:
+                key.doubles[size_t(r)] = decodeDouble(p);
+                break;
+            case SortColumn::As::Text: {
+                const auto t = decodeText(p);
+                // See compare: below the blank the database's order depends on how it reads.
+                if (std::any_of(t.first, t.first + t.second,
+                                [](char ch) { return static_cast<unsigned char>(ch) < ' '; }))
+                    return false;
+                key.texts[size_t(r)] = t;
+                break;
+            }
+            }
+        }
+    }
+    size_t compared = 0;
+    const auto less = [&](int a, int b) {
+        if ((++compared & 0xfffff) == 0 && stop.load(std::memory_order_relaxed))
+            throw SortStopped();
+        for (const SortColumn &key : keys) {
+            const bool nullA = key.nulls[size_t(a)], nullB = key.nulls[size_t(b)];
+            if (nullA || nullB) {
+                if (nullA != nullB)
+                    return nullA;
+                continue;
+            }
+            int o = 0;
+            switch (key.as) {
+            case SortColumn::As::Int:
+                o = order(key.ints[size_t(a)], key.ints[size_t(b)]);
+                break;
+            case SortColumn::As::Double:
+                o = order(key.doubles[size_t(a)], key.doubles[size_t(b)]);
+                break;
+            case SortColumn::As::Text: {
+                const auto &x = key.texts[size_t(a)], &y = key.texts[size_t(b)];
+                const int common = std::min(x.second, y.second);
+                o = common ? std::memcmp(x.first, y.first, size_t(common)) : 0;
+                o = o < 0 ? -1 : (o > 0 ? 1 : 0);
+                if (o == 0 && x.second != y.second)
+                    o = comparePadded(x.first + common, x.second - common, y.first + common, y.second - common);
+                break;
+            }
+            }
+            if (o != 0)
+                return o < 0;
+        }
+        return a < b;
+    };
+    try {
+        std::sort(rows.begin(), rows.end(), less);
+    } catch (const SortStopped &) {
+        return false;
+    }
+    return true;
+}
+
 std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) const
 {
     const char *pa = valueAt(a, col);

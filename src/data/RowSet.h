@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -57,6 +58,12 @@ public:
     // of the database's order (another collation, control characters), so
     // the caller asks the database.
     std::optional<int> compare(int a, const RowSet &other, int b, int col) const;
+    // Puts these row numbers in the order of these columns, each compared as
+    // compare does (the last column deciding ties). False, the rows in some
+    // order, when memory cannot be sure of the database's order for some row
+    // or when stop became true meanwhile. Reads the rows only: safe on a
+    // worker thread while nothing is written to them.
+    bool sortRows(std::vector<int> &rows, const QVector<int> &cols, const std::atomic<bool> &stop) const;
     // A column holding RDB$DB_KEY values compares by record number, the
     // order in which a statement without ORDER BY reads the rows.
     void setRecordKeyColumn(int col) { m_recordKeyColumn = col; }

@@ -11,9 +11,11 @@ TDMod::TDMod()
         m_datasets[i] = std::make_unique<Dataset>(QString::fromLatin1(c.datasetName), *m_queries[i], c.fields);
         m_utilQueries[i] = std::make_unique<SqlQuery>(SQLConnection);
     }
-    // The record lists may be long: their rows arrive in the background.
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    // The record lists and their custom lists may be long: their rows arrive in the background.
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         query(ModuleCatalog::module(m).chain).setFetchesInBackground(true);
+        query(ModuleCatalog::module(m).customChain).setFetchesInBackground(true);
+    }
     for (const ChainDesc &c : ModuleCatalog::chains()) {
         for (const LookupDesc &l : c.lookups) {
             m_datasets[size_t(c.chain)]->addLookup(
