@@ -118,6 +118,7 @@ public:
     void showMessage(const QString &) override {}
     void showError(const QString &) override {}
     bool askYesNo(const QString &) override { return false; }
+    ConflictChoice chooseOnConflict(const ConflictQuestion &) override { return ConflictChoice::Back; }
     std::optional<QString> openFileName(const FileRequest &) override { return std::nullopt; }
     std::optional<QString> saveFileName(const FileRequest &) override { return std::nullopt; }
     std::optional<QString> promptText(const QString &, const QString &, const QString &, bool) override

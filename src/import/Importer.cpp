@@ -7,6 +7,7 @@
 #include "import/ImportRows.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include <limits>
 
@@ -124,11 +125,27 @@ QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool spec
     bool anyName = false;
     for (const QString &n : names)
         anyName = anyName || !n.trimmed().isEmpty();
-    if (!anyName)
-        return out;
     const QHash<QString, int> ids = idsByName(species ? QStringLiteral("select id, name from species")
                                                       : QStringLiteral("select id, text from locations"));
     const ModuleImportNames &imp = importOf(request.module);
+    // The entry picked in the wizard, which another installation may have
+    // deleted since: named as the wizard offered it, never stored as a key to nothing.
+    if (chosen > 0 && std::find(ids.cbegin(), ids.cend(), chosen) == ids.cend()) {
+        for (int r = 0; r < rows; ++r) {
+            if (!cell(names, r).trimmed().isEmpty())
+                continue;
+            const Chain list = species ? Chain::Species : Chain::Storage;
+            const Dataset &offered = m_app.DMod.dataset(list);
+            const int row = offered.findRow(QStringLiteral("ID"), chosen);
+            const QString name = row >= 0 ? offered.text(row, species ? QStringLiteral("NAME") : QStringLiteral("TEXT"))
+                                          : QString::number(chosen);
+            const QString parameter = QLatin1String(species ? imp.speciesParameter : imp.locationParameter);
+            throw ImportError(r + 1, fieldTitle(request.module, parameter),
+                              m_app.L(QStringLiteral("Entry_deleted_elsewhere")) + QLatin1Char(' ') + name);
+        }
+    }
+    if (!anyName)
+        return out;
     for (int r = 0; r < rows; ++r) {
         const QString name = cell(names, r).trimmed();
         if (name.isEmpty())

@@ -24,3 +24,22 @@ private:
     QString m_column;
     QString m_problem;
 };
+
+// A species or location picked in the dialog that no longer exists: another
+// installation deleted it while the dialog offered it. Nothing was written.
+class MissingEntryError : public FieldError
+{
+public:
+    MissingEntryError(const QString &column, int key, const QString &problem)
+        : FieldError(column, problem), m_key(key) {}
+
+    int key() const { return m_key; }
+    // "Location: another installation has deleted this entry: Freezer 3".
+    QString messageFor(const QString &title, const QString &entry) const
+    {
+        return FieldError::messageFor(title) + QLatin1Char(' ') + entry;
+    }
+
+private:
+    int m_key;
+};

@@ -5,6 +5,7 @@
 #include "base/TimeStamp.h"
 #include "data/DbError.h"
 #include "data/ModuleCatalog.h"
+#include "data/RecordGuard.h"
 #include "records/FieldError.h"
 
 #include <limits>
@@ -166,16 +167,70 @@ void RecordCommands::checkFits(const QString &table, const Bindings &bindings, c
     }
 }
 
-void RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf)
+int RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf)
 {
     query.setSql(sql);
     for (const auto &pair : bindings)
         query.bindValue(pair.first, pair.second);
     try {
-        query.exec();
+        return query.exec();
     } catch (const UnstorableTextError &e) {
         const QString column = columnOf ? columnOf(e.parameter()) : e.parameter().toUpper();
         throw FieldError(column, QStringLiteral("the database cannot store these characters: %1").arg(e.characters()));
+    }
+}
+
+void RecordCommands::guardedUpdate(SqlQuery &query, const QString &table, const QString &sql, Bindings bindings,
+                                   int id, const FieldValues &read, const ColumnOf &columnOf,
+                                   const std::function<void()> &refresh)
+{
+    // Every column the update sets is guarded; one missing from read counts
+    // as read empty, so a caller that forgot it meets a conflict, not an overwrite.
+    RecordGuard::Values guard;
+    for (const auto &pair : bindings) {
+        if (pair.first.compare(kIdParameter, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString column = columnOf ? columnOf(pair.first) : pair.first.toUpper();
+        guard.insert(column, field(read, column));
+    }
+    setBinding(bindings, kIdParameter, id);
+    const QString guardedSql = RecordGuard::guarded(sql, guard, bindings);
+    if (execute(query, guardedSql, bindings, columnOf) > 0)
+        return;
+    try {
+        RecordGuard::explainMiss(m_app.DMod.SQLConnection, table, id, guard);
+    } catch (const CryoError &) {
+        // The list shows the record as it is now, or no longer.
+        try {
+            refresh();
+        } catch (const CryoError &) {
+        }
+        throw;
+    }
+}
+
+void RecordCommands::checkEntriesExist(int module, const FieldValues &values)
+{
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    struct Entry
+    {
+        const char *column;
+        const char *table;
+    };
+    const Entry entries[] = {{m.speciesColumn, "SPECIES"}, {m.locationColumn, "LOCATIONS"}};
+    for (const Entry &e : entries) {
+        if (!e.column)
+            continue;
+        // 0 is no entry, and a picker shows a key it does not know as none (-1).
+        const int key = field(values, QLatin1String(e.column)).toInt();
+        if (key <= 0)
+            continue;
+        SqlQuery q(m_app.DMod.SQLConnection);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = :ID").arg(QLatin1String(e.table)));
+        q.bindValue(kIdParameter, key);
+        if (q.scalar().toInt() > 0)
+            continue;
+        throw MissingEntryError(QLatin1String(e.column), key, m_app.L(QStringLiteral("Entry_deleted_elsewhere")));
     }
 }
 
@@ -262,6 +317,7 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
     });
     const ColumnOf columnOf = [&](const QString &p) { return columnFor(r, p); };
     checkFits(QLatin1String(m.table), bindings, columnOf);
+    checkEntriesExist(module, values);
     const int id = insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, columnOf);
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] {
@@ -276,7 +332,8 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const FieldValues &values,
+                                                 const FieldValues &read)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
@@ -288,8 +345,10 @@ RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const Field
     });
     const ColumnOf columnOf = [&](const QString &p) { return columnFor(r, p); };
     checkFits(QLatin1String(m.table), bindings, columnOf);
+    checkEntriesExist(module, values);
+    guardedUpdate(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, id, read, columnOf,
+                  [&] { showWritten(module, id); });
     setBinding(bindings, kIdParameter, id);
-    execute(m_app.DMod.utilQuery(m.chain), sql, bindings, columnOf);
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] {
         showWritten(module, id);
@@ -393,14 +452,15 @@ RecordCommands::Outcome RecordCommands::saveNewInList(List list, const FieldValu
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::saveEditInList(List list, int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditInList(List list, int id, const FieldValues &values,
+                                                       const FieldValues &read)
 {
     const ListStatements &l = kLists[int(list)];
     const QString sql = QString::fromLatin1(l.updateSql);
     Bindings bindings = resolve(sql, [&](const QString &p) { return field(values, p.toUpper()); });
     checkFits(QLatin1String(l.table), bindings, {});
-    setBinding(bindings, kIdParameter, id);
-    execute(m_app.DMod.utilQuery(l.chain), sql, bindings);
+    guardedUpdate(m_app.DMod.utilQuery(l.chain), QLatin1String(l.table), sql, bindings, id, read, {},
+                  [&] { m_app.DMod.reload(l.chain); });
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] {
         m_app.DMod.reload(l.chain);
@@ -423,9 +483,9 @@ RecordCommands::Outcome RecordCommands::saveNewSpecies(const FieldValues &values
     return saveNewInList(List::Species, values);
 }
 
-RecordCommands::Outcome RecordCommands::saveEditSpecies(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditSpecies(int id, const FieldValues &values, const FieldValues &read)
 {
-    return saveEditInList(List::Species, id, values);
+    return saveEditInList(List::Species, id, values, read);
 }
 
 RecordCommands::Outcome RecordCommands::duplicateSpecies(int id)
@@ -462,9 +522,9 @@ RecordCommands::Outcome RecordCommands::saveNewLocation(const FieldValues &value
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::saveEditLocation(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditLocation(int id, const FieldValues &values, const FieldValues &read)
 {
-    return saveEditInList(List::Location, id, values);
+    return saveEditInList(List::Location, id, values, read);
 }
 
 RecordCommands::Outcome RecordCommands::removeLocation(int id)
@@ -477,9 +537,9 @@ RecordCommands::Outcome RecordCommands::saveNewAntibiotic(const FieldValues &val
     return saveNewInList(List::Antibiotic, values);
 }
 
-RecordCommands::Outcome RecordCommands::saveEditAntibiotic(int id, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveEditAntibiotic(int id, const FieldValues &values, const FieldValues &read)
 {
-    return saveEditInList(List::Antibiotic, id, values);
+    return saveEditInList(List::Antibiotic, id, values, read);
 }
 
 RecordCommands::Outcome RecordCommands::removeAntibiotic(int id)

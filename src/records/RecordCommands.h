@@ -51,22 +51,25 @@ public:
     int proposeNumber(int module, int speciesKey = 0);
 
     Outcome saveNew(int module, const FieldValues &values);
-    Outcome saveEdit(int module, int id, const FieldValues &values);
+    // Writes only while the record still holds read, the values the dialog
+    // was filled from (by column); otherwise nothing is written and
+    // RecordGoneError or RecordChangedError (data/RecordGuard.h) says why.
+    Outcome saveEdit(int module, int id, const FieldValues &values, const FieldValues &read);
     // Copies each record once, in the given order, with a fresh ID and number.
     Outcome duplicate(int module, const QVector<int> &ids);
     Outcome remove(int module, int id);
 
     Outcome saveNewSpecies(const FieldValues &values);
-    Outcome saveEditSpecies(int id, const FieldValues &values);
+    Outcome saveEditSpecies(int id, const FieldValues &values, const FieldValues &read);
     Outcome duplicateSpecies(int id);
     Outcome removeSpecies(int id);
 
     Outcome saveNewLocation(const FieldValues &values);
-    Outcome saveEditLocation(int id, const FieldValues &values);
+    Outcome saveEditLocation(int id, const FieldValues &values, const FieldValues &read);
     Outcome removeLocation(int id);
 
     Outcome saveNewAntibiotic(const FieldValues &values);
-    Outcome saveEditAntibiotic(int id, const FieldValues &values);
+    Outcome saveEditAntibiotic(int id, const FieldValues &values, const FieldValues &read);
     Outcome removeAntibiotic(int id);
 
     // Custom lists: the records' rows in the module list and the custom list follow.
@@ -90,7 +93,15 @@ private:
     // Refuses a text longer than its column and a text for a whole-number
     // column that is none, by the lengths and types the database reports.
     void checkFits(const QString &table, const Bindings &bindings, const ColumnOf &columnOf);
-    void execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf = {});
+    // The rows the statement wrote.
+    int execute(SqlQuery &query, const QString &sql, const Bindings &bindings, const ColumnOf &columnOf = {});
+    // An update of one record, written only while the columns it sets still
+    // hold what was read; refresh puts the list right when it was not.
+    void guardedUpdate(SqlQuery &query, const QString &table, const QString &sql, Bindings bindings, int id,
+                       const FieldValues &read, const ColumnOf &columnOf, const std::function<void()> &refresh);
+    // A species or location picked in the dialog that another installation
+    // has deleted since: MissingEntryError instead of a key to nothing.
+    void checkEntriesExist(int module, const FieldValues &values);
     // The new record's ID.
     int insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
                const ColumnOf &columnOf = {});
@@ -105,7 +116,7 @@ private:
 
     enum class List { Species, Location, Antibiotic };
     Outcome saveNewInList(List list, const FieldValues &values);
-    Outcome saveEditInList(List list, int id, const FieldValues &values);
+    Outcome saveEditInList(List list, int id, const FieldValues &values, const FieldValues &read);
     Outcome removeFromList(List list, int id);
 
     AppContext &m_app;

@@ -1,6 +1,7 @@
 #include "users/AccountService.h"
 
 #include "context/AppContext.h"
+#include "data/RecordGuard.h"
 #include "users/PasswordHash.h"
 #include "users/Rights.h"
 
@@ -202,19 +203,38 @@ void AccountService::edit(const UserAccount &account, const AccountChange &chang
         pwd = PasswordHash::forStorage(currentPassword);
     }
 
+    // Written only while the account is as it was read: another
+    // installation's change of it is never silently undone.
+    Bindings bindings{{QStringLiteral("name"), change.name},
+                      {QStringLiteral("pwd"), pwd},
+                      {QStringLiteral("rights"), change.rights ? QVariant(*change.rights) : account.rights},
+                      {QStringLiteral("id"), account.id}};
+    const RecordGuard::Values read{{Name, account.name}, {Pwd, account.pwd}, {RightsField, account.rights}};
     SqlQuery &q = m_app.DMod.utilQuery(Chain::User);
-    q.setSql(QStringLiteral("UPDATE USERACCOUNT SET NAME = :name,"
-                            " PWD = :pwd,"
-                            " RIGHTS = :rights"
-                            " WHERE ID = :id"));
-    q.bindValue(QStringLiteral("name"), change.name);
-    q.bindValue(QStringLiteral("pwd"), pwd);
-    q.bindValue(QStringLiteral("rights"), change.rights ? QVariant(*change.rights) : account.rights);
-    q.bindValue(QStringLiteral("id"), account.id);
+    q.setSql(RecordGuard::guarded(QStringLiteral("UPDATE USERACCOUNT SET NAME = :name,"
+                                                 " PWD = :pwd,"
+                                                 " RIGHTS = :rights"
+                                                 " WHERE ID = :id"),
+                                  read, bindings));
+    for (const auto &pair : bindings)
+        q.bindValue(pair.first, pair.second);
+    int written = 0;
     try {
-        q.exec();
+        written = q.exec();
     } catch (const UnstorableTextError &e) {
         throw InputRefused::forText(m_app, e, QStringLiteral("User_name"));
+    }
+    if (written == 0) {
+        try {
+            RecordGuard::explainMiss(m_app.DMod.SQLConnection, QString::fromLatin1(Table), account.id, read);
+        } catch (const CryoError &) {
+            // The list shows the account as it is now, or no longer.
+            try {
+                reload();
+            } catch (const CryoError &) {
+            }
+            throw;
+        }
     }
     reload();
     users(m_app).locate(Name, change.name);

@@ -95,7 +95,9 @@ public:
     int add(const QString &name, int rights, const QString &password);
     // Saves the dialog's values over the account; currentPassword is what the
     // user typed to open the dialog. Reloads the user list and moves to the
-    // row of the saved name.
+    // row of the saved name. Writes only while the account is stored as
+    // given (NAME, PWD, RIGHTS); otherwise nothing is written and
+    // RecordGoneError or RecordChangedError (data/RecordGuard.h) says why.
     void edit(const UserAccount &account, const AccountChange &change, const QString &currentPassword);
     // Deletes the account unless it is the last administrator, then reloads
     // the user list either way; a refusal is thrown after the reload.

@@ -3,9 +3,12 @@
 #include "context/AppContext.h"
 #include "app/widgets/TFm.h"
 #include "data/FbConnection.h"
+#include "data/RecordGuard.h"
 #include "data/SqlQuery.h"
 #include "data/widgets/DatabaseController.h"
 #include "data/widgets/NetworkDbForm.h"
+#include "records/FormCatalog.h"
+#include "records/RecordCommands.h"
 #include "users/AccountService.h"
 
 #include <QAction>
@@ -343,6 +346,73 @@ private slots:
         for (int number = 0; number < 2; ++number)
             for (int i = 0; i < perInstance; ++i)
                 QVERIFY(names.contains(QStringLiteral("%1-%2").arg(number).arg(i)));
+    }
+
+    // Two installations on one server database, each with its own
+    // attachment: B's save over a strain A changed meanwhile writes nothing
+    // until B keeps its change on top of A's; B's save over a strain A
+    // deleted writes nothing and logs nothing.
+    void twoInstallationsEditingOneStrainLoseNothing()
+    {
+        const QString database = newServerDatabase();
+        sqlOn(database, QStringLiteral("insert into species (id, name) values (1, 'Yeast')"));
+        sqlOn(database, QStringLiteral("insert into strains (id, name, speciesid, strainno, comment1, genotype) "
+                                       "values (1, 's1', 1, 1, 'c1-old', 'g-old')"));
+        sqlOn(database, QStringLiteral("insert into strains (id, name, speciesid, strainno) values (2, 's2', 1, 2)"));
+        TestFolder folderA(TestFolder::WithoutDatabase);
+        TestFolder folderB(TestFolder::WithoutDatabase);
+        auto open = [&](TestFolder &folder, const QString &user) {
+            auto app = std::make_unique<AppContext>(folder.path());
+            app->settings.CreateInifile();
+            app->DMod.openConnection({database, QStringLiteral("SYSDBA"), m_password});
+            app->SetLoggedInUser(user);
+            app->SetUserRights(0);
+            app->DMod.reload(Chain::Strain);
+            return app;
+        };
+        const std::unique_ptr<AppContext> a = open(folderA, QStringLiteral("anna"));
+        const std::unique_ptr<AppContext> b = open(folderB, QStringLiteral("bert"));
+        const FormDesc &form = FormCatalog::moduleForm(0);
+        auto read = [&](AppContext &app, int id) {
+            RecordCommands::FieldValues values;
+            const Dataset &d = app.DMod.dataset(Chain::Strain);
+            const int row = d.findRow(QStringLiteral("ID"), id);
+            for (const FormField &f : form.fields)
+                if (f.column)
+                    values.insert(QLatin1String(f.column), d.value(row, QLatin1String(f.column)));
+            return values;
+        };
+        const RecordCommands::FieldValues readA = read(*a, 1);
+        const RecordCommands::FieldValues readB = read(*b, 1);
+
+        RecordCommands::FieldValues typedA = readA;
+        typedA[QStringLiteral("COMMENT1")] = QStringLiteral("c1-A");
+        RecordCommands(*a).saveEdit(0, 1, typedA, readA);
+
+        RecordCommands::FieldValues typedB = readB;
+        typedB[QStringLiteral("GENOTYPE")] = QStringLiteral("g-B");
+        RecordCommands cmdB(*b);
+        try {
+            cmdB.saveEdit(0, 1, typedB, readB);
+            QFAIL("B's save wrote over A's comment");
+        } catch (const RecordChangedError &e) {
+            QCOMPARE(e.fields().size(), 1);
+            QCOMPARE(e.fields().first().column, QStringLiteral("COMMENT1"));
+            QCOMPARE(selectOn(database, QStringLiteral("select comment1 || '/' || genotype from strains where id = 1")).text(0, 0),
+                     QStringLiteral("c1-A/g-old"));
+            cmdB.saveEdit(0, 1, RecordGuard::merge(typedB, readB, e.stored()), e.stored());
+        }
+        QCOMPARE(selectOn(database, QStringLiteral("select comment1 || '/' || genotype from strains where id = 1")).text(0, 0),
+                 QStringLiteral("c1-A/g-B"));
+
+        // A deletes strain 2 under B's open edit.
+        const RecordCommands::FieldValues read2 = read(*b, 2);
+        RecordCommands(*a).remove(0, 2);
+        RecordCommands::FieldValues typed2 = read2;
+        typed2[QStringLiteral("COMMENT2")] = QStringLiteral("typed by B");
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, cmdB.saveEdit(0, 2, typed2, read2));
+        QCOMPARE(selectOn(database, QStringLiteral("select count(*) from strains where id = 2")).text(0, 0), QStringLiteral("0"));
+        QVERIFY(folderB.logLines().filter(QStringLiteral("s2")).isEmpty());
     }
 };
 

@@ -142,6 +142,11 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // Two installations on one record: a deleted or changed record, a deleted list entry.
+        "Record_deleted_elsewhere", "Save_as_new_record", "Save_as_new_account", "Record_changed_elsewhere",
+        "Conflict_value_read", "Conflict_value_stored", "Conflict_value_typed", "Conflict_value_empty",
+        "Conflict_value_hidden", "Conflict_choose", "Conflict_keep_mine", "Conflict_reload", "Conflict_back",
+        "Entry_deleted_elsewhere",
     };
     return keys;
 }

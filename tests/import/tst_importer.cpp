@@ -81,6 +81,8 @@ private slots:
     void previewShowsTitlesLocationAndSpecies();
     void locationsAndSpeciesByName();
     void windows1252DatabaseRefusesUnstorableText();
+    void entryChosenInTheWizardDeletedElsewhere_data();
+    void entryChosenInTheWizardDeletedElsewhere();
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
@@ -395,6 +397,40 @@ void TestImporter::windows1252DatabaseRefusesUnstorableText()
     for (int r = 0; r < 3; ++r)
         QCOMPARE(rows.text(r, 0), names.at(r));
     QCOMPARE(rows.text(0, 1), QStringLiteral("ura3-52 «lab»"));
+}
+
+// Another installation deletes the location or species the wizard offered
+// and the user chose: the import names it and stores no key to nothing.
+void TestImporter::entryChosenInTheWizardDeletedElsewhere_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<bool>("species");
+    for (int module = 0; module < 5; ++module)
+        QTest::addRow("%s, location", kModuleNames[module]) << module << false;
+    QTest::newRow("strains, species") << 0 << true;
+}
+
+void TestImporter::entryChosenInTheWizardDeletedElsewhere()
+{
+    QFETCH(int, module);
+    QFETCH(bool, species);
+    const QString table = QLatin1String(kModules[module].table);
+    // Through the fixture's own attachment, not the program's.
+    if (species)
+        m_db.exec(QStringLiteral("delete from species where id = :id"), {{"id", m_species}});
+    else
+        m_db.exec(QStringLiteral("delete from locations where id = :id"), {{"id", m_locations[module]}});
+    const QStringList before = m_db.tableSnapshot(table);
+    Importer importer(*m_app, m_clock);
+    try {
+        importer.run(request(module, QString(), QStringLiteral("first\nsecond")));
+        QFAIL("a key to a deleted entry was imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), 1);
+        QCOMPARE(e.reason(), m_app->L(QStringLiteral("Entry_deleted_elsewhere")) + QLatin1Char(' ')
+                                 + (species ? QStringLiteral("E. coli") : QStringLiteral("Freezer %1").arg(module)));
+    }
+    QCOMPARE(m_db.tableSnapshot(table), before);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "StoredRecord.h"
 #include "LegacyDatabase.h"
 
 #include "context/AppContext.h"
@@ -299,7 +300,7 @@ private slots:
         insertRow(module, 1, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
         start();
         const Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
-        m_cmd->saveEdit(module, 1, values);
+        m_cmd->saveEdit(module, 1, values, storedRecord(*m_app, module, 1));
 
         QCOMPARE(rows(module), 1);
         // Every dialog column, the number included (also the antibody's).
@@ -342,7 +343,7 @@ private slots:
 
         Values values = dialogValues(module, QStringLiteral("new"), QStringLiteral("8"));
         values[column] = value.toString();
-        m_cmd->saveEdit(module, 2, values);
+        m_cmd->saveEdit(module, 2, values, storedRecord(*m_app, module, 2));
         QCOMPARE(cell(module, column, 2), value);
         QCOMPARE(currentId(module), 1);
     }
@@ -537,7 +538,7 @@ private slots:
         values[column] = value;
         try {
             if (edit)
-                m_cmd->saveEdit(module, 1, values);
+                m_cmd->saveEdit(module, 1, values, storedRecord(*m_app, module, 1));
             else
                 m_cmd->saveNew(module, values);
             QFAIL("the write was accepted");
@@ -587,6 +588,12 @@ private slots:
         app.settings.CreateInifile();
         app.DataModuleCreate();
         app.DMod.LoadData();
+        // The location and species the dialog values pick.
+        SqlQuery entries(app.DMod.SQLConnection);
+        entries.setSql(QStringLiteral("insert into locations (id, text) values (1, 'Freezer')"));
+        entries.exec();
+        entries.setSql(QStringLiteral("insert into species (id, name) values (2, 'Coli')"));
+        entries.exec();
         RecordCommands cmd(app);
         // "Müller €" fits Windows-1252; the first add shows the column takes it.
         Values values = dialogValues(module, QStringLiteral("Müller €"), QStringLiteral("1"));
@@ -607,7 +614,7 @@ private slots:
         values[column] = QStringLiteral("Œuf α-β 日本");
         try {
             if (edit)
-                cmd.saveEdit(module, 1, values);
+                cmd.saveEdit(module, 1, values, storedRecord(app, module, 1));
             else
                 cmd.saveNew(module, values);
             QFAIL("a text the column cannot hold was written");
@@ -670,7 +677,7 @@ private slots:
         try {
             switch (Command(command)) {
             case Command::Add: outcome = m_cmd->saveNew(module, values); break;
-            case Command::Edit: outcome = m_cmd->saveEdit(module, 2, values); break;
+            case Command::Edit: outcome = m_cmd->saveEdit(module, 2, values, storedRecord(*m_app, module, 2)); break;
             case Command::Delete: outcome = m_cmd->remove(module, 2); break;
             case Command::DuplicateOne: outcome = m_cmd->duplicate(module, {2}); break;
             case Command::DuplicateSeveral: outcome = m_cmd->duplicate(module, {3, 1}); break;
@@ -726,7 +733,7 @@ private slots:
         insertRow(2, 1, dialogValues(2, QStringLiteral("one"), QStringLiteral("1")));
         start();
         Values plasmid = dialogValues(2, QStringLiteral("new"), QStringLiteral("12"));
-        m_cmd->saveEdit(2, 1, plasmid);
+        m_cmd->saveEdit(2, 1, plasmid, storedRecord(*m_app, 2, 1));
         QCOMPARE(cell(2, QStringLiteral("PLASMIDNO"), 1), QVariant(12));
         m_cmd->saveNew(4, dialogValues(4, QStringLiteral("new"), QStringLiteral("13")));
         QCOMPARE(cell(4, QStringLiteral("INVENTORYNO"), 1), QVariant(13));
@@ -752,7 +759,7 @@ private slots:
         m_cmd->saveNew(module, values);
         QCOMPARE(q.sql(), search);
         QCOMPARE(dataset(module).rowCount(), 1);
-        m_cmd->saveEdit(module, 1, values);
+        m_cmd->saveEdit(module, 1, values, storedRecord(*m_app, module, 1));
         QCOMPARE(dataset(module).rowCount(), 2);
         m_cmd->duplicate(module, {2});
         QCOMPARE(dataset(module).rowCount(), 3);
@@ -782,7 +789,7 @@ private slots:
         Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("1"));
         const QString name = values.value(QLatin1String(moduleCase(module).nameColumn)).toString();
         m_cmd->saveNew(module, values);
-        m_cmd->saveEdit(module, 1, values);
+        m_cmd->saveEdit(module, 1, values, storedRecord(*m_app, module, 1));
         m_cmd->remove(module, 1);
         QCOMPARE(m_db.folder().logLines(),
                  QStringList({QStringLiteral("anna  Added new data:  %1 in %2").arg(name, added),

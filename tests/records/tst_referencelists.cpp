@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "LegacyDatabase.h"
+#include "StoredRecord.h"
 
 #include "context/AppContext.h"
 #include "data/DbError.h"
@@ -25,7 +26,7 @@ struct ListCase
     const char *nameColumn;
     QStringList columns;   // the dialog's columns
     RecordCommands::Outcome (RecordCommands::*add)(const Values &);
-    RecordCommands::Outcome (RecordCommands::*edit)(int, const Values &);
+    RecordCommands::Outcome (RecordCommands::*edit)(int, const Values &, const Values &);
     RecordCommands::Outcome (RecordCommands::*remove)(int);
 };
 
@@ -44,6 +45,15 @@ Values dialogValues(const ListCase &list, const QString &tag)
     for (const QString &c : list.columns)
         v[c] = c.toLower() + QLatin1Char('-') + tag;
     return v;
+}
+
+// The list's record as an edit dialog opened now reads it.
+Values storedListRecord(FbConnection &connection, const ListCase &list, int id)
+{
+    for (const FormDesc &form : FormCatalog::forms())
+        if (qstrcmp(form.table, list.table) == 0)
+            return storedRecord(connection, form, id);
+    return {};
 }
 
 } // namespace
@@ -148,7 +158,7 @@ private slots:
         m_db.exec(QStringLiteral("insert into strains (id, speciesid, location) values (1, 3, 3)"));
         start();
         const Values values = dialogValues(l, QStringLiteral("new"));
-        (m_cmd.get()->*l.edit)(3, values);
+        (m_cmd.get()->*l.edit)(3, values, storedListRecord(m_app->DMod.SQLConnection, l, 3));
 
         for (const QString &c : l.columns)
             QCOMPARE(cell(l, c, 3), values.value(c));
@@ -227,7 +237,7 @@ private slots:
         values[QLatin1String(l.nameColumn)] = QString(256, QLatin1Char('x'));
         try {
             if (edit)
-                (m_cmd.get()->*l.edit)(1, values);
+                (m_cmd.get()->*l.edit)(1, values, storedListRecord(m_app->DMod.SQLConnection, l, 1));
             else
                 (m_cmd.get()->*l.add)(values);
             QFAIL("the write was accepted");
@@ -280,7 +290,7 @@ private slots:
         values[column] = QStringLiteral("Œuf α-β");
         try {
             if (edit)
-                (cmd.*l.edit)(1, values);
+                (cmd.*l.edit)(1, values, storedListRecord(app.DMod.SQLConnection, l, 1));
             else
                 (cmd.*l.add)(values);
             QFAIL("a text the column cannot hold was written");
@@ -331,7 +341,7 @@ private slots:
             if (command.startsWith(QLatin1String("add")))
                 outcome = (m_cmd.get()->*l.add)(values);
             else if (command == QLatin1String("edit"))
-                outcome = (m_cmd.get()->*l.edit)(2, values);
+                outcome = (m_cmd.get()->*l.edit)(2, values, storedListRecord(m_app->DMod.SQLConnection, l, 2));
             else if (command == QLatin1String("delete"))
                 outcome = (m_cmd.get()->*l.remove)(2);
             else

@@ -1,5 +1,6 @@
 #include "DatasetRows.h"
 #include "DbFixture.h"
+#include "StoredRecord.h"
 
 #include "browse/SearchEngine.h"
 #include "context/AppContext.h"
@@ -125,10 +126,10 @@ private:
             cmd.saveNew(module, values(module, QString(""), 1, 1));
             break;
         case Write::EditMoves:
-            cmd.saveEdit(module, 9, values(module, QStringLiteral("Aa e"), 12, 1));
+            cmd.saveEdit(module, 9, values(module, QStringLiteral("Aa e"), 12, 1), storedRecord(*m_app, module, 9));
             break;
         case Write::EditLeavesSearch:
-            cmd.saveEdit(module, 15, values(module, QStringLiteral("zz"), 8, 2));
+            cmd.saveEdit(module, 15, values(module, QStringLiteral("zz"), 8, 2), storedRecord(*m_app, module, 15));
             break;
         case Write::Delete:
             cmd.remove(module, 11);

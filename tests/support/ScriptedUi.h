@@ -14,10 +14,12 @@ public:
     QStringList messages;   // showMessage texts
     QStringList errors;     // showError texts
     QStringList questions;  // askYesNo texts
+    QStringList conflicts;  // chooseOnConflict texts
 
     QQueue<bool> yesNoAnswers;                      // default: No
     QQueue<std::optional<QString>> fileAnswers;     // default: cancel
     QQueue<std::optional<QString>> promptAnswers;   // default: cancel
+    QQueue<ConflictChoice> conflictAnswers;         // default: back to the dialog
 
     void showMessage(const QString &text) override { messages << text; }
     void showError(const QString &text) override { errors << text; }
@@ -25,6 +27,11 @@ public:
     {
         questions << text;
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+    }
+    ConflictChoice chooseOnConflict(const ConflictQuestion &question) override
+    {
+        conflicts << question.text;
+        return conflictAnswers.isEmpty() ? ConflictChoice::Back : conflictAnswers.dequeue();
     }
     std::optional<QString> openFileName(const FileRequest &) override { return nextFile(); }
     std::optional<QString> saveFileName(const FileRequest &) override { return nextFile(); }

@@ -636,6 +636,109 @@ private slots:
         QVERIFY(!exists(QStringLiteral("sneaky")));
         QVERIFY_THROWS_EXCEPTION(AccountRefused, AccountService(app()).add(QStringLiteral("sneaky"), 0, QString()));
     }
+
+    // Another installation, on an attachment of its own, changes or deletes
+    // the account while its edit dialog is open: the save writes nothing over
+    // it unseen. The user keeps their changes on top of the other's, reloads,
+    // or saves a deleted account anew.
+    void accountChangedOrDeletedElsewhere_data()
+    {
+        using C = UserInterface::ConflictChoice;
+        QTest::addColumn<QString>("otherWrite");
+        QTest::addColumn<bool>("typeName");     // A renames to "lab-A"
+        QTest::addColumn<int>("typeLevel");     // -1: A leaves the level
+        QTest::addColumn<int>("choice");        // the conflict answer
+        QTest::addColumn<bool>("saveAsNew");    // the answer when the account is gone
+        QTest::addColumn<QString>("changedLine");
+        QTest::addColumn<QString>("expected");  // name|rights afterwards, "" for no account "lab"
+        QTest::newRow("renamed there, level here, keep mine")
+            << "update useraccount set name = 'lab-B' where name = 'lab'" << false << 3 << int(C::KeepMine) << false
+            << "User name" << "lab-B|3";
+        QTest::newRow("level there, name here, keep mine")
+            << "update useraccount set rights = 1 where name = 'lab'" << true << -1 << int(C::KeepMine) << false
+            << "Rights" << "lab-A|1";
+        QTest::newRow("level there and here, keep mine")
+            << "update useraccount set rights = 1 where name = 'lab'" << false << 3 << int(C::KeepMine) << false
+            << "Rights" << "lab|3";
+        QTest::newRow("level there, name here, reload")
+            << "update useraccount set rights = 1 where name = 'lab'" << true << -1 << int(C::Reload) << false
+            << "Rights" << "lab|1";
+        QTest::newRow("password there, name here: the old knowledge no longer opens it")
+            << "update useraccount set pwd = 'x' where name = 'lab'" << true << -1 << int(C::KeepMine) << false
+            << "Password" << "lab|2";
+        QTest::newRow("deleted there, saved as new")
+            << "delete from useraccount where name = 'lab'" << true << -1 << int(C::Back) << true << "" << "lab-A|2";
+        QTest::newRow("deleted there, not saved")
+            << "delete from useraccount where name = 'lab'" << true << -1 << int(C::Back) << false << "" << "";
+    }
+    void accountChangedOrDeletedElsewhere()
+    {
+        QFETCH(QString, otherWrite);
+        QFETCH(bool, typeName);
+        QFETCH(int, typeLevel);
+        QFETCH(int, choice);
+        QFETCH(bool, saveAsNew);
+        QFETCH(QString, changedLine);
+        QFETCH(QString, expected);
+        m_fx->addAccount(QStringLiteral("admin"), 0);
+        m_fx->addAccount(QStringLiteral("lab"), 2);
+        start(QStringLiteral("admin"));
+        select(QStringLiteral("lab"));
+
+        QStringList shownAgain;
+        m_step = [&](QDialog &d) {
+            TEditUserForm &f = editForm(d);
+            if (m_dialogsRun > 1) {
+                shownAgain << f.UserNameEdit->text() << QString::number(f.UserRightsCB->currentIndex());
+                return;   // then cancelled
+            }
+            if (typeName)
+                f.UserNameEdit->setText(QStringLiteral("lab-A"));
+            if (typeLevel >= 0)
+                f.UserRightsCB->setCurrentIndex(typeLevel);
+            FbConnection other;
+            other.open({m_fx->folder().databasePath(), QStringLiteral("SYSDBA"), QString()});
+            SqlQuery q(other);
+            q.setSql(otherWrite);
+            q.exec();
+            f.SaveButton->click();
+        };
+        ui().conflictAnswers.enqueue(UserInterface::ConflictChoice(choice));
+        ui().yesNoAnswers.enqueue(saveAsNew);
+        click("EditUserButton");
+
+        const bool gone = otherWrite.startsWith(QLatin1String("delete"));
+        if (gone) {
+            QVERIFY2(ui().questions.value(0).startsWith(text("Record_deleted_elsewhere") + QStringLiteral("\nlab\n")),
+                     qPrintable(ui().questions.value(0)));
+            QVERIFY(ui().conflicts.isEmpty());
+        } else {
+            QCOMPARE(ui().conflicts.size(), 1);
+            const QString question = ui().conflicts.first();
+            QVERIFY2(question.startsWith(text("Record_changed_elsewhere") + QStringLiteral("\nlab\n\n") + changedLine
+                                         + QLatin1Char('\n')),
+                     qPrintable(question));
+            // A password is never shown, not even hashed.
+            if (changedLine == QLatin1String("Password"))
+                QVERIFY2(!question.contains(QStringLiteral(" x\n")) && question.contains(text("Conflict_value_hidden")),
+                         qPrintable(question));
+        }
+        if (UserInterface::ConflictChoice(choice) == UserInterface::ConflictChoice::Reload)
+            QCOMPARE(shownAgain, (QStringList{QStringLiteral("lab"), QStringLiteral("1")}));
+        if (changedLine == QLatin1String("Password"))
+            QCOMPARE(ui().messages, QStringList{text("invalid_password")});
+
+        QStringList names;
+        for (const QString &row : everyAccount())
+            names << row.section(QLatin1Char('|'), 1, 2);
+        QVERIFY(!names.contains(QStringLiteral("lab-A|2")) || expected == QLatin1String("lab-A|2"));
+        if (expected.isEmpty()) {
+            QCOMPARE(names, QStringList{QStringLiteral("admin|0")});
+        } else {
+            QVERIFY2(names.contains(expected), qPrintable(names.join(QLatin1Char(' '))));
+            QCOMPARE(names.size(), 2);
+        }
+    }
 };
 
 QTEST_MAIN(TestAccounts)

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -55,6 +56,26 @@ bool WidgetUserInterface::askYesNo(const QString &text)
     return QMessageBox::question(dialogParent(), windowTitle(), text,
                                  QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+UserInterface::ConflictChoice WidgetUserInterface::chooseOnConflict(const ConflictQuestion &question)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), question.text, QMessageBox::NoButton, dialogParent());
+    QPushButton *keep = box.addButton(question.keepMine, QMessageBox::AcceptRole);
+    QPushButton *reload = box.addButton(question.reload, QMessageBox::ResetRole);
+    QPushButton *back = box.addButton(question.back, QMessageBox::RejectRole);
+    keep->setAccessibleName(question.keepMine);
+    reload->setAccessibleName(question.reload);
+    back->setAccessibleName(question.back);
+    // Enter keeps what was typed; Escape loses nothing either.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() == keep)
+        return ConflictChoice::KeepMine;
+    if (box.clickedButton() == reload)
+        return ConflictChoice::Reload;
+    return ConflictChoice::Back;
 }
 
 std::optional<QString> WidgetUserInterface::openFileName(const FileRequest &request)

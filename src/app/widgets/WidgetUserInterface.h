@@ -16,6 +16,7 @@ public:
     void showMessage(const QString &text) override;
     void showError(const QString &text) override;
     bool askYesNo(const QString &text) override;
+    ConflictChoice chooseOnConflict(const ConflictQuestion &question) override;
     std::optional<QString> openFileName(const FileRequest &request) override;
     std::optional<QString> saveFileName(const FileRequest &request) override;
     std::optional<QString> promptText(const QString &caption, const QString &prompt,

@@ -1,6 +1,8 @@
 #include "records/widgets/RecordController.h"
 
 #include "context/AppContext.h"
+#include "context/RecordConflict.h"
+#include "data/RecordGuard.h"
 #include "base/UserInterface.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
@@ -119,19 +121,90 @@ bool RecordController::warned(const RecordCommands::Outcome &outcome)
     return true;
 }
 
-void RecordController::runDialog(TNewFm &dialog, const std::function<RecordCommands::Outcome()> &save)
+void RecordController::runDialog(TNewFm &dialog, const Save &save)
 {
     while ((m_runDialog ? m_runDialog(dialog) : dialog.exec()) == QDialog::Accepted) {
         // Nothing was written while these are thrown; the input is still in the dialog.
         try {
-            warned(save());
+            const std::optional<RecordCommands::Outcome> outcome = save();
+            if (!outcome)
+                continue;
+            warned(*outcome);
             return;
+        } catch (const MissingEntryError &e) {
+            // Named as the picker shows it, then no longer offered.
+            const FormField *f = FormCatalog::fieldForColumn(dialog.form(), e.column());
+            TCodedComboBox *picker = f ? dialog.picker(QLatin1String(f->objectName)) : nullptr;
+            const QString entry = picker ? picker->currentText() : QString::number(e.key());
+            m_ui.showError(e.messageFor(dialog.fieldTitle(e.column()), entry));
+            if (picker) {
+                picker->CodedItems()->Delete(e.key());
+                picker->SetKeyValue(0);
+            }
         } catch (const FieldError &e) {
             m_ui.showError(e.messageFor(dialog.fieldTitle(e.column())));
         } catch (const CryoError &e) {
             m_ui.showError(e.message());
         }
     }
+}
+
+QString RecordController::recordName(const FormDesc &form, const RecordCommands::FieldValues &values)
+{
+    const QString column = form.module ? QLatin1String(ModuleCatalog::module(*form.module).nameColumn)
+                           : form.kind == FormKind::Species ? QStringLiteral("NAME")
+                                                            : QStringLiteral("TEXT");
+    return values.value(column).toString();
+}
+
+void RecordController::runEditDialog(TNewFm &dialog, RecordCommands::FieldValues read, const GuardedSave &save,
+                                     const SaveAsNew &saveAsNew)
+{
+    using Values = RecordCommands::FieldValues;
+    // What the dialog showed of the record: a field differing from it is one the user changed.
+    Values shown = dialog.columnValues();
+    // Fills the dialog from the stored values and returns what it shows of them.
+    auto showStored = [&](const Values &stored) {
+        dialog.fillFromValues(stored);
+        return dialog.columnValues();
+    };
+    runDialog(dialog, [&]() -> std::optional<RecordCommands::Outcome> {
+        for (;;) {
+            const Values typed = dialog.columnValues();
+            try {
+                return save(typed, read);
+            } catch (const RecordGoneError &) {
+                const QString name = recordName(dialog.form(), read);
+                if (!m_ui.askYesNo(RecordConflict::goneQuestion(m_app, name.isEmpty() ? recordName(dialog.form(), typed) : name)))
+                    return std::nullopt;
+                return saveAsNew(typed);
+            } catch (const RecordChangedError &e) {
+                QVector<RecordConflict::Field> fields;
+                for (const RecordChangedError::Field &f : e.fields()) {
+                    RecordConflict::Field line;
+                    line.title = dialog.fieldTitle(f.column);
+                    line.read = RecordConflict::shown(m_app, dialog.displayText(f.column, f.read));
+                    line.stored = RecordConflict::shown(m_app, dialog.displayText(f.column, f.stored));
+                    if (typed.contains(f.column) && !RecordGuard::same(typed.value(f.column), shown.value(f.column)))
+                        line.typed = RecordConflict::shown(m_app, dialog.displayText(f.column, typed.value(f.column)));
+                    fields << line;
+                }
+                const UserInterface::ConflictChoice choice =
+                    m_ui.chooseOnConflict(RecordConflict::changedQuestion(m_app, recordName(dialog.form(), read), fields));
+                if (choice == UserInterface::ConflictChoice::Back)
+                    return std::nullopt;
+                const Values storedShown = showStored(e.stored());
+                read = e.stored();
+                if (choice == UserInterface::ConflictChoice::Reload) {
+                    shown = storedShown;
+                    return std::nullopt;
+                }
+                // The user's changes on top of the others'; saved again, guarded by what was just read.
+                dialog.fillFromValues(RecordGuard::merge(typed, shown, storedShown));
+                shown = storedShown;
+            }
+        }
+    });
 }
 
 GridBinding *RecordController::grid(int module) const
@@ -196,10 +269,19 @@ void RecordController::EditCurrent(int module)
         if (const FormField *species = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker))
             Pickers::PopulateSpeciesCB(m_app, dialog->picker(QLatin1String(species->objectName)));
         Pickers::PopulateLocationsCB(m_app, dialog->picker(QStringLiteral("LocationCB")));
-        dialog->fillFromColumns([&](const QString &column) { return d.value(row, column); });
+        RecordCommands::FieldValues read;
+        for (const FormField &f : form.fields)
+            if (f.column)
+                read.insert(QLatin1String(f.column), d.value(row, QLatin1String(f.column)));
+        dialog->fillFromValues(read);
         const int id = int(d.intValue(row, QStringLiteral("ID")));
         RecordCommands commands(m_app);
-        runDialog(*dialog, [&] { return commands.saveEdit(module, id, dialog->columnValues()); });
+        runEditDialog(
+            *dialog, read,
+            [&](const RecordCommands::FieldValues &values, const RecordCommands::FieldValues &was) {
+                return commands.saveEdit(module, id, values, was);
+            },
+            [&](const RecordCommands::FieldValues &values) { return commands.saveNew(module, values); });
     });
 }
 
@@ -359,17 +441,28 @@ void RecordController::editReference(FormKind kind)
         return;
     guarded([&] {
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(kind, true, m_app, m_ui);
-        dialog->fillFromColumns([&](const QString &column) { return d.value(row, column); });
+        RecordCommands::FieldValues read;
+        for (const FormField &f : dialog->form().fields)
+            read.insert(QLatin1String(f.column), d.value(row, QLatin1String(f.column)));
+        dialog->fillFromValues(read);
         const int id = int(d.intValue(row, QStringLiteral("ID")));
         RecordCommands commands(m_app);
-        runDialog(*dialog, [&] {
-            const RecordCommands::FieldValues values = dialog->columnValues();
-            switch (kind) {
-            case FormKind::Species: return commands.saveEditSpecies(id, values);
-            case FormKind::Storage: return commands.saveEditLocation(id, values);
-            default: return commands.saveEditAntibiotic(id, values);
-            }
-        });
+        runEditDialog(
+            *dialog, read,
+            [&](const RecordCommands::FieldValues &values, const RecordCommands::FieldValues &was) {
+                switch (kind) {
+                case FormKind::Species: return commands.saveEditSpecies(id, values, was);
+                case FormKind::Storage: return commands.saveEditLocation(id, values, was);
+                default: return commands.saveEditAntibiotic(id, values, was);
+                }
+            },
+            [&](const RecordCommands::FieldValues &values) {
+                switch (kind) {
+                case FormKind::Species: return commands.saveNewSpecies(values);
+                case FormKind::Storage: return commands.saveNewLocation(values);
+                default: return commands.saveNewAntibiotic(values);
+                }
+            });
     });
 }
 

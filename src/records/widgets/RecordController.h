@@ -91,8 +91,22 @@ private:
     // Shows the dialog until it is cancelled or save() commits. A save that
     // wrote nothing shows its message (a field's under the title the dialog
     // shows) and brings the dialog back with the user's input; a committed
-    // one closes it, with its warning if a later step failed.
-    void runDialog(TNewFm &dialog, const std::function<RecordCommands::Outcome()> &save);
+    // one closes it, with its warning if a later step failed. A save that
+    // returns nothing has dealt with the user already and brings the dialog back.
+    using Save = std::function<std::optional<RecordCommands::Outcome>()>;
+    void runDialog(TNewFm &dialog, const Save &save);
+    // The edit of one record, its save guarded against read, the values the
+    // dialog was filled from. When another installation deleted the record
+    // the user may save the input as a new one; when it changed the record
+    // the user chooses between their changes on top of the others' and the
+    // record as stored now.
+    using GuardedSave = std::function<RecordCommands::Outcome(const RecordCommands::FieldValues &values,
+                                                              const RecordCommands::FieldValues &read)>;
+    using SaveAsNew = std::function<RecordCommands::Outcome(const RecordCommands::FieldValues &values)>;
+    void runEditDialog(TNewFm &dialog, RecordCommands::FieldValues read, const GuardedSave &save,
+                       const SaveAsNew &saveAsNew);
+    // The record's name as the messages give it.
+    static QString recordName(const FormDesc &form, const RecordCommands::FieldValues &values);
     void guarded(const std::function<void()> &command);
     // The warning of a committed write; false when there was none.
     bool warned(const RecordCommands::Outcome &outcome);

@@ -353,6 +353,36 @@ void TNewFm::fillFromColumns(const std::function<QVariant(const QString &column)
             setValue(QLatin1String(f.objectName), read(QLatin1String(f.column)));
 }
 
+void TNewFm::fillFromValues(const QMap<QString, QVariant> &values)
+{
+    for (const FormField &f : m_form.fields) {
+        if (!f.column)
+            continue;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+                setValue(QLatin1String(f.objectName), it.value());
+    }
+}
+
+QString TNewFm::displayText(const QString &column, const QVariant &value) const
+{
+    const FormField *f = FormCatalog::fieldForColumn(m_form, column);
+    if (f && isPicker(f->kind)) {
+        const auto *picker = static_cast<const TCodedComboBox *>(m_fields.value(f->objectName));
+        const int index = picker->Keys()->IndexOf(value.toInt());
+        if (index >= 0)
+            return picker->itemText(index);
+        // An entry the picker does not offer: by its list's name when the list knows it.
+        const Chain list = f->kind == FieldKind::SpeciesPicker ? Chain::Species : Chain::Storage;
+        const Dataset &rows = m_app.DMod.dataset(list);
+        const int row = rows.findRow(QStringLiteral("ID"), value.toInt());
+        if (row >= 0)
+            return rows.text(row, list == Chain::Species ? QStringLiteral("NAME") : QStringLiteral("TEXT"));
+        return value.isValid() && value.toInt() > 0 ? value.toString() : QString();
+    }
+    return value.toString();
+}
+
 QString TNewFm::fieldTitle(const QString &column) const
 {
     const FormField *f = FormCatalog::fieldForColumn(m_form, column);

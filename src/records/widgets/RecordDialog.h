@@ -48,6 +48,11 @@ public:
     // Sets every field that edits a column from read(column).
     void fillFromColumns(const std::function<QVariant(const QString &column)> &read);
 
+    // Sets the fields of the columns values holds; the others keep theirs.
+    void fillFromValues(const QMap<QString, QVariant> &values);
+    // A column's value as the dialog shows it: a picker's entry by name.
+    QString displayText(const QString &column, const QVariant &value) const;
+
     // The title the dialog shows for the field that edits a column, without
     // its colon; the column itself when no field edits it.
     QString fieldTitle(const QString &column) const;

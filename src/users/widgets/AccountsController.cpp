@@ -1,13 +1,17 @@
 #include "users/widgets/AccountsController.h"
 
 #include "context/AppContext.h"
+#include "context/RecordConflict.h"
+#include "data/RecordGuard.h"
 #include "base/UserInterface.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/GridBinding.h"
 #include "users/AccountService.h"
+#include "users/Rights.h"
 #include "users/widgets/UserForms.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -103,20 +107,100 @@ void AccountsController::EditUserButtonClick()
         const std::optional<QString> typed = askPassword(*account, "Edit_account");
         if (!typed)
             return;
-        TEditUserForm form(m_app, m_ui, *account);
-        form.setSelectedRights(account->level());
+        // The account as the dialog read it; after another installation's
+        // change, as stored then.
+        UserAccount read = *account;
+        std::optional<AccountChange> pending;   // a change to fill the dialog with
         for (;;) {
+            TEditUserForm form(m_app, m_ui, read);
+            form.setSelectedRights(read.level());
+            if (pending) {
+                form.UserNameEdit->setText(pending->name);
+                form.setLevel(pending->rights.value_or(-1));
+                form.UserPasswordEdit->setText(pending->password);
+                form.RemovePasswordCheckBox->setChecked(pending->removePassword);
+            }
             if (m_runDialog(form) != QDialog::Accepted)
                 return;
+            const AccountChange change = form.change();
+            pending = change;
             try {
-                accounts.edit(*account, form.change(), *typed);
+                accounts.edit(read, change, *typed);
                 break;
             } catch (const InputRefused &e) {
                 m_ui.showMessage(e.message());
+            } catch (const RecordGoneError &) {
+                if (!m_ui.askYesNo(RecordConflict::goneQuestion(m_app, read.name, "Save_as_new_account")))
+                    continue;
+                accounts.add(change.name, change.rights.value_or(3), change.password);
+                break;
+            } catch (const RecordChangedError &e) {
+                AccountChange merged;
+                const UserInterface::ConflictChoice choice = resolveConflict(read, change, e, merged);
+                if (choice == UserInterface::ConflictChoice::Reload) {
+                    pending.reset();   // the dialog shows the account as stored now
+                } else if (choice == UserInterface::ConflictChoice::KeepMine) {
+                    // Saved again at once, guarded by what was just read.
+                    pending = merged;
+                    try {
+                        accounts.edit(read, merged, *typed);
+                        break;
+                    } catch (const RecordChangedError &) {
+                        // Changed once more meanwhile: the dialog comes back to save again.
+                    }
+                }
             }
         }
         m_grid->showCurrent();
     });
+}
+
+UserInterface::ConflictChoice AccountsController::resolveConflict(UserAccount &read, const AccountChange &change,
+                                                                 const RecordChangedError &conflict,
+                                                                 AccountChange &merged)
+{
+    UserAccount stored = read;
+    stored.name = conflict.stored().value(QStringLiteral("NAME")).toString();
+    stored.pwd = conflict.stored().value(QStringLiteral("PWD")).toString();
+    stored.rights = conflict.stored().value(QStringLiteral("RIGHTS"));
+    auto levelText = [](const QVariant &rights) { return Rights::levelText(rights); };
+    const bool nameChanged = change.name != read.name;
+    const bool rightsChanged = change.rights && change.rights != read.level();
+    const bool passwordChanged = !change.password.isEmpty() || change.removePassword;
+    QVector<RecordConflict::Field> fields;
+    for (const RecordChangedError::Field &f : conflict.fields()) {
+        RecordConflict::Field line;
+        if (f.column == QLatin1String("NAME")) {
+            line = {m_app.L(QStringLiteral("User_name")), RecordConflict::shown(m_app, f.read.toString()),
+                    RecordConflict::shown(m_app, f.stored.toString()), std::nullopt};
+            if (nameChanged)
+                line.typed = RecordConflict::shown(m_app, change.name);
+        } else if (f.column == QLatin1String("RIGHTS")) {
+            line = {m_app.L(QStringLiteral("Rights")), RecordConflict::shown(m_app, levelText(f.read)),
+                    RecordConflict::shown(m_app, levelText(f.stored)), std::nullopt};
+            if (rightsChanged)
+                line.typed = RecordConflict::shown(m_app, levelText(*change.rights));
+        } else {
+            // A password is never shown, not even hashed.
+            line = {m_app.L(QStringLiteral("password")), RecordConflict::hidden(m_app), RecordConflict::hidden(m_app),
+                    std::nullopt};
+            if (passwordChanged)
+                line.typed = RecordConflict::hidden(m_app);
+        }
+        fields << line;
+    }
+    const UserInterface::ConflictChoice choice =
+        m_ui.chooseOnConflict(RecordConflict::changedQuestion(m_app, read.name, fields));
+    if (choice == UserInterface::ConflictChoice::Back)
+        return choice;
+    read = stored;
+    // What the user changed on top of what is stored now.
+    merged = change;
+    if (!nameChanged)
+        merged.name = stored.name;
+    if (!rightsChanged)
+        merged.rights = stored.level();
+    return choice;
 }
 
 void AccountsController::DeleteUserButtonClick()

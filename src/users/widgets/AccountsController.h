@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UserInterface.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -11,7 +13,9 @@ class GridBinding;
 class QDialog;
 class TFm;
 class UserInterface;
+struct AccountChange;
 struct UserAccount;
+class RecordChangedError;
 
 // The "User accounts" settings page: the user grid and its "Add new..",
 // "Edit" and "Delete" commands with their prompts, dialogs and messages.
@@ -39,6 +43,12 @@ private:
     // Asks for the account's password when it has one; nullopt after a wrong
     // answer or a cancelled prompt, which has been reported already.
     std::optional<QString> askPassword(const UserAccount &account, const char *captionKey);
+    // Another installation changed the account while it was edited: shows
+    // what changed and returns the user's choice. Unless the user goes back
+    // to the dialog, read becomes the account as stored now, and merged the
+    // user's changes on top of it.
+    UserInterface::ConflictChoice resolveConflict(UserAccount &read, const AccountChange &change,
+                                                  const RecordChangedError &conflict, AccountChange &merged);
     // Runs a command: refusals as messages, other failures in the error box.
     void run(const std::function<void()> &command);
 
