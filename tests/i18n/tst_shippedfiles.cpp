@@ -142,6 +142,9 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // A lost database connection; a program folder that cannot be written.
+        "Connection_lost", "Connection_still_away", "Settings_not_writable", "Log_not_writable",
+        "Write_refused_log", "Settings_not_saved",
     };
     return keys;
 }
