@@ -4,6 +4,8 @@
 #   firebird-server.sh start [ENV_FILE]   install the server if missing, start it, wait until it
 #                                         answers, and write ENV_FILE (default build/firebird-test.env)
 #   firebird-server.sh stop  [ENV_FILE]   stop the server ENV_FILE describes and remove its files
+#   firebird-server.sh pause [ENV_FILE]   stop the server but keep its files, port and password
+#   firebird-server.sh resume [ENV_FILE]  start a paused server again on the same port
 #
 # The instance has its own configuration, security database, lock files and SYSDBA password in a
 # fresh folder under /tmp, listens on 127.0.0.1 only, and runs without systemd. It never touches a
@@ -76,6 +78,35 @@ is_our_server() {
   [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$FIREBIRD_BIN" ]
 }
 
+# Runs a command as the instance's engine: its user, its configuration (FIREBIRD) and lock files
+# (FIREBIRD_LOCK). The command replaces the shell, so a background one's pid is the command's own.
+as_engine() {
+  local state=$1
+  shift
+  if [ "$(id -u)" -eq 0 ]; then
+    exec setpriv --reuid=firebird --regid=firebird --init-groups env "FIREBIRD=$state/conf" "FIREBIRD_LOCK=$state/lock" "$@"
+  else
+    exec env "FIREBIRD=$state/conf" "FIREBIRD_LOCK=$state/lock" "$@"
+  fi
+}
+
+# Starts the server of an instance's folder and waits until it answers; sets server_pid.
+launch() {
+  local state=$1 port=$2 password=$3 pid
+  as_engine "$state" "$FIREBIRD_BIN" </dev/null >>"$state/server.log" 2>&1 &
+  pid=$!
+  server_pid=$pid
+  local tries=0
+  until ISC_USER=SYSDBA ISC_PASSWORD=$password fbsvcmgr "127.0.0.1/$port:service_mgr" -info_server_version \
+      >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || { cat "$state/server.log" >&2; die "the server ended while starting"; }
+    tries=$((tries + 1))
+    [ "$tries" -ge 150 ] && die "the server did not answer within 30 s"
+    sleep 0.2
+  done
+  is_our_server "$pid" || die "process $pid is not $FIREBIRD_BIN"
+}
+
 # Set by start; a start that fails part-way removes what it made.
 server_pid=""
 server_state=""
@@ -135,29 +166,13 @@ EOF
   fi
   chmod -R go-rwx "$state"
 
-  # FIREBIRD points the engine at this instance's configuration, FIREBIRD_LOCK at its own lock files.
-  local engine_env=(env "FIREBIRD=$state/conf" "FIREBIRD_LOCK=$state/lock")
-  local as_user=()
-  [ "$run_as" = firebird ] && as_user=(setpriv --reuid=firebird --regid=firebird --init-groups)
-
   password=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
   # Through stdin, so the password never shows in a process list.
   printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$password" \
-    | "${as_user[@]}" "${engine_env[@]}" isql-fb -q -user SYSDBA "$state/conf/security3.fdb" >/dev/null
+    | (as_engine "$state" isql-fb -q -user SYSDBA "$state/conf/security3.fdb") >/dev/null
 
-  "${as_user[@]}" "${engine_env[@]}" "$FIREBIRD_BIN" </dev/null >"$state/server.log" 2>&1 &
-  pid=$!
-  server_pid=$pid
-
-  local tries=0
-  until ISC_USER=SYSDBA ISC_PASSWORD=$password fbsvcmgr "127.0.0.1/$port:service_mgr" -info_server_version \
-      >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || { cat "$state/server.log" >&2; die "the server ended while starting"; }
-    tries=$((tries + 1))
-    [ "$tries" -ge 150 ] && die "the server did not answer within 30 s"
-    sleep 0.2
-  done
-  is_our_server "$pid" || die "process $pid is not $FIREBIRD_BIN"
+  launch "$state" "$port" "$password"
+  pid=$server_pid
 
   mkdir -p "$(dirname "$env_file")"
   (
@@ -175,11 +190,12 @@ EOF
   echo "firebird-server: listening on 127.0.0.1:$port (pid $pid), settings in $env_file"
 }
 
-stop() {
-  [ -e "$env_file" ] || { echo "firebird-server: $env_file not found, nothing to stop"; return 0; }
-  local pid state
-  pid=$(sed -n 's/^CRYO_TEST_SERVER_PID=//p' "$env_file")
-  state=$(sed -n 's/^CRYO_TEST_SERVER_STATE=//p' "$env_file")
+env_value() {
+  sed -n "s/^$1=//p" "$env_file"
+}
+
+end_server() {
+  local pid=$1
   if is_our_server "$pid"; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -188,6 +204,36 @@ stop() {
     done
     is_our_server "$pid" && kill -KILL "$pid" 2>/dev/null || true
   fi
+  return 0
+}
+
+# The server goes away as a crash or a restart takes it: its clients lose their connections.
+pause() {
+  [ -e "$env_file" ] || die "$env_file not found"
+  end_server "$(env_value CRYO_TEST_SERVER_PID)"
+  echo "firebird-server: paused"
+}
+
+resume() {
+  [ -e "$env_file" ] || die "$env_file not found"
+  local state port password
+  is_our_server "$(env_value CRYO_TEST_SERVER_PID)" && { echo "firebird-server: running"; return 0; }
+  state=$(env_value CRYO_TEST_SERVER_STATE)
+  port=$(env_value CRYO_TEST_SERVER | sed 's|.*/||')
+  password=$(env_value CRYO_TEST_SERVER_PASSWORD)
+  [ -d "$state" ] || die "$state is gone"
+  port_in_use "$port" && die "port $port was taken while the server was paused"
+  launch "$state" "$port" "$password"
+  sed -i "s/^CRYO_TEST_SERVER_PID=.*/CRYO_TEST_SERVER_PID=$server_pid/" "$env_file"
+  echo "firebird-server: listening on 127.0.0.1:$port again (pid $server_pid)"
+}
+
+stop() {
+  [ -e "$env_file" ] || { echo "firebird-server: $env_file not found, nothing to stop"; return 0; }
+  local pid state
+  pid=$(env_value CRYO_TEST_SERVER_PID)
+  state=$(env_value CRYO_TEST_SERVER_STATE)
+  end_server "$pid"
   case "$state" in
     "$STATE_PREFIX"??????) rm -rf "$state" ;;
   esac
@@ -198,5 +244,7 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop [ENV_FILE]" >&2; exit 2 ;;
+  pause) pause ;;
+  resume) resume ;;
+  *) echo "usage: $0 start|stop|pause|resume [ENV_FILE]" >&2; exit 2 ;;
 esac

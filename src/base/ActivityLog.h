@@ -17,6 +17,8 @@ public:
     // Nothing is created on disk before the first entry.
     void CreateLogfile();
     QString path() const;
+    // Whether an entry could be written now.
+    bool canWrite() const { return m_file.canWrite(); }
 
     // An entry in the same second as an earlier one replaces it in place.
     // A refused write throws IniWriteError.

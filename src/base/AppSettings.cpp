@@ -1,6 +1,8 @@
 #include "base/ProgramFolder.h"
 #include "base/AppSettings.h"
 
+#include "base/CryoError.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -108,7 +110,11 @@ QString AppSettings::GetDBPath()
     if (stored.size() > 2)
         return stored;
     const QString path = m_folder + QLatin1String(SettingKeys::DatabaseFileName);
-    WriteStrToIni(SettingKeys::DatabasePath, path);
+    try {
+        WriteStrToIni(SettingKeys::DatabasePath, path);
+    } catch (const IniWriteError &) {
+        // A folder that cannot be written still opens its database; the sign-in says what cannot be kept.
+    }
     return path;
 }
 

@@ -342,6 +342,19 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return findKeyLine(document(), section, key) >= 0;
 }
 
+bool IniFile::canWrite() const
+{
+    // What save() needs: a plain file it may replace, and room for the new copy beside it.
+    const QFileInfo info(m_path);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        return false;
+    QSaveFile probe(m_path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.cancelWriting();
+    return true;
+}
+
 void IniFile::save(const Document &doc)
 {
     const QLatin1String eol(doc.crlf ? "\r\n" : "\n");

@@ -27,6 +27,8 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
     void eraseSection(const QString &section);
+    // Whether a write would be taken now: tried as a write is, leaving nothing behind.
+    bool canWrite() const;
 
     QStringList sections() const;
     QStringList keys(const QString &section) const;

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "browse/SearchComposer.h"
+#include "data/DbError.h"
 #include "data/ModuleCatalog.h"
 
 #include <exception>
@@ -128,11 +129,15 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
         }
 
         const QString what = text.isEmpty() ? QStringLiteral("All items") : text;
-        m_app.LogUser(QStringLiteral("Searched:"),
-                      what + QStringLiteral(" in ") + targetText + QStringLiteral(" (") + columnText
-                          + QLatin1Char(')'));
-        if (!runs)
+        const auto logSearch = [&] {
+            m_app.LogQuiet(QStringLiteral("Searched:"),
+                           what + QStringLiteral(" in ") + targetText + QStringLiteral(" (") + columnText
+                               + QLatin1Char(')'));
+        };
+        if (!runs) {
+            logSearch();
             return;
+        }
 
         const ModuleDesc &m = ModuleCatalog::module(module);
         SqlStatement statement;
@@ -146,8 +151,14 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
         const Chain chain = custom ? m.customChain : m.chain;
         Dataset &dataset = m_app.DMod.dataset(chain);
         applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
+        // Only a search that ran is logged.
+        logSearch();
+    } catch (const DbError &) {
+        throw;   // the grid keeps the rows it had; the caller shows why
+    } catch (const IniWriteError &) {
+        throw;
     } catch (const std::exception &) {
-        // A failed search shows nothing; the grid keeps the rows it had.
+        // A column that cannot be resolved searches nothing.
     }
 }
 

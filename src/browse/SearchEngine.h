@@ -53,7 +53,8 @@ public:
 
     // Enter in the search box. columnEntry 0 is "all columns", k >= 1 is
     // entries[k - 1]; targetText and columnText are the two boxes' texts for
-    // the log. Failures are swallowed and the lists keep their rows.
+    // the log. A search the database refuses or cannot answer throws DbError
+    // and is not logged; the lists keep their rows.
     void runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
                    const QString &targetText, const QString &columnText);
 

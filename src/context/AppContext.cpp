@@ -9,6 +9,38 @@ AppContext::AppContext(const QString &programFolder, const Clock &clock)
 {
     // Writes go to the selected file only; select it before anything writes.
     settings.CreateInifile();
+    DMod.SQLConnection.setLostWording([this](const QString &database, const QString &driverText, bool stillAway) {
+        return L(stillAway ? QStringLiteral("Connection_still_away") : QStringLiteral("Connection_lost")).arg(database)
+            + QStringLiteral("\n\n") + driverText;
+    });
+}
+
+void AppContext::LogQuiet(const QString &action, const QString &data)
+{
+    try {
+        LogUser(action, data);
+    } catch (const IniWriteError &) {
+        if (!m_logRefusalTold)
+            throw;
+    }
+}
+
+void AppContext::requireWritableLog()
+{
+    if (!log.canWrite())
+        throw CryoError(L(QStringLiteral("Write_refused_log")).arg(log.path()));
+}
+
+QString AppContext::storageWarning()
+{
+    QStringList problems;
+    if (const IniFile *file = settings.selectedFile(); file && !file->canWrite())
+        problems << L(QStringLiteral("Settings_not_writable")).arg(file->path());
+    if (!log.canWrite()) {
+        problems << L(QStringLiteral("Log_not_writable")).arg(log.path());
+        m_logRefusalTold = true;
+    }
+    return problems.join(QStringLiteral("\n\n"));
 }
 
 FbConnection::Params AppContext::connectionParams(const QString &database)

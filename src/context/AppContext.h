@@ -52,6 +52,15 @@ public:
 
     // Writes an activity-log entry under the signed-in user.
     void LogUser(const QString &action, const QString &data) { log.LogUser(m_user, action, data); }
+    // An entry that changes no record (a search, the close): once the user
+    // has been told that the log cannot be written, its refusal is not told again.
+    void LogQuiet(const QString &action, const QString &data);
+    // Records are added, changed and deleted only while the log can take the
+    // entry; otherwise throws CryoError saying why, before anything is written.
+    void requireWritableLog();
+    // One warning of what in the program folder cannot be written (the
+    // settings file, the activity log) and what follows; empty when all can.
+    QString storageWarning();
 
     bool settingsReset = false;
     int version = 0;
@@ -61,4 +70,5 @@ private:
     int m_rights = 0;
     QString m_databaseInUse;
     QString m_credentialsIgnored;   // why, at the last connectionParams()
+    bool m_logRefusalTold = false;
 };

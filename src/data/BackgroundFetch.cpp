@@ -1,6 +1,7 @@
 #include "data/BackgroundFetch.h"
 
 #include "base/CryoError.h"
+#include "data/DbError.h"
 
 #include <chrono>
 
@@ -20,8 +21,14 @@ void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::f
     // The attachment stays for the list's next reading (a search, a title
     // click, a refresh): attaching and preparing anew would cost more than
     // reading ten thousand rows.
-    if (!m_connection.isOpen())
+    // An attachment made before the program's own was made again (after a
+    // lost connection or another database) belongs to what is gone.
+    if (m_connection.isOpen() && m_mainGeneration != m_main.generation())
+        release();
+    if (!m_connection.isOpen()) {
         m_connection.open(m_main.params());
+        m_mainGeneration = m_main.generation();
+    }
     m_statement.setSql(sql);
     for (const auto &pair : bindings)
         m_statement.bindValue(pair.first, pair.second);
@@ -45,10 +52,11 @@ void BackgroundFetch::run()
         if (!m_announced.exchange(true) && m_arrived)
             m_arrived();
     };
-    const auto finish = [&](const QString &error) {
+    const auto finish = [&](const QString &error, bool lost = false) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_error = error;
+            m_errorLost = lost;
             m_ended = true;
         }
         announce();
@@ -72,6 +80,9 @@ void BackgroundFetch::run()
             return !m_cancelled.load();
         });
         finish(QString());
+    } catch (const DbError &e) {
+        release();
+        finish(m_cancelled ? QString() : e.message(), e.isConnectionLost());
     } catch (const CryoError &e) {
         release();
         finish(m_cancelled ? QString() : e.message());
@@ -79,6 +90,12 @@ void BackgroundFetch::run()
         release();
         finish(QString::fromLocal8Bit(e.what()));
     }
+}
+
+QString BackgroundFetch::errorText() const
+{
+    // Worded here, on the caller's thread, as the program's own attachment words it.
+    return m_errorLost ? m_main.lostMessage(m_error) : m_error;
 }
 
 void BackgroundFetch::release()
@@ -99,7 +116,7 @@ BackgroundFetch::Taken BackgroundFetch::take(int waitMs)
         m_blocks.pop_front();
     }
     taken.ended = m_ended;
-    taken.error = m_error;
+    taken.error = errorText();
     return taken;
 }
 
@@ -121,7 +138,8 @@ RowSet BackgroundFetch::first(bool *last)
         return none;
     }
     if (m_blocks.empty())
-        throw DbError(m_error.isEmpty() ? QStringLiteral("The list could not be read.") : m_error);
+        throw DbError(m_error.isEmpty() ? QStringLiteral("The list could not be read.") : errorText(), 0, 0,
+                      m_errorLost);
     RowSet rows = std::move(m_blocks.front());
     m_blocks.pop_front();
     *last = m_blocks.empty() && m_ended && m_error.isEmpty();

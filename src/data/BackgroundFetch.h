@@ -43,7 +43,7 @@ public:
     {
         std::vector<RowSet> blocks;
         bool ended = false;
-        QString error;   // the database's message when the reading failed
+        QString error;   // the database's message when the reading failed (a lost connection said so)
     };
     // What arrived since the last call, waiting up to waitMs for something.
     Taken take(int waitMs = 0);
@@ -62,9 +62,11 @@ public:
 private:
     void run();
     void release();   // closes the attachment, also on the worker
+    QString errorText() const;   // under m_mutex
 
     FbConnection &m_main;
     FbConnection m_connection;
+    quint64 m_mainGeneration = 0;   // of the program's attachment when this one was made
     std::mutex m_attachment;   // closing it against cancelling on it
     SqlQuery m_statement;
     std::thread m_thread;
@@ -78,4 +80,5 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_announced{false};
     QString m_error;
+    bool m_errorLost = false;   // the attachment was lost
 };

@@ -6,17 +6,20 @@
 class DbError : public CryoError
 {
 public:
-    DbError(const QString &message, long gdsCode = 0, int sqlCode = 0)
-        : CryoError(message), m_gdsCode(gdsCode), m_sqlCode(sqlCode) {}
+    DbError(const QString &message, long gdsCode = 0, int sqlCode = 0, bool connectionLost = false)
+        : CryoError(message), m_gdsCode(gdsCode), m_sqlCode(sqlCode), m_connectionLost(connectionLost) {}
 
     long gdsCode() const { return m_gdsCode; }
     int sqlCode() const { return m_sqlCode; }
     // A primary key or unique index refused the row.
     bool isDuplicateKey() const;
+    // The attachment is gone: the server went away, restarted or shut the database down.
+    bool isConnectionLost() const { return m_connectionLost; }
 
 private:
     long m_gdsCode;
     int m_sqlCode;
+    bool m_connectionLost;
 };
 
 // A text the column cannot hold: a database without a character set stores

@@ -43,6 +43,18 @@ bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
     return false;
 }
 
+// The codes by which the client library says the attachment is gone.
+bool connectionLostIn(const ISC_STATUS *status)
+{
+    static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err,      isc_net_write_err,
+                                      isc_lost_db_connection, isc_conn_lost,   isc_shutdown,
+                                      isc_att_shutdown,  isc_net_server_shutdown, isc_bad_db_handle};
+    for (ISC_STATUS code : lost)
+        if (statusHas(status, code))
+            return true;
+    return false;
+}
+
 std::optional<FbConnection::FileIdentity> identityOf(const QString &path)
 {
     QT_STATBUF info;
@@ -81,7 +93,45 @@ void FbConnection::check(const ISC_STATUS *status)
     }
     if (message.isEmpty())
         message = QStringLiteral("Database error %1").arg(gds);
-    throw DbError(message, gds, sqlCode);
+    throw DbError(message, gds, sqlCode, connectionLostIn(status));
+}
+
+void FbConnection::verify(const ISC_STATUS *status)
+{
+    try {
+        check(status);
+    } catch (const DbError &e) {
+        if (!e.isConnectionLost())
+            throw;
+        m_lost = true;
+        throw DbError(lostMessage(e.message()), e.gdsCode(), e.sqlCode(), true);
+    }
+}
+
+QString FbConnection::lostMessage(const QString &driverText, bool stillAway) const
+{
+    return m_lostWording ? m_lostWording(m_params.database, driverText, stillAway) : driverText;
+}
+
+void FbConnection::reattachIfLost()
+{
+    if (!m_lost)
+        return;
+    if (m_db) {
+        // The broken attachment is let go of; its statements and transactions went with it.
+        ISC_STATUS_ARRAY status;
+        isc_detach_database(status, &m_db);
+        m_db = 0;
+        ++m_generation;
+    }
+    try {
+        attach();
+    } catch (const DbError &e) {
+        throw DbError(lostMessage(e.message(), true), e.gdsCode(), e.sqlCode(), true);
+    }
+    ++m_generation;
+    m_lost = false;
+    // A local file keeps the identity it was first opened with, so a replaced one is still refused.
 }
 
 FbConnection::~FbConnection()
@@ -97,9 +147,17 @@ void FbConnection::open(const Params &params)
     close();
     ++m_generation;
     m_params = params;
+    attach();
+    // An embedded database is a file of ours to watch: if it is removed or
+    // replaced, the engine would go on writing into the old one unseen.
+    m_file = identityOf(params.database);
+}
+
+void FbConnection::attach()
+{
     ISC_STATUS_ARRAY status;
-    const QByteArray path = params.database.toUtf8();
-    const QByteArray dpb = dpbFor(params);
+    const QByteArray path = m_params.database.toUtf8();
+    const QByteArray dpb = dpbFor(m_params);
     isc_attach_database(status, short(path.size()), path.constData(), &m_db, short(dpb.size()), dpb.constData());
     if (status[0] == 1 && status[1]) {
         m_db = 0;
@@ -107,13 +165,10 @@ void FbConnection::open(const Params &params)
             throw DbError(QStringLiteral("Another program has the database %1 open, perhaps another copy of "
                                          "Cryoledger. Close it there and try again; to work on one database from "
                                          "several programs at once, keep it on a Firebird server.")
-                              .arg(params.database),
+                              .arg(m_params.database),
                           isc_already_opened);
         check(status);
     }
-    // An embedded database is a file of ours to watch: if it is removed or
-    // replaced, the engine would go on writing into the old one unseen.
-    m_file = identityOf(params.database);
 }
 
 void FbConnection::checkFileUnchanged(Use use) const
@@ -141,6 +196,7 @@ void FbConnection::cancelOperation()
 
 void FbConnection::close()
 {
+    m_lost = false;
     if (!m_db)
         return;
     ISC_STATUS_ARRAY status;
@@ -152,27 +208,27 @@ void FbConnection::close()
 
 void FbConnection::executeImmediate(const QString &sql)
 {
-    if (!m_db)
+    if (!isOpen())
         throw DbError(QStringLiteral("The database is not open."));
     checkFileUnchanged(Use::Write);
     FbTransaction tr(*this);
     ISC_STATUS_ARRAY status;
     const QByteArray text = sql.toUtf8();
     isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);
-    check(status);
+    verify(status);
     tr.commit();
 }
 
 void FbConnection::executeImmediateNoWait(const QString &sql)
 {
-    if (!m_db)
+    if (!isOpen())
         throw DbError(QStringLiteral("The database is not open."));
     checkFileUnchanged(Use::Write);
     FbTransaction tr(*this, false, FbTransaction::Wait::No);
     ISC_STATUS_ARRAY status;
     const QByteArray text = sql.toUtf8();
     isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);
-    check(status);
+    verify(status);
     tr.commit();
 }
 
@@ -223,24 +279,29 @@ void FbConnection::createDatabase(const QString &path, const QString &schemaSql,
 }
 
 FbTransaction::FbTransaction(FbConnection &connection, Snapshot)
+    : m_connection(connection)
 {
     const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-    ISC_STATUS_ARRAY status;
-    if (!connection.isOpen())
+    start(tpb, sizeof tpb);
+}
+
+void FbTransaction::start(const char *tpb, size_t size)
+{
+    if (!m_connection.isOpen())
         throw DbError(QStringLiteral("The database is not open."));
-    isc_start_transaction(status, &m_tr, 1, connection.handle(), short(sizeof tpb), tpb);
-    FbConnection::check(status);
+    // Every use of an attachment begins here, so a lost one is attached again here.
+    m_connection.reattachIfLost();
+    ISC_STATUS_ARRAY status;
+    isc_start_transaction(status, &m_tr, 1, m_connection.handle(), short(size), tpb);
+    m_connection.verify(status);
 }
 
 FbTransaction::FbTransaction(FbConnection &connection, bool readOnly, Wait wait)
+    : m_connection(connection)
 {
     const char tpb[] = {isc_tpb_version3, char(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_read_committed,
                         isc_tpb_rec_version, char(wait == Wait::OnLocks ? isc_tpb_wait : isc_tpb_nowait)};
-    ISC_STATUS_ARRAY status;
-    if (!connection.isOpen())
-        throw DbError(QStringLiteral("The database is not open."));
-    isc_start_transaction(status, &m_tr, 1, connection.handle(), short(sizeof tpb), tpb);
-    FbConnection::check(status);
+    start(tpb, sizeof tpb);
 }
 
 FbTransaction::~FbTransaction()
@@ -255,6 +316,6 @@ void FbTransaction::commit()
 {
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &m_tr);
-    FbConnection::check(status);
+    m_connection.verify(status);
     m_tr = 0;
 }

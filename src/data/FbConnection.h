@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 
 #include <QString>
+#include <functional>
 #include <ibase.h>
 #include <optional>
 
@@ -27,7 +28,8 @@ public:
     // admits one process per file) gets a message that says so.
     void open(const Params &params);
     void close();
-    bool isOpen() const { return m_db != 0; }
+    // A lost attachment counts as open: the next transaction attaches again.
+    bool isOpen() const { return m_db != 0 || m_lost; }
     const Params &params() const { return m_params; }
 
     // Runs one statement without parameters or results (DDL) and commits it.
@@ -53,6 +55,20 @@ public:
 
     // Throws DbError with the database's text when status holds an error.
     static void check(const ISC_STATUS *status);
+    // The same for a call on this attachment: one that finds the attachment
+    // gone marks it lost, and its message says so.
+    void verify(const ISC_STATUS *status);
+
+    // A lost attachment (the server went away, restarted, or shut the
+    // database down) is attached again by the next transaction, to the same
+    // database as the same user; until then every call fails at once.
+    bool isLost() const { return m_lost; }
+    void reattachIfLost();
+    // How the user is told: the database, the driver's text, and whether the
+    // attempt to attach again failed too. Unset, the driver's text alone.
+    using LostWording = std::function<QString(const QString &database, const QString &driverText, bool stillAway)>;
+    void setLostWording(LostWording wording) { m_lostWording = std::move(wording); }
+    QString lostMessage(const QString &driverText, bool stillAway = false) const;
 
     // A local database file must still be the one opened: throws DbError
     // naming the file when it was removed or replaced since.
@@ -66,8 +82,12 @@ public:
     };
 
 private:
+    void attach();
+
     isc_db_handle m_db = 0;
     quint64 m_generation = 0;
+    bool m_lost = false;
+    LostWording m_lostWording;
     Params m_params;
     std::optional<FileIdentity> m_file;   // of a local database file
 };
@@ -89,5 +109,8 @@ public:
     isc_tr_handle *handle() { return &m_tr; }
 
 private:
+    void start(const char *tpb, size_t size);
+
+    FbConnection &m_connection;
     isc_tr_handle m_tr = 0;
 };

@@ -57,7 +57,7 @@ public:
         if (!conn.isOpen())
             throw DbError(QStringLiteral("The database is not open."));
         isc_dsql_allocate_statement(status, conn.handle(), &m_stmt);
-        FbConnection::check(status);
+        m_conn.verify(status);
     }
     ~Statement()
     {
@@ -72,21 +72,21 @@ public:
         ISC_STATUS_ARRAY status;
         m_out = allocSqlda(20);
         isc_dsql_prepare(status, tr, &m_stmt, 0, sql.constData(), 3, m_out.get());
-        FbConnection::check(status);
+        m_conn.verify(status);
         if (m_out->sqld > m_out->sqln) {
             const int n = m_out->sqld;
             m_out = allocSqlda(n);
             isc_dsql_describe(status, &m_stmt, 1, m_out.get());
-            FbConnection::check(status);
+            m_conn.verify(status);
         }
         m_in = allocSqlda(10);
         isc_dsql_describe_bind(status, &m_stmt, 1, m_in.get());
-        FbConnection::check(status);
+        m_conn.verify(status);
         if (m_in->sqld > m_in->sqln) {
             const int n = m_in->sqld;
             m_in = allocSqlda(n);
             isc_dsql_describe_bind(status, &m_stmt, 1, m_in.get());
-            FbConnection::check(status);
+            m_conn.verify(status);
         }
         // Binding and fetching rewrite the descriptions; each run starts from these.
         m_describedIn.assign(m_in->sqlvar, m_in->sqlvar + m_in->sqld);
@@ -183,7 +183,7 @@ public:
         if (m_cursorMayBeOpen)
             closeCursor();
         isc_dsql_execute(status, tr, &m_stmt, 1, m_in->sqld ? m_in.get() : nullptr);
-        FbConnection::check(status);
+        m_conn.verify(status);
         // Only a statement that returns rows opens a cursor.
         m_cursorMayBeOpen = m_out->sqld > 0;
     }
@@ -195,7 +195,7 @@ public:
         char buffer[64];
         ISC_STATUS_ARRAY status;
         isc_dsql_sql_info(status, &m_stmt, sizeof items, items, sizeof buffer, buffer);
-        FbConnection::check(status);
+        m_conn.verify(status);
         if (buffer[0] != isc_info_sql_records)
             return 0;
         const int length = isc_vax_integer(buffer + 1, 2);
@@ -343,7 +343,7 @@ public:
         for (;;) {
             const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, 1, m_out.get());
             if (rc != 0 && rc != 100)
-                FbConnection::check(status);
+                m_conn.verify(status);
             if (first) {
                 first = false;
                 if (afterFirst)
@@ -431,7 +431,7 @@ public:
         std::vector<char> buffer(16384);
         ISC_STATUS_ARRAY status;
         isc_dsql_sql_info(status, &m_stmt, sizeof items, items, short(buffer.size()), buffer.data());
-        FbConnection::check(status);
+        m_conn.verify(status);
         if (buffer[0] != isc_info_sql_get_plan)
             return QString();
         const int length = isc_vax_integer(buffer.data() + 1, 2);

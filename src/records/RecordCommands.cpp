@@ -302,6 +302,7 @@ int RecordCommands::proposeNumber(int module, int speciesKey)
 
 RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &values)
 {
+    m_app.requireWritableLog();   // the log keeps every change
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
     const QString sql = QString::fromLatin1(r.insertSql);
@@ -335,6 +336,7 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
 RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const FieldValues &values,
                                                  const FieldValues &read)
 {
+    m_app.requireWritableLog();   // the log keeps every change
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
     const QString sql = QString::fromLatin1(r.updateSql);
@@ -420,6 +422,7 @@ RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int>
 
 RecordCommands::Outcome RecordCommands::remove(int module, int id)
 {
+    m_app.requireWritableLog();   // the log keeps every change
     const ModuleDesc &m = ModuleCatalog::module(module);
     const Dataset &d = m_app.DMod.dataset(m.chain);
     const int row = d.findRow(kIdParameter, id);
@@ -514,6 +517,7 @@ RecordCommands::Outcome RecordCommands::removeSpecies(int id)
 
 RecordCommands::Outcome RecordCommands::saveNewLocation(const FieldValues &values)
 {
+    m_app.requireWritableLog();   // the log keeps every change
     Outcome outcome = saveNewInList(List::Location, values);
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Added new data:"),

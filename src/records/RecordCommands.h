@@ -17,7 +17,8 @@ class AppContext;
 // repositioned and logged only once the database has accepted it, so a
 // refused write leaves data, grid and log untouched.
 // Typed values are checked against their columns first: one that does not
-// fit throws FieldError naming the column.
+// fit throws FieldError naming the column. A write the activity log records
+// is refused while the log cannot be written.
 class RecordCommands
 {
 public:

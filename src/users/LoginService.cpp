@@ -36,13 +36,21 @@ LoginService::Result LoginService::signIn(const QString &name, const QString &pa
     if (row < 0)
         return Result::NoSuchAccount;
     const QString accountName = users.text(row, QStringLiteral("NAME"));
-    m_app.settings.WriteStrToIni(SettingKeys::UserName, accountName);
+    try {
+        m_app.settings.WriteStrToIni(SettingKeys::UserName, accountName);
+    } catch (const IniWriteError &) {
+        // A folder that cannot be written still lets everyone sign in and read; the program says so once.
+    }
     if (!PasswordHash::verify(password, users.text(row, QStringLiteral("PWD"))))
         return Result::WrongPassword;
     m_app.SetUserRights(int(users.intValue(row, QStringLiteral("RIGHTS"))));   // null counts as 0
     m_app.SetLoggedInUser(accountName);
     m_app.log.CreateLogfile();
-    m_app.LogUser(QStringLiteral("Login"), QStringLiteral("Ok"));
+    try {
+        m_app.LogUser(QStringLiteral("Login"), QStringLiteral("Ok"));
+    } catch (const IniWriteError &) {
+        // Told once with the settings, after the sign-in; the writes that must be logged are refused.
+    }
     return Result::SignedIn;
 }
 

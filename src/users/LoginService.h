@@ -18,6 +18,7 @@ public:
     bool hasAccounts();
     // Refreshes the accounts, finds the name exactly, remembers it, checks the
     // password; on success sets the signed-in user and level and logs "Login".
+    // A settings file or log that cannot be written does not stop it.
     Result signIn(const QString &name, const QString &password);
     // With no account at all, the first one is an administrator. It is made
     // only while the account table is still empty, checked in the statement

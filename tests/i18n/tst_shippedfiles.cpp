@@ -147,6 +147,9 @@ const QStringList &languageTextKeys()
         "Conflict_value_read", "Conflict_value_stored", "Conflict_value_typed", "Conflict_value_empty",
         "Conflict_value_hidden", "Conflict_choose", "Conflict_keep_mine", "Conflict_reload", "Conflict_back",
         "Entry_deleted_elsewhere",
+        // A lost database connection; a program folder that cannot be written.
+        "Connection_lost", "Connection_still_away", "Settings_not_writable", "Log_not_writable",
+        "Write_refused_log", "Settings_not_saved",
     };
     return keys;
 }

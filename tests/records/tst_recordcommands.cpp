@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "StoredRecord.h"
+#include "LogBlocker.h"
 #include "LegacyDatabase.h"
 
 #include "context/AppContext.h"
@@ -659,7 +660,8 @@ private slots:
         start();
         QString reason;
         if (Failing(failing) == Failing::Log) {
-            blockLog();
+            // An unwritable log refuses the write up front; one that fails after the write leaves it saved.
+            blockLogAfterTheWrite(m_app->DMod, m_db.folder().file(QStringLiteral("cluster.dll")), this);
             reason = QStringLiteral("Unable to write to ") + m_db.folder().file(QStringLiteral("cluster.dll"));
         } else {
             refuseReloads(module);

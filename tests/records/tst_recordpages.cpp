@@ -1,3 +1,4 @@
+#include "LogBlocker.h"
 #include "ProgramFixture.h"
 
 #include "context/AppContext.h"
@@ -157,8 +158,8 @@ private slots:
         QFETCH(int, rowsAfter);
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         const QString log = m_fx->folder().file(QStringLiteral("cluster.dll"));
-        QFile::remove(log);
-        QVERIFY(QDir().mkpath(log));
+        // Failing after the write: an unwritable log refuses it before the dialog opens.
+        blockLogAfterTheWrite(m_fx->program().app().DMod, log, this);
 
         const QString name = QStringLiteral("saved once");
         const QString field = command.endsWith(QLatin1String("location")) ? QStringLiteral("TEXT")

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "LogBlocker.h"
 #include "LegacyDatabase.h"
 #include "StoredRecord.h"
 
@@ -329,7 +330,7 @@ private slots:
         start();
         QString reason;
         if (command.endsWith(QLatin1String(", log"))) {
-            QVERIFY(QDir(m_db.folder().path()).mkpath(QStringLiteral("cluster.dll")));
+            blockLogAfterTheWrite(m_app->DMod, m_db.folder().file(QStringLiteral("cluster.dll")), this);
             reason = QStringLiteral("Unable to write to ") + m_db.folder().file(QStringLiteral("cluster.dll"));
         } else {
             m_app->DMod.query(l.chain).setSql(

@@ -94,8 +94,8 @@ bool Program::start(const LoginRunner &runLogin)
     // The path in use is always the stored one.
     try {
         m_app->settings.WriteStrToIni(SettingKeys::DatabasePath, m_app->databaseInUse());
-    } catch (const CryoError &e) {
-        showError(e.message());
+    } catch (const IniWriteError &) {
+        // Said once, with what else cannot be written, after the sign-in.
     }
     bindGrids();
     wireCommands();
@@ -109,7 +109,13 @@ bool Program::start(const LoginRunner &runLogin)
         return false;
     }
     const bool signedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
-    return signedIn && login.loginCompleted();
+    if (!signedIn || !login.loginCompleted())
+        return false;
+    // A program folder that cannot be written (a shared read-only installation) is told once.
+    const QString warning = m_app->storageWarning();
+    if (!warning.isEmpty())
+        m_ui.showMessage(warning);
+    return true;
 }
 
 void Program::DataModuleCreate()
@@ -295,15 +301,28 @@ void Program::SaveGridWidth(QTableView *grid, const QString &section)
 
 void Program::SaveIniFile()
 {
-    AppSettings &s = m_app->settings;
-    s.WriteIntToIni(SettingKeys::AppWidth, m_window->width());
-    s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
-    s.WriteIntToIni(SettingKeys::SpeciesId, m_window->modulePage(Module::Strain)->speciesFilter()->KeyValue());
-    m_columns->save();
-    for (const GridEntry &g : m_grids)
-        SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
-    s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->dragColumnLabel()->isHidden());
-    m_app->LogUser(QStringLiteral("Closed Cryoledger"), QStringLiteral("Ok"));
+    QStringList failures;
+    try {
+        AppSettings &s = m_app->settings;
+        s.WriteIntToIni(SettingKeys::AppWidth, m_window->width());
+        s.WriteIntToIni(SettingKeys::AppHeight, m_window->height());
+        s.WriteIntToIni(SettingKeys::SpeciesId, m_window->modulePage(Module::Strain)->speciesFilter()->KeyValue());
+        m_columns->save();
+        for (const GridEntry &g : m_grids)
+            SaveGridWidth(g.grid, QString::fromLatin1(g.widthSection));
+        s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->dragColumnLabel()->isHidden());
+    } catch (const IniWriteError &e) {
+        // The first refusal stops the save: the next writes would meet the same file.
+        failures << m_app->L(QStringLiteral("Settings_not_saved")).arg(e.path());
+    }
+    // The close is logged even when the settings could not be kept.
+    try {
+        m_app->LogQuiet(QStringLiteral("Closed Cryoledger"), QStringLiteral("Ok"));
+    } catch (const CryoError &e) {
+        failures << e.message();
+    }
+    if (!failures.isEmpty())
+        throw CryoError(failures.join(QStringLiteral("\n\n")));
 }
 
 void Program::FormDestroy()

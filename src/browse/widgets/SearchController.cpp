@@ -148,7 +148,7 @@ void SearchController::runSearch()
         m_engine.runSearch(searchText(), m_column->currentIndex(), m_entries, m_target->currentText(),
                            m_column->currentText());
     } catch (const CryoError &e) {
-        m_ui.showError(e.message());   // the log could not be written
+        m_ui.showError(e.message());   // the database's or the log's refusal
     }
 }
 

@@ -104,6 +104,18 @@ bool RecordController::refuse(bool allowed)
     return true;
 }
 
+bool RecordController::refuseUnlogged()
+{
+    // Said before the dialog opens, so nobody types a record that cannot be saved.
+    try {
+        m_app.requireWritableLog();
+        return false;
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+        return true;
+    }
+}
+
 void RecordController::guarded(const std::function<void()> &command)
 {
     try {
@@ -214,7 +226,7 @@ GridBinding *RecordController::grid(int module) const
 
 void RecordController::CreateNew(int module)
 {
-    if (refuse(m_app.CanWrite()))
+    if (refuse(m_app.CanWrite()) || refuseUnlogged())
         return;
     guarded([&] {
         const ModuleDesc &desc = ModuleCatalog::module(module);
@@ -255,7 +267,7 @@ void RecordController::EditCurrent(int module)
         m_ui.showMessage(QStringLiteral("Multiple selections not allowed when editing data."));
         return;
     }
-    if (refuse(m_app.CanWrite()))
+    if (refuse(m_app.CanWrite()) || refuseUnlogged())
         return;
     const Dataset &d = g->dataset();
     const int row = d.currentRow();
@@ -311,7 +323,7 @@ void RecordController::Delete(int module)
     }
     if (refuse(m_app.CanDelete()))
         return;
-    if (g->dataset().currentRow() < 0)
+    if (g->dataset().currentRow() < 0 || refuseUnlogged())
         return;
     if (!m_ui.askYesNo(m_app.L(QStringLiteral("Do_you_want_to_delete_this_item_permanently"))))
         return;
@@ -415,7 +427,7 @@ GridBinding *RecordController::referenceGrid(FormKind kind) const
 
 void RecordController::createReference(FormKind kind)
 {
-    if (refuse(m_app.CanWrite()))
+    if (refuse(m_app.CanWrite()) || (kind == FormKind::Storage && refuseUnlogged()))
         return;
     guarded([&] {
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(kind, false, m_app, m_ui);

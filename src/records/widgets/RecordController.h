@@ -88,6 +88,8 @@ public:
 private:
     void wire();
     bool refuse(bool allowed);
+    // A write the log records, while the log cannot be written: says why.
+    bool refuseUnlogged();
     // Shows the dialog until it is cancelled or save() commits. A save that
     // wrote nothing shows its message (a field's under the title the dialog
     // shows) and brings the dialog back with the user's input; a committed
