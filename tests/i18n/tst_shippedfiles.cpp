@@ -142,6 +142,11 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // Files refused by what they hold, the reading's progress, damaged settings.
+        "Import_file_cell_beyond", "Import_file_too_many_rows", "Import_file_too_many_columns",
+        "Import_file_too_many_cells", "Import_file_too_large", "Import_file_open_quote", "Import_file_not_a_table",
+        "Import_file_out_of_memory", "Import_file_reading", "Import_file_columns_shown", "Settings_file_unreadable",
+        "Setting_too_long",
     };
     return keys;
 }
