@@ -13,6 +13,7 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       libfreexl-dev        # reads Excel 97-2003 (XLS) files for the file import
       clang libclang-rt-dev   # fuzzing the readers of outside input (libFuzzer, sanitizers)
       python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
+      python3-xlwt       # makes the XLS test fixture (tests/import/fixtures/make_format_fixtures.py)
       )
 missing=()
 for p in "${pkgs[@]}"; do
