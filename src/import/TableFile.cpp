@@ -258,91 +258,170 @@ QChar TableFile::detectDelimiter(const QString &text)
 
 namespace {
 
-// The one reader of delimited text. With a budget, a file: its rows, columns
-// and cells are held to the limits, and a quotation never closed is refused,
-// naming the line it opened on.
-QVector<QStringList> parseText(const QString &text, QChar delimiter, TableReading::Budget *budget)
+// The one reader of delimited text, fed piece by piece so a file need not be
+// held as text whole. With a budget, a file: its rows, columns and cells are
+// held to the limits, and a quotation never closed is refused, naming the
+// line it opened on.
+class DelimitedParser
 {
-    QVector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    qint64 line = 1;
-    qint64 quoteLine = 0;
-    auto endField = [&] {
-        row << field;
-        field.clear();
-        if (budget) {
-            budget->addCells(1);
-            if (row.size() > TableFile::MaxColumns)
+public:
+    DelimitedParser(QChar delimiter, TableReading::Budget *budget) : m_delimiter(delimiter), m_budget(budget) {}
+
+    void feed(QStringView text)
+    {
+        for (const QChar c : text)
+            step(c);
+    }
+
+    QVector<QStringList> finish()
+    {
+        if (m_quoteSeen)
+            m_quoted = false;
+        if (m_budget && m_quoted) {
+            const QString at = QLocale().toString(m_quoteLine);
+            throw TableFile::Error("Import_file_open_quote",
+                                   QStringLiteral("The quotation mark that opens a cell on line %1 is never closed, "
+                                                  "so the rest of the file would become that one cell. Please close "
+                                                  "or remove it.")
+                                       .arg(at),
+                                   {at});
+        }
+        if (m_started || !m_field.isEmpty() || !m_row.isEmpty()) {
+            endField();
+            endRow();
+        }
+        return std::move(m_rows);
+    }
+
+private:
+    void step(QChar c)
+    {
+        const bool afterCr = m_previousCr;
+        m_previousCr = c == QLatin1Char('\r');
+        if (c == QLatin1Char('\r') || (c == QLatin1Char('\n') && !afterCr))
+            ++m_line;
+        if (m_quoted) {
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (c == QLatin1Char('"')) {
+                    m_field += c;   // a doubled quote
+                    return;
+                }
+                m_quoted = false;   // the closing quote; c is read as outside
+            } else if (c == QLatin1Char('"')) {
+                m_quoteSeen = true;
+                return;
+            } else {
+                m_field += c;
+                return;
+            }
+        }
+        if (c == QLatin1Char('\n') && afterCr && m_rowEndedByCr) {
+            m_rowEndedByCr = false;   // the second half of CR LF
+            return;
+        }
+        m_rowEndedByCr = false;
+        if (c == QLatin1Char('"') && m_field.isEmpty()) {
+            m_quoted = true;
+            m_quoteLine = m_line;
+            m_started = true;
+        } else if (c == m_delimiter) {
+            endField();
+            m_started = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            endField();
+            endRow();
+            m_started = false;
+            m_rowEndedByCr = c == QLatin1Char('\r');
+        } else {
+            m_field += c;
+            m_started = true;
+        }
+    }
+
+    void endField()
+    {
+        m_row << m_field;
+        m_field.clear();
+        if (m_budget) {
+            m_budget->addCells(1);
+            if (m_row.size() > TableFile::MaxColumns)
                 TableReading::tooManyColumns();
         }
-    };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (budget && (i & 0xFFFF) == 0)
-            budget->progress(i, n);
-        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))))
-            ++line;
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            quoteLine = line;
-            fieldStarted = true;
-        } else if (c == delimiter) {
-            endField();
-            fieldStarted = true;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            endField();
-            rows << row;
-            row.clear();
-            fieldStarted = false;
-            if (budget && rows.size() > TableFile::MaxRows)
-                TableReading::tooManyRows();
-        } else {
-            field += c;
-            fieldStarted = true;
-        }
     }
-    if (budget && quoted) {
-        const QString at = QLocale().toString(quoteLine);
-        throw TableFile::Error("Import_file_open_quote",
-                               QStringLiteral("The quotation mark that opens a cell on line %1 is never closed, so "
-                                              "the rest of the file would be that one cell. Please close or remove "
-                                              "it.")
-                                   .arg(at),
-                               {at});
-    }
-    if (fieldStarted || !field.isEmpty() || !row.isEmpty()) {
-        endField();
-        rows << row;
-        if (budget && rows.size() > TableFile::MaxRows)
+
+    void endRow()
+    {
+        m_rows << m_row;
+        m_row.clear();
+        if (m_budget && m_rows.size() > TableFile::MaxRows)
             TableReading::tooManyRows();
     }
-    return rows;
+
+    const QChar m_delimiter;
+    TableReading::Budget *m_budget;
+    QVector<QStringList> m_rows;
+    QStringList m_row;
+    QString m_field;
+    bool m_quoted = false;
+    bool m_quoteSeen = false;
+    bool m_started = false;
+    bool m_previousCr = false;
+    bool m_rowEndedByCr = false;
+    qint64 m_line = 1;
+    qint64 m_quoteLine = 0;
+};
+
+// A text file decoded and parsed a piece at a time, so the file is never held
+// whole as text besides its cells.
+QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget)
+{
+    constexpr qsizetype chunk = 256 * 1024;
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // The delimiter is told from the start, the same in any encoding.
+    const QByteArray head = bytes.first(std::min(bytes.size(), 4 * chunk)).toByteArray();
+    const QChar delimiter = TableFile::detectDelimiter(TableFile::decode(head));
+    if (utf16) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        bytes = bytes.sliced(2);
+        DelimitedParser parser(delimiter, &budget);
+        for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+            budget.progress(at, bytes.size());
+            parser.feed(QString(decoder.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
+        }
+        return parser.finish();
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        DelimitedParser parser(delimiter, &budget);
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += chunk) {
+            budget.progress(at, bytes.size());
+            parser.feed(QString(utf8.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
+        }
+        if (!utf8.hasError())
+            return parser.finish();
+    }
+    // Not UTF-8 after all: read again as Windows-1252, counting afresh.
+    TableReading::Budget again = budget;
+    again.addCells(-budget.cells());
+    DelimitedParser parser(delimiter, &again);
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        again.progress(at, bytes.size());
+        const qsizetype n = std::min(chunk, bytes.size() - at);
+        parser.feed(TextCodec::decode(bytes.data() + at, int(n), TextCodec::Charset::Windows1252));
+    }
+    return parser.finish();
 }
 
 } // namespace
 
 QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter)
 {
-    return parseText(text, delimiter, nullptr);
+    DelimitedParser parser(delimiter, nullptr);
+    parser.feed(text);
+    return parser.finish();
 }
 
 FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &progress)
@@ -353,12 +432,7 @@ FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &prog
     if (!utf16 && looksBinary(bytes))
         TableReading::notATable();
     TableReading::Budget budget(progress);
-    QVector<QStringList> rows;
-    {
-        const QString text = decode(bytes);
-        rows = parseText(text, detectDelimiter(text), &budget);
-    }
-    return toTable(std::move(rows));
+    return toTable(readText(bytes, budget));
 }
 
 // --- XLSX ------------------------------------------------------------------
