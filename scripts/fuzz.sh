@@ -19,11 +19,12 @@ fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target cryoledger-xlsread "${targets[@]/#/fuzz_}" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_LOGGING_RULES='*=false'
+export CRYOLEDGER_XLSREAD=$PWD/build-fuzz/cryoledger-xlsread
 mkdir -p build-fuzz/crashes
 status=0
 for t in "${targets[@]}"; do

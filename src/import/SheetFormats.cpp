@@ -1,10 +1,12 @@
-// The OpenDocument spreadsheet and the Excel 97-2003 workbook.
+// The OpenDocument spreadsheet, and the Excel 97-2003 workbook through its
+// reader process (tools/xlsread.cpp).
 
 #include "import/TableReading.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QXmlStreamReader>
-#include <freexl.h>
 #include <quazip.h>
 
 namespace TableReading {
@@ -185,109 +187,143 @@ Rows readOds(const QString &path, int sheet, Budget &budget)
 
 namespace {
 
-class Xls
+QString xlsReader()
+{
+    const QString configured = qEnvironmentVariable("CRYOLEDGER_XLSREAD");
+    return configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/cryoledger-xlsread")
+                                : configured;
+}
+
+// The answer of the reader process, taken apart as it arrives.
+class XlsAnswer
 {
 public:
-    Xls(const QString &path, bool infoOnly)
+    XlsAnswer(const QString &path, const QStringList &args, Budget &budget) : m_budget(budget)
     {
         if (QFile(path).size() > TableFile::MaxUnpackedBytes)
             tooLarge();
-        const QByteArray name = QFile::encodeName(path);
-        const int rc = infoOnly ? freexl_open_info(name.constData(), &m_handle)
-                                : freexl_open(name.constData(), &m_handle);
-        if (rc != FREEXL_OK)
-            throw CryoError(QStringLiteral("not a readable Excel 97-2003 workbook (error %1)").arg(rc));
-        unsigned int protection = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK
-            && protection == FREEXL_BIFF_OBFUSCATED)
-            throw CryoError(QStringLiteral("the workbook is protected by a password"));
+        m_process.setProgram(xlsReader());
+        m_process.setArguments(QStringList{path} + args);
+        m_process.start(QIODevice::ReadOnly);
+        if (!m_process.waitForStarted())
+            throw CryoError(QStringLiteral("the reader of Excel 97-2003 workbooks (%1) cannot be started: %2")
+                                .arg(m_process.program(), m_process.errorString()));
     }
-    ~Xls()
+    ~XlsAnswer()
     {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-    Xls(const Xls &) = delete;
-    Xls &operator=(const Xls &) = delete;
-
-    int sheetCount() const
-    {
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            return 0;
-        return int(std::min(count, 65535u));
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
     }
 
-    const void *handle() const { return m_handle; }
+    quint32 u32()
+    {
+        const QByteArray b = take(4);
+        return quint32(uchar(b[0])) | quint32(uchar(b[1])) << 8 | quint32(uchar(b[2])) << 16 | quint32(uchar(b[3])) << 24;
+    }
+    quint16 u16()
+    {
+        const QByteArray b = take(2);
+        return quint16(uchar(b[0]) | uchar(b[1]) << 8);
+    }
+    QString text()
+    {
+        const quint32 n = u32();
+        // No cell of the format holds more.
+        if (n > 1024 * 1024)
+            damaged();
+        return QString::fromUtf8(take(n));
+    }
+    void progress(qint64 done, qint64 total) { m_budget.progress(done, total); }
+    // The reader must have ended well, having said all it had to.
+    void finish()
+    {
+        m_process.waitForFinished(-1);
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0 || m_at < m_buffer.size())
+            damaged();
+    }
 
 private:
-    const void *m_handle = nullptr;
-};
+    [[noreturn]] void damaged()
+    {
+        m_process.waitForFinished(1000);
+        const QString reason = QString::fromUtf8(m_process.readAllStandardError()).trimmed();
+        if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 3 && !reason.isEmpty())
+            throw CryoError(reason);
+        throw CryoError(QStringLiteral("the workbook is damaged: its reader stopped on it"));
+    }
 
-QString xlsCell(const FreeXL_CellValue &v)
-{
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(v.value.int_value);
-    case FREEXL_CELL_DOUBLE: {
-        const QString shown = TableFile::formatNumber(v.value.double_value, QString());
-        return shown;
+    QByteArray take(qint64 n)
+    {
+        while (m_buffer.size() - m_at < n) {
+            if (m_at > 0) {
+                m_buffer.remove(0, m_at);
+                m_at = 0;
+            }
+            if (!m_process.waitForReadyRead(100)) {
+                if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
+                    damaged();
+                m_budget.progress(m_lastDone, m_lastTotal);   // lets a waiting user cancel
+                continue;
+            }
+            m_buffer += m_process.readAllStandardOutput();
+        }
+        const QByteArray out = m_buffer.mid(m_at, n);
+        m_at += n;
+        return out;
     }
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
-    default:
-        return QString();
-    }
-}
+
+public:
+    qint64 m_lastDone = 0;
+    qint64 m_lastTotal = 1;
+
+private:
+    Budget &m_budget;
+    QProcess m_process;
+    QByteArray m_buffer;
+    qint64 m_at = 0;
+};
 
 } // namespace
 
 QStringList xlsSheetNames(const QString &path)
 {
-    const Xls xls(path, true);
-    QStringList names;
-    const int count = xls.sheetCount();
-    for (int i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(xls.handle(), (unsigned short)i, &name) != FREEXL_OK)
-            break;
-        names << (name ? QString::fromUtf8(name) : QString());
-    }
-    if (names.isEmpty())
+    const TableFile::Progress none;
+    Budget budget(none);
+    XlsAnswer answer(path, {QStringLiteral("names")}, budget);
+    const quint32 count = answer.u32();
+    if (count == 0 || count > 65535)
         throw CryoError(QStringLiteral("the workbook has no sheets"));
+    QStringList names;
+    for (quint32 i = 0; i < count; ++i)
+        names << answer.text();
+    answer.finish();
     return names;
 }
 
 Rows readXls(const QString &path, int sheet, Budget &budget)
 {
-    const Xls xls(path, false);
-    if (sheet < 0 || sheet >= xls.sheetCount()
-        || freexl_select_active_worksheet(xls.handle(), (unsigned short)sheet) != FREEXL_OK)
-        throw CryoError(QStringLiteral("the workbook has no sheet %1").arg(sheet + 1));
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if (freexl_worksheet_dimensions(xls.handle(), &rowCount, &columnCount) != FREEXL_OK)
-        throw CryoError(QStringLiteral("the workbook's sheet %1 cannot be read").arg(sheet + 1));
-    if (rowCount > unsigned(TableFile::MaxRows))
+    XlsAnswer answer(path, {QStringLiteral("sheet"), QString::number(sheet)}, budget);
+    const quint32 count = answer.u32();
+    if (count > quint32(TableFile::MaxRows))
         tooManyRows();
     Rows rows;
-    for (unsigned int r = 0; r < rowCount; ++r) {
-        budget.progress(r, rowCount);
+    for (quint32 r = 0; r < count; ++r) {
+        answer.m_lastDone = r;
+        answer.m_lastTotal = count;
+        answer.progress(r, count);
+        const quint16 cells = answer.u16();
+        if (cells > 256)
+            tooManyColumns();
+        budget.addCells(cells);
         QStringList row;
-        for (unsigned short c = 0; c < columnCount; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(xls.handle(), r, c, &value) != FREEXL_OK)
-                continue;
-            const QString text = xlsCell(value);
-            if (!text.isEmpty())
-                place(row, c, text, budget, r);
-        }
+        row.reserve(cells);
+        for (quint16 c = 0; c < cells; ++c)
+            row << answer.text();
         rows << row;
     }
+    answer.finish();
     return rows;
 }
 
