@@ -82,6 +82,7 @@ private slots:
     void hostileFilesRefused_data();
     void hostileFilesRefused();
     void progressAndCancel();
+    void xlsReaderFaultsAreRefusals();
     void headersMatchFieldTitles_data();
     void headersMatchFieldTitles();
     void mappedColumnsMakeTheRequest();
@@ -280,6 +281,40 @@ void TestTableFile::progressAndCancel()
     QVERIFY_THROWS_EXCEPTION(TableFile::Cancelled, TableFile::read(fixture("two_sheets.ods"), 0, [](qint64, qint64) {
         return false;
     }));
+}
+
+void TestTableFile::xlsReaderFaultsAreRefusals()
+{
+    // A file the reading library overreads on (found by fuzzing): whatever
+    // the library does, this process goes on.
+    try {
+        TableFile::sheetNames(fixture("freexl_overread.xls"));
+        TableFile::read(fixture("freexl_overread.xls"));
+    } catch (const CryoError &) {
+    }
+
+    // A reader that dies on the file refuses it, and one that says why, says so.
+    QTemporaryDir dir;
+    const QByteArray reader = qgetenv("CRYOLEDGER_XLSREAD");
+    const QString dies = written(dir, QStringLiteral("dies.sh"), "#!/bin/sh\nprintf '\\002'\nkill -SEGV $$\n");
+    const QString says = written(dir, QStringLiteral("says.sh"), "#!/bin/sh\necho 'the workbook is protected by a password' >&2\nexit 3\n");
+    QFile::setPermissions(dies, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(says, QFile::ReadOwner | QFile::ExeOwner);
+    auto reason = [](const QString &readerPath) {
+        qputenv("CRYOLEDGER_XLSREAD", readerPath.toLocal8Bit());
+        try {
+            TableFile::read(fixture("legacy.xls"));
+        } catch (const CryoError &e) {
+            return e.message();
+        }
+        return QStringLiteral("<read>");
+    };
+    const QString died = reason(dies);
+    const QString said = reason(says);
+    qputenv("CRYOLEDGER_XLSREAD", reader);
+    QCOMPARE(died, QStringLiteral("the workbook is damaged: its reader stopped on it"));
+    QCOMPARE(said, QStringLiteral("the workbook is protected by a password"));
+    QCOMPARE(TableFile::read(fixture("legacy.xls")).rows.size(), 2);
 }
 
 void TestTableFile::memoryStaysNearTheText()
