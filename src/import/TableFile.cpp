@@ -446,6 +446,9 @@ public:
     {
         if (!m_zip.open(QuaZip::mdUnzip))
             throw CryoError(QStringLiteral("not a readable workbook (error %1)").arg(m_zip.getZipError()));
+        // Any other zip archive (a document, a picture collection) is no table.
+        if (!m_zip.setCurrentFile(QStringLiteral("xl/workbook.xml"), QuaZip::csInsensitive))
+            TableReading::notATable();
         readWorkbook();
     }
 
