@@ -60,8 +60,10 @@ void appendText(QXmlStreamReader &xml, QString &out, qint64 &budgetChars)
             } else if (is(xml, kTextNs, "s")) {
                 const QStringView c = xml.attributes().value(kTextNs, QLatin1String("c"));
                 const qint64 n = c.isEmpty() ? 1 : std::clamp<qint64>(c.toLongLong(), 1, 1 << 16);
+                // Spaces written as a count cost nothing in the file: they are
+                // held to a sixteenth of the text a file may unpack to.
                 budgetChars += n;
-                if (budgetChars > TableFile::MaxUnpackedBytes)
+                if (budgetChars > TableFile::MaxUnpackedBytes / 16)
                     tooLarge();
                 out += QString(qsizetype(n), QLatin1Char(' '));
                 xml.skipCurrentElement();
