@@ -341,8 +341,9 @@ private:
 
     void endField()
     {
-        m_row << m_field;
-        m_field.clear();
+        // Each cell gets a buffer of its own size; the field's grown one is reused.
+        m_row << (m_field.isEmpty() ? QString() : QString(m_field.constData(), m_field.size()));
+        m_field.truncate(0);
         if (m_budget) {
             m_budget->addCells(1);
             if (m_row.size() > TableFile::MaxColumns)
@@ -352,6 +353,7 @@ private:
 
     void endRow()
     {
+        m_row.squeeze();
         m_rows << m_row;
         m_row.clear();
         if (m_budget && m_rows.size() > TableFile::MaxRows)

@@ -333,6 +333,7 @@ void TestTableFile::memoryStaysNearTheText()
     const FileTable table = TableFile::read(path);
     const qint64 grown = peakMemory() - before;
     QVERIFY(table.rows.size() > 100000);
+    qInfo("%lld MB for %lld MB", grown >> 20, qint64(size) >> 20);
     QVERIFY2(grown < 6 * size, qPrintable(QStringLiteral("%1 MB for %2 MB").arg(grown >> 20).arg(size >> 20)));
 }
 
