@@ -3,6 +3,7 @@
 // layout, so a wrong field name or a label that does not match its column title
 // here shows up as an empty grid column or a label that stops following renames.
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QFile>
@@ -252,13 +253,25 @@ void TestShippedFiles::languageTexts()
     QCOMPARE(ini.sections.size(), 1);
     QVERIFY(ini.hasSection(QStringLiteral("LanguageText")));
 
+    // Numbered places ("%1") that the program fills, the same in every language.
+    const IniContents english = readIni(shippedFile(QStringLiteral("Babel_en.ini")));
+    const QRegularExpression place(QStringLiteral("%(\\d)"));
+    auto places = [&place](const QString &text) {
+        QStringList found;
+        for (auto it = place.globalMatch(text); it.hasNext();)
+            found << it.next().captured(1);
+        found.sort();
+        return found;
+    };
     QSet<QString> known;
     for (const QString &key : languageTextKeys()) {
         known.insert(key.toLower());
         const QString text = ini.value(QStringLiteral("LanguageText"), key);
         QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("no text for ") + key));
-        // The lookup hands texts out unformatted.
-        QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
+        // Apart from its numbered places the lookup hands a text out unformatted.
+        QVERIFY2(!QString(text).remove(place).contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
+        QVERIFY2(places(text) == places(english.value(QStringLiteral("LanguageText"), key)),
+                 qPrintable(key + QStringLiteral(" fills other places than in English: ") + text));
     }
     // A misspelt key would go unread while the real one reads "Text missing".
     const QSet<QString> inFile = keySet(ini.section(QStringLiteral("LanguageText")));
