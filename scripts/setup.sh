@@ -9,8 +9,11 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       poppler-utils # pdfinfo/pdftotext read exported PDFs back in the tests
       unrtf         # reads exported RTF back in the tests
       libtiff-tools # tiffinfo counts the pages of exported TIFF files in the tests
-      libquazip1-qt6-dev   # unzips spreadsheet (XLSX) files for the file import
+      libquazip1-qt6-dev   # unzips spreadsheet (XLSX, ODS) files for the file import
+      libfreexl-dev        # reads Excel 97-2003 (XLS) files for the file import
+      clang libclang-rt-dev   # fuzzing the readers of outside input (libFuzzer, sanitizers)
       python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
+      python3-xlwt       # makes the XLS test fixture (tests/import/fixtures/make_format_fixtures.py)
       )
 missing=()
 for p in "${pkgs[@]}"; do

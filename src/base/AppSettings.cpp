@@ -8,6 +8,19 @@
 
 namespace {
 
+// The shipped settings files are built into the program as well.
+QByteArray shippedSettings(const char *code)
+{
+    QFile file(QStringLiteral(":/shipped/") + QLatin1String(SettingKeys::SettingsFilePattern).arg(QLatin1String(code)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString checked(const QString &value, const SettingKeys::Key &key, const QString &file, qsizetype limit)
+{
+    if (value.size() > limit)
+        throw SettingTooLongError(key, QDir::toNativeSeparators(file), value.size(), limit);
+    return value;
+}
 
 } // namespace
 
@@ -33,6 +46,10 @@ void AppSettings::CreateInifile()
                 m_files[n - 1] = std::make_unique<IniFile>(
                     m_folder + QLatin1String(SettingKeys::SettingsFilePattern)
                                    .arg(QLatin1String(SettingKeys::LanguageCodes[n - 1])));
+                // Decided once per start: a file replaced meanwhile is read next time.
+                if (m_files[n - 1]->unreadable())
+                    m_standIns[n - 1] = std::make_unique<IniFile>(
+                        m_files[n - 1]->path(), shippedSettings(SettingKeys::LanguageCodes[n - 1]));
             }
             m_selected = n;
             return;
@@ -52,7 +69,16 @@ QString AppSettings::selectedFilePath() const
 
 IniFile *AppSettings::selectedFile()
 {
-    return m_selected ? m_files[m_selected - 1].get() : nullptr;
+    if (!m_selected)
+        return nullptr;
+    if (m_standIns[m_selected - 1])
+        return m_standIns[m_selected - 1].get();
+    return m_files[m_selected - 1].get();
+}
+
+QString AppSettings::unreadableFile() const
+{
+    return m_selected && m_standIns[m_selected - 1] ? m_files[m_selected - 1]->path() : QString();
 }
 
 QString AppSettings::ReadStrFromIni(const QString &section, const QString &key)
@@ -106,7 +132,8 @@ void AppSettings::EraseSection(const QString &section)
 
 QString AppSettings::GetDBPath()
 {
-    const QString stored = ReadStrFromIni(SettingKeys::DatabasePath);
+    const QString stored = checked(ReadStrFromIni(SettingKeys::DatabasePath), SettingKeys::DatabasePath,
+                                   selectedFilePath(), MaxPathLength);
     if (stored.size() > 2)
         return stored;
     const QString path = m_folder + QLatin1String(SettingKeys::DatabaseFileName);
@@ -120,8 +147,8 @@ QString AppSettings::GetDBPath()
 
 QString AppSettings::databaseUser()
 {
-    return ReadCustomTitleFromIni(SettingKeys::DatabaseUser,
-                                  QLatin1String(SettingKeys::DatabaseUserDefault));
+    return checked(ReadCustomTitleFromIni(SettingKeys::DatabaseUser, QLatin1String(SettingKeys::DatabaseUserDefault)),
+                   SettingKeys::DatabaseUser, selectedFilePath(), MaxUserLength);
 }
 
 bool AppSettings::FileExist(const QString &path)

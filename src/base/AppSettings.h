@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CryoError.h"
 #include "base/IniFile.h"
 
 #include <QString>
@@ -139,6 +140,25 @@ inline constexpr std::array<ModuleSections, 5> Modules{{
 
 } // namespace SettingKeys
 
+// A setting whose value is longer than any sane value of it.
+class SettingTooLongError : public CryoError
+{
+public:
+    SettingTooLongError(const SettingKeys::Key &key, const QString &file, qsizetype length, qsizetype limit)
+        : CryoError(QStringLiteral("The setting \"%1\" in section [%2] of %3 is %4 characters long, more than it "
+                                   "can be (at most %5). Please correct or remove it.")
+                        .arg(QLatin1String(key.key), QLatin1String(key.section), file)
+                        .arg(length)
+                        .arg(limit))
+        , key(key), file(file), length(length), limit(limit)
+    {
+    }
+    SettingKeys::Key key;
+    QString file;
+    qsizetype length;
+    qsizetype limit;
+};
+
 // The settings of one program folder: "Language.ini" picks which language's
 // settings file all helpers use, and the read helpers follow it on every call.
 class AppSettings
@@ -153,7 +173,11 @@ public:
     void CreateInifile();
     int selectedLanguage() const;
     QString selectedFilePath() const;
+    // A settings file that holds binary data is left as it is: its reads and
+    // writes go to the shipped settings, held in memory, for this start.
     IniFile *selectedFile();
+    // The path of the selected settings file when it could not be read.
+    QString unreadableFile() const;
 
     // With no file selected, reads give their defaults and writes do nothing.
     QString ReadStrFromIni(const QString &section, const QString &key);
@@ -177,8 +201,12 @@ public:
     void WriteIntToIni(const SettingKeys::Key &k, int value) { WriteIntToIni(k.section, k.key, value); }
     void WriteBoolToIni(const SettingKeys::Key &k, bool value) { WriteBoolToIni(k.section, k.key, value); }
 
+    // A stored value longer than a path or a user name can be throws
+    // SettingTooLongError.
     QString GetDBPath();
     QString databaseUser();
+    static constexpr qsizetype MaxPathLength = 4096;
+    static constexpr qsizetype MaxUserLength = 1024;
 
     static bool FileExist(const QString &path);
 
@@ -187,5 +215,7 @@ private:
     IniFile m_languageFile;
     // One file object per language, kept so each keeps its parsed copy.
     std::array<std::unique_ptr<IniFile>, 5> m_files;
+    // The shipped settings standing in for an unreadable file.
+    std::array<std::unique_ptr<IniFile>, 5> m_standIns;
     int m_selected = 0;
 };

@@ -64,6 +64,16 @@ IniFile::IniFile(const QString &path)
 {
 }
 
+IniFile::IniFile(const QString &path, const QByteArray &contents)
+    : m_path(path), m_doc(parse(contents)), m_loaded(true), m_memoryOnly(true)
+{
+}
+
+bool IniFile::unreadable() const
+{
+    return document().binary;
+}
+
 QString IniFile::path() const
 {
     return m_path;
@@ -104,6 +114,8 @@ IniFile::Signature IniFile::currentSignature() const
 
 const IniFile::Document &IniFile::document() const
 {
+    if (m_memoryOnly)
+        return m_doc;
     if (!m_loaded || !(currentSignature() == m_signature))
         load();
     return m_doc;
@@ -123,6 +135,10 @@ void IniFile::load() const
 
 QString IniFile::decode(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16(QByteArrayView(bytes).sliced(2));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -138,6 +154,13 @@ IniFile::Document IniFile::parse(const QByteArray &bytes)
     const QString text = decode(bytes);
     if (text.isEmpty())
         return doc;
+    // Control characters other than line ends and tabs are in no text file.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f') {
+            doc.binary = true;
+            return doc;
+        }
+    }
     doc.crlf = text.contains(QLatin1String("\r\n"));
 
     QStringList raw = text.split(u'\n');
@@ -357,6 +380,10 @@ bool IniFile::canWrite() const
 
 void IniFile::save(const Document &doc)
 {
+    if (m_memoryOnly) {
+        m_doc = doc;
+        return;
+    }
     const QLatin1String eol(doc.crlf ? "\r\n" : "\n");
     QString text;
     for (const Line &line : doc.lines) {

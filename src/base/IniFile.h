@@ -13,6 +13,9 @@ class IniFile
 {
 public:
     explicit IniFile(const QString &path);
+    // A file held in memory only, read from bytes and written nowhere (named
+    // by path in messages).
+    IniFile(const QString &path, const QByteArray &contents);
 
     QString path() const;
 
@@ -30,14 +33,18 @@ public:
     // Whether a write would be taken now: tried as a write is, leaving nothing behind.
     bool canWrite() const;
 
+    // Whether the file on disk holds binary data rather than text (it then
+    // reads as having no settings at all).
+    bool unreadable() const;
+
     QStringList sections() const;
     QStringList keys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
 
     // Integer rule shared by readInt and readBool: decimal, or hex after "0x".
     static bool parseInt(const QString &text, int *value);
-    // Text of a file's bytes as reads see it: UTF-8 (a BOM dropped), or
-    // Windows-1252 when the bytes are not UTF-8.
+    // Text of a file's bytes as reads see it: UTF-8 (a BOM dropped), UTF-16
+    // after its BOM, or Windows-1252 when the bytes are not UTF-8.
     static QString decode(const QByteArray &bytes);
 
 private:
@@ -53,6 +60,7 @@ private:
     {
         QList<Line> lines;
         bool crlf = false;
+        bool binary = false;
         // Lower-case section name -> index of its first "[...]" line.
         QHash<QString, int> sectionLine;
         // Lower-case section name -> (lower-case key -> line index of its first occurrence).
@@ -85,4 +93,5 @@ private:
     mutable Document m_doc;
     mutable Signature m_signature;
     mutable bool m_loaded = false;
+    bool m_memoryOnly = false;
 };

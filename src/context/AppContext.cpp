@@ -4,6 +4,20 @@
 #include "data/DbCredentials.h"
 #include "users/Rights.h"
 
+#include <QLocale>
+
+namespace {
+
+// The settings' own refusal, in the user's language.
+CryoError tooLong(AppContext &app, const SettingTooLongError &e)
+{
+    return CryoError(app.L(QStringLiteral("Setting_too_long"))
+                         .arg(QLatin1String(e.key.key), QLatin1String(e.key.section), e.file,
+                              QLocale().toString(qint64(e.length)), QLocale().toString(qint64(e.limit))));
+}
+
+} // namespace
+
 AppContext::AppContext(const QString &programFolder, const Clock &clock)
     : settings(programFolder), texts(programFolder), log(programFolder, clock), ids(DMod.UtilQuery)
 {
@@ -58,6 +72,8 @@ void AppContext::openDatabase(const QString &database)
 {
     try {
         DMod.openConnection(connectionParams(database));
+    } catch (const SettingTooLongError &e) {
+        throw tooLong(*this, e);
     } catch (const DbError &e) {
         if (m_credentialsIgnored.isEmpty())
             throw;
@@ -67,7 +83,11 @@ void AppContext::openDatabase(const QString &database)
 
 void AppContext::DataModuleCreate()
 {
-    m_databaseInUse = settings.GetDBPath();
+    try {
+        m_databaseInUse = settings.GetDBPath();
+    } catch (const SettingTooLongError &e) {
+        throw tooLong(*this, e);
+    }
     openDatabase(m_databaseInUse);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/CryoError.h"
 #include "data/TextCodec.h"
+#include "import/TableReading.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <quazip.h>
 #include <quazipfile.h>
+#include <quazipfileinfo.h>
 
 namespace {
 
@@ -34,6 +36,9 @@ FileTable toTable(QVector<QStringList> rows)
     int width = int(t.headers.size());
     for (const QStringList &row : rows)
         width = std::max(width, int(row.size()));
+    // Every row is made as wide as the widest: that too must stay within bounds.
+    if (qint64(width) * (rows.size() + 1) > TableFile::MaxCells)
+        TableReading::tooManyCells();
     while (t.headers.size() < width)
         t.headers << QString();
     for (QStringList &row : rows) {
@@ -46,8 +51,174 @@ FileTable toTable(QVector<QStringList> rows)
 
 } // namespace
 
+// --- Limits and progress -----------------------------------------------------
+
+TableFile::Error::Error(const char *key, const QString &english, const QStringList &args)
+    : CryoError(english), m_key(QLatin1String(key)), m_args(args)
+{
+}
+
+namespace TableReading {
+
+namespace {
+
+QString count(qint64 n)
+{
+    return QLocale().toString(n);
+}
+
+} // namespace
+
+void Budget::addCells(qint64 n)
+{
+    m_cells += n;
+    if (m_cells > TableFile::MaxCells)
+        tooManyCells();
+}
+
+void tooManyCells()
+{
+    throw TableFile::Error("Import_file_too_many_cells",
+                           QStringLiteral("The file holds more than %1 cells, more than the import takes from one "
+                                          "file. Please split it into smaller files.")
+                               .arg(count(TableFile::MaxCells)),
+                           {count(TableFile::MaxCells)});
+}
+
+void Budget::progress(qint64 done, qint64 total)
+{
+    if (!m_progress)
+        return;
+    // A few hundred reports per reading at most.
+    const qint64 step = std::max<qint64>(1, total / 200);
+    if (m_lastReported >= 0 && done - m_lastReported < step && done < total)
+        return;
+    m_lastReported = done;
+    if (!m_progress(done, total))
+        throw TableFile::Cancelled();
+}
+
+QString cellName(qint64 column, qint64 row)
+{
+    QString letters;
+    for (qint64 c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(char16_t(u'A' + (c - 1) % 26)));
+    return letters + QString::number(row + 1);
+}
+
+void beyondSheet(const QString &cell)
+{
+    throw TableFile::Error("Import_file_cell_beyond",
+                           QStringLiteral("The cell %1 lies beyond the last column (%2) or the last row (%3) a sheet "
+                                          "can have.")
+                               .arg(cell, count(TableFile::MaxColumns), count(TableFile::MaxRows)),
+                           {cell, count(TableFile::MaxColumns), count(TableFile::MaxRows)});
+}
+
+void tooManyRows()
+{
+    throw TableFile::Error("Import_file_too_many_rows",
+                           QStringLiteral("The file has more than %1 rows, the most a sheet can have.")
+                               .arg(count(TableFile::MaxRows)),
+                           {count(TableFile::MaxRows)});
+}
+
+void tooManyColumns()
+{
+    throw TableFile::Error("Import_file_too_many_columns",
+                           QStringLiteral("The file has more than %1 columns, the most a sheet can have.")
+                               .arg(count(TableFile::MaxColumns)),
+                           {count(TableFile::MaxColumns)});
+}
+
+void tooLarge()
+{
+    const QString mb = count(TableFile::MaxUnpackedBytes / (1024 * 1024));
+    throw TableFile::Error("Import_file_too_large",
+                           QStringLiteral("The file unpacks to more than %1 MB of text, more than the import takes "
+                                          "from one file. Please split it into smaller files.")
+                               .arg(mb),
+                           {mb});
+}
+
+void notATable()
+{
+    throw TableFile::Error("Import_file_not_a_table",
+                           QStringLiteral("This file is none of the kinds the import reads: text with separated "
+                                          "columns (CSV, TSV, TXT, TAB), Excel workbooks (XLSX, XLS) and "
+                                          "OpenDocument spreadsheets (ODS)."));
+}
+
+void place(QStringList &row, qint64 column, const QString &text, Budget &budget, qint64 rowIndex)
+{
+    if (column < 0 || column >= TableFile::MaxColumns)
+        beyondSheet(cellName(std::clamp<qint64>(column, 0, TableFile::MaxColumns), rowIndex));
+    if (row.size() > column) {
+        row[column] = text;
+        return;
+    }
+    budget.addCells(column + 1 - row.size());
+    while (row.size() < column)
+        row << QString();
+    row << text;
+}
+
+QByteArray unpack(QuaZip &zip, const QString &name, bool required)
+{
+    QString actual = name;
+    if (actual.startsWith(QLatin1Char('/')))
+        actual.remove(0, 1);
+    // Entry names compare without regard to case, as the spreadsheet programs do.
+    if (!zip.setCurrentFile(actual, QuaZip::csInsensitive)) {
+        if (required)
+            throw CryoError(QStringLiteral("the workbook lacks its part %1").arg(actual));
+        return QByteArray();
+    }
+    QuaZipFileInfo64 info;
+    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(TableFile::MaxUnpackedBytes))
+        tooLarge();
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CryoError(QStringLiteral("the workbook's part %1 cannot be unpacked").arg(actual));
+    // The size an archive states may be false: the bytes are counted as they come.
+    QByteArray data;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw CryoError(QStringLiteral("the workbook's part %1 cannot be unpacked").arg(actual));
+        if (n == 0)
+            break;
+        if (data.size() + n > TableFile::MaxUnpackedBytes)
+            tooLarge();
+        data.append(buffer, n);
+    }
+    file.close();
+    return data;
+}
+
+} // namespace TableReading
+
+bool TableFile::looksBinary(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(64 * 1024);
+    qsizetype controls = 0;
+    for (const char c : head) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            return true;
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f')
+            ++controls;
+    }
+    return controls > head.size() / 100;
+}
+
 QString TableFile::decode(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16(QByteArrayView(bytes).sliced(2));
+    }
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -85,60 +256,185 @@ QChar TableFile::detectDelimiter(const QString &text)
     return best;
 }
 
-QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter)
+namespace {
+
+// The one reader of delimited text, fed piece by piece so a file need not be
+// held as text whole. With a budget, a file: its rows, columns and cells are
+// held to the limits, and a quotation never closed is refused, naming the
+// line it opened on.
+class DelimitedParser
 {
-    QVector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool fieldStarted = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
+public:
+    DelimitedParser(QChar delimiter, TableReading::Budget *budget) : m_delimiter(delimiter), m_budget(budget) {}
+
+    void feed(QStringView text)
+    {
+        for (const QChar c : text)
+            step(c);
+    }
+
+    QVector<QStringList> finish()
+    {
+        if (m_quoteSeen)
+            m_quoted = false;
+        if (m_budget && m_quoted) {
+            const QString at = QLocale().toString(m_quoteLine);
+            throw TableFile::Error("Import_file_open_quote",
+                                   QStringLiteral("The quotation mark that opens a cell on line %1 is never closed, "
+                                                  "so the rest of the file would become that one cell. Please close "
+                                                  "or remove it.")
+                                       .arg(at),
+                                   {at});
+        }
+        if (m_started || !m_field.isEmpty() || !m_row.isEmpty()) {
+            endField();
+            endRow();
+        }
+        return std::move(m_rows);
+    }
+
+private:
+    void step(QChar c)
+    {
+        const bool afterCr = m_previousCr;
+        m_previousCr = c == QLatin1Char('\r');
+        if (c == QLatin1Char('\r') || (c == QLatin1Char('\n') && !afterCr))
+            ++m_line;
+        if (m_quoted) {
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (c == QLatin1Char('"')) {
+                    m_field += c;   // a doubled quote
+                    return;
                 }
+                m_quoted = false;   // the closing quote; c is read as outside
+            } else if (c == QLatin1Char('"')) {
+                m_quoteSeen = true;
+                return;
             } else {
-                field += c;
+                m_field += c;
+                return;
             }
-            continue;
         }
-        if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (c == delimiter) {
-            row << field;
-            field.clear();
-            fieldStarted = true;
+        if (c == QLatin1Char('\n') && afterCr && m_rowEndedByCr) {
+            m_rowEndedByCr = false;   // the second half of CR LF
+            return;
+        }
+        m_rowEndedByCr = false;
+        if (c == QLatin1Char('"') && m_field.isEmpty()) {
+            m_quoted = true;
+            m_quoteLine = m_line;
+            m_started = true;
+        } else if (c == m_delimiter) {
+            endField();
+            m_started = true;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            row << field;
-            rows << row;
-            row.clear();
-            field.clear();
-            fieldStarted = false;
+            endField();
+            endRow();
+            m_started = false;
+            m_rowEndedByCr = c == QLatin1Char('\r');
         } else {
-            field += c;
-            fieldStarted = true;
+            m_field += c;
+            m_started = true;
         }
     }
-    if (fieldStarted || !field.isEmpty() || !row.isEmpty()) {
-        row << field;
-        rows << row;
+
+    void endField()
+    {
+        // Each cell gets a buffer of its own size; the field's grown one is reused.
+        m_row << (m_field.isEmpty() ? QString() : QString(m_field.constData(), m_field.size()));
+        m_field.truncate(0);
+        if (m_budget) {
+            m_budget->addCells(1);
+            if (m_row.size() > TableFile::MaxColumns)
+                TableReading::tooManyColumns();
+        }
     }
-    return rows;
+
+    void endRow()
+    {
+        m_row.squeeze();
+        m_rows << m_row;
+        m_row.clear();
+        if (m_budget && m_rows.size() > TableFile::MaxRows)
+            TableReading::tooManyRows();
+    }
+
+    const QChar m_delimiter;
+    TableReading::Budget *m_budget;
+    QVector<QStringList> m_rows;
+    QStringList m_row;
+    QString m_field;
+    bool m_quoted = false;
+    bool m_quoteSeen = false;
+    bool m_started = false;
+    bool m_previousCr = false;
+    bool m_rowEndedByCr = false;
+    qint64 m_line = 1;
+    qint64 m_quoteLine = 0;
+};
+
+// A text file decoded and parsed a piece at a time, so the file is never held
+// whole as text besides its cells.
+QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget)
+{
+    constexpr qsizetype chunk = 256 * 1024;
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // The delimiter is told from the start, the same in any encoding.
+    const QByteArray head = bytes.first(std::min(bytes.size(), 4 * chunk)).toByteArray();
+    const QChar delimiter = TableFile::detectDelimiter(TableFile::decode(head));
+    if (utf16) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        bytes = bytes.sliced(2);
+        DelimitedParser parser(delimiter, &budget);
+        for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+            budget.progress(at, bytes.size());
+            parser.feed(QString(decoder.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
+        }
+        return parser.finish();
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        DelimitedParser parser(delimiter, &budget);
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += chunk) {
+            budget.progress(at, bytes.size());
+            parser.feed(QString(utf8.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
+        }
+        if (!utf8.hasError())
+            return parser.finish();
+    }
+    // Not UTF-8 after all: read again as Windows-1252, counting afresh.
+    TableReading::Budget again = budget;
+    again.addCells(-budget.cells());
+    DelimitedParser parser(delimiter, &again);
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        again.progress(at, bytes.size());
+        const qsizetype n = std::min(chunk, bytes.size() - at);
+        parser.feed(TextCodec::decode(bytes.data() + at, int(n), TextCodec::Charset::Windows1252));
+    }
+    return parser.finish();
 }
 
-FileTable TableFile::readDelimited(const QByteArray &bytes)
+} // namespace
+
+QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter)
 {
-    const QString text = decode(bytes);
-    return toTable(parseDelimited(text, detectDelimiter(text)));
+    DelimitedParser parser(delimiter, nullptr);
+    parser.feed(text);
+    return parser.finish();
+}
+
+FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &progress)
+{
+    if (bytes.size() > MaxUnpackedBytes)
+        TableReading::tooLarge();
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16 && looksBinary(bytes))
+        TableReading::notATable();
+    TableReading::Budget budget(progress);
+    return toTable(readText(bytes, budget));
 }
 
 // --- XLSX ------------------------------------------------------------------
@@ -152,38 +448,27 @@ public:
     {
         if (!m_zip.open(QuaZip::mdUnzip))
             throw CryoError(QStringLiteral("not a readable workbook (error %1)").arg(m_zip.getZipError()));
+        // Any other zip archive (a document, a picture collection) is no table.
+        if (!m_zip.setCurrentFile(QStringLiteral("xl/workbook.xml"), QuaZip::csInsensitive))
+            TableReading::notATable();
         readWorkbook();
     }
 
     const QStringList &sheetNames() const { return m_names; }
 
-    FileTable sheet(int index)
+    FileTable sheet(int index, TableReading::Budget &budget)
     {
         if (index < 0 || index >= m_targets.size())
             throw CryoError(QStringLiteral("the workbook has no sheet %1").arg(index + 1));
-        readSharedStrings();
+        readSharedStrings(budget);
         readStyles();
-        return toTable(readSheet(m_targets.at(index)));
+        return toTable(readSheet(m_targets.at(index), budget));
     }
 
 private:
     QByteArray entry(const QString &name, bool required = true)
     {
-        QString actual = name;
-        if (actual.startsWith(QLatin1Char('/')))
-            actual.remove(0, 1);
-        // Entry names compare without regard to case, as the spreadsheet programs do.
-        if (!m_zip.setCurrentFile(actual, QuaZip::csInsensitive)) {
-            if (required)
-                throw CryoError(QStringLiteral("the workbook lacks its part %1").arg(actual));
-            return QByteArray();
-        }
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CryoError(QStringLiteral("the workbook's part %1 cannot be unpacked").arg(actual));
-        const QByteArray data = file.readAll();
-        file.close();
-        return data;
+        return TableReading::unpack(m_zip, name, required);
     }
 
     static void check(const QXmlStreamReader &xml, const QString &part)
@@ -233,7 +518,7 @@ private:
             throw CryoError(QStringLiteral("the workbook has no sheets"));
     }
 
-    void readSharedStrings()
+    void readSharedStrings(TableReading::Budget &budget)
     {
         if (m_stringsRead)
             return;
@@ -254,8 +539,11 @@ private:
                 else if (xml.name() == QLatin1String("t") && phonetic == 0)
                     current += xml.readElementText();
             } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("si"))
+                if (xml.name() == QLatin1String("si")) {
+                    // Each shared text is held once more than its cells.
+                    budget.addCells(1);
                     m_strings << current;
+                }
                 else if (xml.name() == QLatin1String("rPh"))
                     --phonetic;
             }
@@ -302,21 +590,29 @@ private:
         return it != m_customFormats.cend() ? it.value() : TableFile::builtinFormat(id);
     }
 
-    // "BC12" -> 54 (zero-based column of the cell reference).
+    // "BC12" -> 54 (zero-based column of the cell reference); a reference
+    // beyond the sheet's last column or row is refused, naming the cell.
     static int columnOf(QStringView ref)
     {
-        int col = 0;
-        for (QChar c : ref) {
-            if (!c.isLetter())
-                break;
-            col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
+        qint64 col = 0;
+        qsizetype i = 0;
+        for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
+            const char16_t u = ref.at(i).toUpper().unicode();
+            if (u < u'A' || u > u'Z' || col > TableFile::MaxColumns)
+                TableReading::beyondSheet(ref.left(32).toString());
+            col = col * 26 + (u - u'A' + 1);
         }
-        return col - 1;
+        bool ok = false;
+        const qint64 row = ref.sliced(i).toLongLong(&ok);
+        if (col < 1 || col > TableFile::MaxColumns || (i < ref.size() && (!ok || row < 1 || row > TableFile::MaxRows)))
+            TableReading::beyondSheet(ref.left(32).toString());
+        return int(col - 1);
     }
 
-    QVector<QStringList> readSheet(const QString &part)
+    QVector<QStringList> readSheet(const QString &part, TableReading::Budget &budget)
     {
-        QXmlStreamReader xml(entry(part));
+        const QByteArray bytes = entry(part);
+        QXmlStreamReader xml(bytes);
         QVector<QStringList> rows;
         QStringList row;
         int nextColumn = 0;
@@ -325,8 +621,14 @@ private:
             if (xml.isStartElement() && xml.name() == QLatin1String("row")) {
                 row.clear();
                 nextColumn = 0;
+                budget.progress(xml.characterOffset(), bytes.size());
                 // Rows left out of the file are empty rows of the sheet.
-                const int r = xml.attributes().value(QLatin1String("r")).toInt();
+                const QStringView number = xml.attributes().value(QLatin1String("r"));
+                const qint64 r = number.toLongLong();
+                if (r > TableFile::MaxRows || r < 0)
+                    TableReading::beyondSheet(QStringLiteral("A") + number.left(32).toString());
+                if (rows.size() >= TableFile::MaxRows)
+                    TableReading::tooManyRows();
                 while (r > 0 && rows.size() < r - 1)
                     rows << QStringList();
             } else if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
@@ -338,12 +640,7 @@ private:
                 const QString type = a.value(QLatin1String("t")).toString();
                 const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : -1;
                 const QString text = cellText(xml, type, style);
-                while (row.size() < col)
-                    row << QString();
-                if (row.size() == col)
-                    row << text;
-                else
-                    row[col] = text;
+                TableReading::place(row, col, text, budget, rows.size());
                 nextColumn = col + 1;
             }
         }
@@ -378,9 +675,10 @@ private:
             return QString();
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(number))
             return value;
-        return TableFile::formatNumber(number, formatCode(style), m_date1904);
+        const QString shown = TableFile::formatNumber(number, formatCode(style), m_date1904);
+        return shown.isNull() ? value : shown;
     }
 
     QuaZip m_zip;
@@ -595,6 +893,10 @@ QString TableFile::formatNumber(double value, const QString &formatCode, bool da
         return s;
     }
     if (isDateCode(bare)) {
+        // Days from 0001-01-01 to 9999-12-31 around either epoch; anything
+        // else is no date (and would overflow the conversion).
+        if (!std::isfinite(value) || value < -700000.0 || value > 2960000.0)
+            return QString();
         const QDateTime epoch = date1904 ? QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)
                                          : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
         const qint64 ms = qint64(std::llround(value * 86400.0)) * 1000;
@@ -603,14 +905,43 @@ QString TableFile::formatNumber(double value, const QString &formatCode, bool da
     return numberText(value, bare);
 }
 
-QStringList TableFile::sheetNames(const QString &path)
+TableFile::Kind TableFile::kindOf(const QString &path)
 {
-    return Workbook(path).sheetNames();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CryoError(file.errorString());
+    const QByteArray head = file.read(8);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return Kind::Xls;
+    if (!head.startsWith(QByteArray("PK\x03\x04", 4)))
+        return Kind::Text;
+    file.close();
+    // An OpenDocument file names its kind in its first part.
+    QuaZip zip(path);
+    if (zip.open(QuaZip::mdUnzip) && zip.setCurrentFile(QStringLiteral("mimetype"))) {
+        QuaZipFile part(&zip);
+        if (part.open(QIODevice::ReadOnly)
+            && part.read(100).trimmed() == QByteArray("application/vnd.oasis.opendocument.spreadsheet"))
+            return Kind::Ods;
+    }
+    return Kind::Xlsx;
 }
 
-FileTable TableFile::readXlsx(const QString &path, int sheet)
+QStringList TableFile::sheetNames(const QString &path)
 {
-    return Workbook(path).sheet(sheet);
+    switch (kindOf(path)) {
+    case Kind::Xlsx: return Workbook(path).sheetNames();
+    case Kind::Ods: return TableReading::odsSheetNames(path);
+    case Kind::Xls: return TableReading::xlsSheetNames(path);
+    case Kind::Text: break;
+    }
+    return {};
+}
+
+FileTable TableFile::readXlsx(const QString &path, int sheet, const Progress &progress)
+{
+    TableReading::Budget budget(progress);
+    return Workbook(path).sheet(sheet, budget);
 }
 
 bool TableFile::isXlsx(const QString &path)
@@ -621,12 +952,19 @@ bool TableFile::isXlsx(const QString &path)
     return file.read(4) == QByteArray("PK\x03\x04", 4);
 }
 
-FileTable TableFile::read(const QString &path, int sheet)
+FileTable TableFile::read(const QString &path, int sheet, const Progress &progress)
 {
-    if (isXlsx(path))
-        return readXlsx(path, sheet);
+    TableReading::Budget budget(progress);
+    switch (kindOf(path)) {
+    case Kind::Xlsx: return Workbook(path).sheet(sheet, budget);
+    case Kind::Ods: return toTable(TableReading::readOds(path, sheet, budget));
+    case Kind::Xls: return toTable(TableReading::readXls(path, sheet, budget));
+    case Kind::Text: break;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CryoError(file.errorString());
-    return readDelimited(file.readAll());
+    if (file.size() > MaxUnpackedBytes)
+        TableReading::tooLarge();
+    return readDelimited(file.readAll(), progress);
 }

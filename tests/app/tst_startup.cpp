@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QTableView>
 #include <QProcess>
 #include <QtTest>
@@ -243,6 +245,54 @@ private slots:
         QVERIFY(m_ui.questions.isEmpty());   // only the default database is offered for creation
         QVERIFY(!m_ui.errors.isEmpty());
         QVERIFY2(m_ui.errors.first().contains(QStringLiteral("nope.fdb")), qPrintable(m_ui.errors.first()));
+    }
+
+    void overlongDatabasePathIsNamed()
+    {
+        // Far longer than any path: named as a setting, not passed to the engine.
+        const QString path = QStringLiteral("/data/") + QString(1024 * 1024, QLatin1Char('x'));
+        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("Database"), QStringLiteral("Path"), path);
+        Program program(m_folder->path(), m_ui);
+        program.start([](TLoginForm &) { return false; });
+        QVERIFY(!m_ui.errors.isEmpty());
+        const QString expected = program.app()
+                                     .L(QStringLiteral("Setting_too_long"))
+                                     .arg(QStringLiteral("Path"), QStringLiteral("Database"),
+                                          QDir::toNativeSeparators(m_folder->file(QStringLiteral("Cryoledger_en.ini"))),
+                                          QLocale().toString(qint64(path.size())), QLocale().toString(4096));
+        QCOMPARE(m_ui.errors.first(), expected);
+    }
+
+    void binarySettingsFileGivesWayToTheShippedOnes()
+    {
+        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        const QString settings = m_folder->file(QStringLiteral("Cryoledger_en.ini"));
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk += char((i * 7919) % 256);
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(junk);
+        }
+        {
+            Program program(m_folder->path(), m_ui);
+            QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+            QCOMPARE(m_ui.errors.size(), 1);
+            QCOMPARE(m_ui.errors.first(), program.app()
+                                              .L(QStringLiteral("Settings_file_unreadable"))
+                                              .arg(QDir::toNativeSeparators(settings)));
+            // The grid has the shipped columns and titles.
+            const QAbstractItemModel *grid = program.window().modulePage(0)->grid()->model();
+            QVERIFY(grid->columnCount() > 5);
+            QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+            program.FormDestroy();
+        }
+        // Left as it was, for whoever can mend it.
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), junk);
     }
 
     void unusableLanguageFileEndsTheProgram_data()

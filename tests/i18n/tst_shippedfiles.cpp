@@ -3,6 +3,7 @@
 // layout, so a wrong field name or a label that does not match its column title
 // here shows up as an empty grid column or a label that stops following renames.
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QFile>
@@ -150,6 +151,11 @@ const QStringList &languageTextKeys()
         // A lost database connection; a program folder that cannot be written.
         "Connection_lost", "Connection_still_away", "Settings_not_writable", "Log_not_writable",
         "Write_refused_log", "Settings_not_saved",
+        // Files refused by what they hold, the reading's progress, damaged settings.
+        "Import_file_cell_beyond", "Import_file_too_many_rows", "Import_file_too_many_columns",
+        "Import_file_too_many_cells", "Import_file_too_large", "Import_file_open_quote", "Import_file_not_a_table",
+        "Import_file_out_of_memory", "Import_file_reading", "Import_file_columns_shown", "Settings_file_unreadable",
+        "Setting_too_long",
     };
     return keys;
 }
@@ -255,13 +261,25 @@ void TestShippedFiles::languageTexts()
     QCOMPARE(ini.sections.size(), 1);
     QVERIFY(ini.hasSection(QStringLiteral("LanguageText")));
 
+    // Numbered places ("%1") that the program fills, the same in every language.
+    const IniContents english = readIni(shippedFile(QStringLiteral("Babel_en.ini")));
+    const QRegularExpression place(QStringLiteral("%(\\d)"));
+    auto places = [&place](const QString &text) {
+        QStringList found;
+        for (auto it = place.globalMatch(text); it.hasNext();)
+            found << it.next().captured(1);
+        found.sort();
+        return found;
+    };
     QSet<QString> known;
     for (const QString &key : languageTextKeys()) {
         known.insert(key.toLower());
         const QString text = ini.value(QStringLiteral("LanguageText"), key);
         QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("no text for ") + key));
-        // The lookup hands texts out unformatted.
-        QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
+        // Apart from its numbered places the lookup hands a text out unformatted.
+        QVERIFY2(!QString(text).remove(place).contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
+        QVERIFY2(places(text) == places(english.value(QStringLiteral("LanguageText"), key)),
+                 qPrintable(key + QStringLiteral(" fills other places than in English: ") + text));
     }
     // A misspelt key would go unread while the real one reads "Text missing".
     const QSet<QString> inFile = keySet(ini.section(QStringLiteral("LanguageText")));

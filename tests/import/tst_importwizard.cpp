@@ -13,8 +13,10 @@
 #include "import/widgets/ImportWizard.h"
 #include "records/widgets/PakComp.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -55,6 +57,7 @@ private slots:
     void fileImportEndsInTheSameImport_data();
     void fileImportEndsInTheSameImport();
     void fileImportNeedsNameAndLocation();
+    void hostileFilesOnTheFilePage();
 
 private:
     TFm &window() { return m_fx->program().window(); }
@@ -382,6 +385,54 @@ void TestImportWizard::fileImportNeedsNameAndLocation()
     QVERIFY(m_fx->start(QStringLiteral("reader")));
     window().mainMenu().importFromFile->trigger();
     QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
+}
+
+void TestImportWizard::hostileFilesOnTheFilePage()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    window().mainMenu().importFromFile->trigger();
+    FileImportPage *page = imports().fileImportPage();
+    const FileImportPage::Controls &c = page->controls();
+    auto lastError = [this] { return m_fx->ui().errors.isEmpty() ? QString() : m_fx->ui().errors.last(); };
+
+    // The crash file: refused naming the cell, the page empty and usable.
+    page->loadFile(QStringLiteral(CRYO_IMPORT_FIXTURES "/column_beyond.xlsx"));
+    QVERIFY2(lastError().contains(QStringLiteral("AATYHWUR1")), qPrintable(lastError()));
+    QVERIFY(lastError().startsWith(app().L(QStringLiteral("Import_file_unreadable"))));
+    QVERIFY(c.mapping.isEmpty());
+    QVERIFY(!c.preview->isEnabled());
+    QVERIFY(page->isEnabled());
+
+    // Binary data: the kinds that are read are named.
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    QFile png(picture);
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(300, '\0'));
+    png.close();
+    page->loadFile(picture);
+    QVERIFY2(lastError().endsWith(app().L(QStringLiteral("Import_file_not_a_table"))), qPrintable(lastError()));
+
+    // A thousand columns: the first 200 offered, at once, and the user told.
+    const QString wide = dir.filePath(QStringLiteral("wide.csv"));
+    QFile csv(wide);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    QStringList titles, values;
+    for (int i = 1; i <= 1000; ++i) {
+        titles << QStringLiteral("T%1").arg(i);
+        values << QString::number(i);
+    }
+    csv.write((titles.join(QLatin1Char(',')) + QLatin1Char('\n') + values.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+    csv.close();
+    QElapsedTimer timer;
+    timer.start();
+    page->loadFile(wide);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(page->table().headers.size(), 1000);
+    QCOMPARE(c.mapping.size(), 200);
+    QCOMPARE(m_fx->ui().messages.last(),
+             app().L(QStringLiteral("Import_file_columns_shown")).arg(QLocale().toString(1000), QLocale().toString(200)));
+    QVERIFY(c.preview->isEnabled());
 }
 
 QTEST_MAIN(TestImportWizard)

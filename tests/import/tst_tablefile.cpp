@@ -10,6 +10,9 @@
 
 #include <QFile>
 #include <QtTest>
+#include <quazip.h>
+#include <quazipfile.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -20,6 +23,48 @@ QString fixture(const char *name)
 
 using Rows = QVector<QStringList>;
 
+// Peak memory of the process so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A file made at test time in the test's own folder.
+QString written(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A workbook whose sheet unpacks to far more than the limit (a zip bomb).
+QString zipBomb(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        qFatal("cannot make %s", qPrintable(path));
+    auto add = [&zip](const QString &name, const QByteArray &data, qint64 repeat = 1) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, 1);
+        for (qint64 i = 0; i < repeat; ++i)
+            file.write(data);
+        file.close();
+    };
+    add(QStringLiteral("xl/workbook.xml"),
+        "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
+    add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+        "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    add(QStringLiteral("xl/worksheets/sheet1.xml"), QByteArray(1024 * 1024, ' '),
+        TableFile::MaxUnpackedBytes / (1024 * 1024) + 1);
+    zip.close();
+    return path;
+}
+
 } // namespace
 
 class TestTableFile : public QObject
@@ -27,12 +72,17 @@ class TestTableFile : public QObject
     Q_OBJECT
 
 private slots:
+    void memoryStaysNearTheText();
     void readsFixtures_data();
     void readsFixtures();
     void workbookSheets();
     void numberFormats_data();
     void numberFormats();
     void damagedWorkbookRefused();
+    void hostileFilesRefused_data();
+    void hostileFilesRefused();
+    void progressAndCancel();
+    void xlsReaderFaultsAreRefusals();
     void headersMatchFieldTitles_data();
     void headersMatchFieldTitles();
     void mappedColumnsMakeTheRequest();
@@ -63,6 +113,24 @@ void TestTableFile::readsFixtures_data()
                 {"3", "", "2023-12-31 13:45", "300%", "kept"}};
     QTest::newRow("XLSX second sheet") << fixture("two_sheets.xlsx") << 1 << QStringList{"Name", "Length bp"}
                                        << Rows{{"pUC19", "2686"}};
+    QTest::newRow("UTF-16 with its byte-order mark")
+        << fixture("utf16.txt") << 0 << QStringList{"Number", "Name"} << Rows{{"1", QString::fromUtf8("Åström µ")}};
+    QTest::newRow("XLSX numbers no date can be, under a date format, as written")
+        << fixture("dates_beyond.xlsx") << 0 << QStringList{"Received"}
+        << Rows{{"1e308"}, {"inf"}, {"nan"}, {"-1E+20"}, {"2024-02-29"}};
+    QTest::newRow("XLS first sheet: text, numbers, a date, an empty cell")
+        << fixture("legacy.xls") << 0 << QStringList{"Number", "Name", "Received", "Concentration"}
+        << Rows{{"1", "E. coli K12", "2024-02-29", "0.5"}, {"2", QString::fromUtf8("Ställ"), "", "1234.5"}};
+    QTest::newRow("XLS second sheet") << fixture("legacy.xls") << 1 << QStringList{"Name", "Length bp"}
+                                      << Rows{{"pUC19", "2686"}};
+    QTest::newRow("ODS: shown texts, spaces, line breaks, notes left out, repeats, the sheet's filled-out end")
+        << fixture("two_sheets.ods") << 0 << QStringList{"Number", "Name", "Received"}
+        << Rows{{"1", "E. coli  K12", "29.02.2024"},
+                {"2", "two\nlines\nand more", ""},
+                {"same", "same", ""},
+                {"same", "same", ""}};
+    QTest::newRow("ODS second sheet") << fixture("two_sheets.ods") << 1 << QStringList{"Name", "Length bp"}
+                                      << Rows{{"pUC19", "2686"}};
 }
 
 void TestTableFile::readsFixtures()
@@ -79,6 +147,9 @@ void TestTableFile::readsFixtures()
 void TestTableFile::workbookSheets()
 {
     QCOMPARE(TableFile::sheetNames(fixture("two_sheets.xlsx")), (QStringList{"Strains", "Plasmids"}));
+    QCOMPARE(TableFile::sheetNames(fixture("legacy.xls")), (QStringList{"Strains", "Plasmids"}));
+    QCOMPARE(TableFile::sheetNames(fixture("two_sheets.ods")), (QStringList{"Strains", "Plasmids"}));
+    QCOMPARE(TableFile::sheetNames(fixture("tabs.tsv")), QStringList());
     QVERIFY(TableFile::isXlsx(fixture("two_sheets.xlsx")));
     QVERIFY(!TableFile::isXlsx(fixture("tabs.tsv")));
 }
@@ -118,6 +189,152 @@ void TestTableFile::damagedWorkbookRefused()
     file.write(QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
     file.close();
     QVERIFY_THROWS_EXCEPTION(CryoError, TableFile::read(path));
+}
+
+void TestTableFile::hostileFilesRefused_data()
+{
+    QTest::addColumn<QString>("file");         // a fixture, or made here when it starts with "make:"
+    QTest::addColumn<QString>("key");          // the refusal's language text
+    QTest::addColumn<QStringList>("named");    // what it names, in order
+
+    const QString columns = QLocale().toString(TableFile::MaxColumns);
+    const QString rows = QLocale().toString(TableFile::MaxRows);
+    const QString cells = QLocale().toString(TableFile::MaxCells);
+    QTest::newRow("XLSX column beyond a sheet (eight letters)")
+        << fixture("column_beyond.xlsx") << "Import_file_cell_beyond" << QStringList{"AATYHWUR1", columns, rows};
+    QTest::newRow("XLSX row beyond a sheet") << fixture("row_beyond.xlsx") << "Import_file_cell_beyond"
+                                             << QStringList{"A2000000000", columns, rows};
+    QTest::newRow("ODS text repeated beyond the last column")
+        << fixture("wide_repeat.ods") << "Import_file_cell_beyond" << QStringList{"XFE1", columns, rows};
+    QTest::newRow("quotation never closed, named by its line")
+        << fixture("open_quote.csv") << "Import_file_open_quote" << QStringList{"3"};
+    QTest::newRow("binary data") << "make:binary" << "Import_file_not_a_table" << QStringList();
+    QTest::newRow("zip bomb") << "make:bomb" << "Import_file_too_large"
+                              << QStringList{QLocale().toString(TableFile::MaxUnpackedBytes / (1024 * 1024))};
+    QTest::newRow("text beyond the rows of a sheet") << "make:rows" << "Import_file_too_many_rows" << QStringList{rows};
+    QTest::newRow("text beyond the columns of a sheet")
+        << "make:columns" << "Import_file_too_many_columns" << QStringList{columns};
+    QTest::newRow("text of too many cells") << "make:cells" << "Import_file_too_many_cells" << QStringList{cells};
+    QTest::newRow("one wide row makes every row wide") << "make:wide" << "Import_file_too_many_cells"
+                                                       << QStringList{cells};
+}
+
+void TestTableFile::hostileFilesRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, key);
+    QFETCH(QStringList, named);
+
+    QTemporaryDir dir;
+    if (file == QLatin1String("make:binary")) {
+        file = written(dir, QStringLiteral("picture.xls"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(500, '\x7f'));
+    } else if (file == QLatin1String("make:bomb")) {
+        file = zipBomb(dir);
+    } else if (file == QLatin1String("make:rows")) {
+        file = written(dir, QStringLiteral("rows.csv"), QByteArray("a\n").repeated(TableFile::MaxRows + 1));
+    } else if (file == QLatin1String("make:columns")) {
+        file = written(dir, QStringLiteral("columns.csv"), QByteArray("a,").repeated(TableFile::MaxColumns) + "a\n");
+    } else if (file == QLatin1String("make:cells")) {
+        // Empty cells are the cheapest to hold and still count.
+        file = written(dir, QStringLiteral("cells.csv"), QByteArray(",,,,,,,,,\n").repeated(TableFile::MaxCells / 10 + 1));
+    } else if (file == QLatin1String("make:wide")) {
+        file = written(dir, QStringLiteral("wide.csv"),
+                       QByteArray(",").repeated(TableFile::MaxColumns - 1) + "a\n"
+                           + QByteArray("a\n").repeated(TableFile::MaxCells / TableFile::MaxColumns));
+    }
+    try {
+        TableFile::read(file);
+        QFAIL("the file was read");
+    } catch (const TableFile::Error &e) {
+        QCOMPARE(e.key(), key);
+        QCOMPARE(e.args(), named);
+        for (const QString &n : named)
+            QVERIFY2(e.message().contains(n), qPrintable(e.message()));
+    }
+}
+
+void TestTableFile::progressAndCancel()
+{
+    QTemporaryDir dir;
+    const QString path = written(dir, QStringLiteral("long.csv"), QByteArray("some text,more text\n").repeated(300000));
+    qint64 calls = 0;
+    qint64 last = -1;
+    qint64 whole = 0;
+    const FileTable table = TableFile::read(path, 0, [&](qint64 done, qint64 total) {
+        ++calls;
+        [&] { QVERIFY(done >= last && done <= total); }();
+        last = done;
+        whole = total;
+        return true;
+    });
+    QCOMPARE(table.rows.size(), 299999);
+    QVERIFY(calls > 10 && calls < 1000);
+    QVERIFY(whole > 0);
+
+    // Stopped part-way: nothing is returned.
+    qint64 seen = 0;
+    QVERIFY_THROWS_EXCEPTION(TableFile::Cancelled, TableFile::read(path, 0, [&](qint64 done, qint64 total) {
+        seen = done;
+        return done < total / 4;
+    }));
+    QVERIFY(seen < 3000000);
+    QVERIFY_THROWS_EXCEPTION(TableFile::Cancelled, TableFile::read(fixture("two_sheets.ods"), 0, [](qint64, qint64) {
+        return false;
+    }));
+}
+
+void TestTableFile::xlsReaderFaultsAreRefusals()
+{
+    // A file the reading library overreads on (found by fuzzing): whatever
+    // the library does, this process goes on.
+    try {
+        TableFile::sheetNames(fixture("freexl_overread.xls"));
+        TableFile::read(fixture("freexl_overread.xls"));
+    } catch (const CryoError &) {
+    }
+
+    // A reader that dies on the file refuses it, and one that says why, says so.
+    QTemporaryDir dir;
+    const QByteArray reader = qgetenv("CRYOLEDGER_XLSREAD");
+    const QString dies = written(dir, QStringLiteral("dies.sh"), "#!/bin/sh\nprintf '\\002'\nkill -SEGV $$\n");
+    const QString says = written(dir, QStringLiteral("says.sh"), "#!/bin/sh\necho 'the workbook is protected by a password' >&2\nexit 3\n");
+    QFile::setPermissions(dies, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(says, QFile::ReadOwner | QFile::ExeOwner);
+    auto reason = [](const QString &readerPath) {
+        qputenv("CRYOLEDGER_XLSREAD", readerPath.toLocal8Bit());
+        try {
+            TableFile::read(fixture("legacy.xls"));
+        } catch (const CryoError &e) {
+            return e.message();
+        }
+        return QStringLiteral("<read>");
+    };
+    const QString died = reason(dies);
+    const QString said = reason(says);
+    qputenv("CRYOLEDGER_XLSREAD", reader);
+    QCOMPARE(died, QStringLiteral("the workbook is damaged: its reader stopped on it"));
+    QCOMPARE(said, QStringLiteral("the workbook is protected by a password"));
+    QCOMPARE(TableFile::read(fixture("legacy.xls")).rows.size(), 2);
+}
+
+void TestTableFile::memoryStaysNearTheText()
+{
+    // Runs first, while the process's peak is still its start.
+    QTemporaryDir dir;
+    QByteArray text;
+    text.reserve(40 * 1024 * 1024);
+    const QByteArray line = QByteArray("plasmid name,") + QByteArray(60, 'x') + ",a comment of a few words,12.5,2024-01-02\n";
+    while (text.size() < 30 * 1024 * 1024)
+        text += line;
+    const QString path = written(dir, QStringLiteral("big.csv"), text);
+    const qsizetype size = text.size();
+    text = QByteArray();
+    const qint64 before = peakMemory();
+    const FileTable table = TableFile::read(path);
+    const qint64 grown = peakMemory() - before;
+    QVERIFY(table.rows.size() > 100000);
+    qInfo("%lld MB for %lld MB", grown >> 20, qint64(size) >> 20);
+    QVERIFY2(grown < 6 * size, qPrintable(QStringLiteral("%1 MB for %2 MB").arg(grown >> 20).arg(size >> 20)));
 }
 
 void TestTableFile::headersMatchFieldTitles_data()

@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -86,6 +87,8 @@ int Program::run(const LoginRunner &runLogin)
 
 bool Program::start(const LoginRunner &runLogin)
 {
+    if (const QString damaged = m_app->settings.unreadableFile(); !damaged.isEmpty())
+        showError(m_app->L(QStringLiteral("Settings_file_unreadable")).arg(QDir::toNativeSeparators(damaged)));
     DataModuleCreate();
     Themes::SetThemeType(m_app->GetAppData());
 

@@ -10,21 +10,33 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <exception>
+#include <new>
 
 namespace {
 
 // The rows shown before the mapping; the preview shows them all.
 constexpr int kFirstRows = 20;
+// Columns offered for mapping: far more than any module has fields, few
+// enough that the page is built at once.
+constexpr int kMappedColumns = 200;
 
 QLabel *buddyLabel(const QString &text, QWidget *field, QWidget *parent)
 {
@@ -157,25 +169,85 @@ void FileImportPage::chooseFile()
 {
     UserInterface::FileRequest request;
     request.title = m_app.L(QStringLiteral("Import_from_file")).remove(QLatin1Char('.'));
-    request.filter = QStringLiteral("Spreadsheet files|*.csv;*.tsv;*.txt;*.xlsx|All files|*");
+    request.filter = QStringLiteral("Spreadsheet files|*.csv;*.tsv;*.txt;*.xlsx;*.xls;*.ods|All files|*");
     request.mustExist = true;
     const std::optional<QString> path = m_ui.openFileName(request);
     if (path && !path->isEmpty())
         loadFile(*path);
 }
 
+void FileImportPage::readOnWorker(const std::function<void(const TableFile::Progress &)> &work)
+{
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancel{false};
+    std::exception_ptr failure;
+    QThread *worker = QThread::create([&] {
+        try {
+            work([&](qint64 d, qint64 t) {
+                done = d;
+                total = t;
+                return !cancel.load();
+            });
+        } catch (const std::bad_alloc &) {
+            failure = std::make_exception_ptr(
+                TableFile::Error("Import_file_out_of_memory", QStringLiteral("There is not enough memory to read this file.")));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QProgressDialog progress(m_app.L(QStringLiteral("Import_file_reading")), m_app.L(QStringLiteral("Cancel")), 0, 1000,
+                             this);
+    progress.setWindowTitle(QStringLiteral("Cryoledger"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setAccessibleName(m_app.L(QStringLiteral("Import_file_reading")));
+    QEventLoop loop;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        const qint64 t = total.load();
+        progress.setValue(t > 0 ? int(std::min<qint64>(999, done.load() * 1000 / t)) : 0);
+    });
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // Until the reading is done the page takes no second file.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    tick.start(100);
+    worker->start();
+    loop.exec();
+    tick.stop();
+    worker->wait();
+    delete worker;
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QString FileImportPage::problemText(const CryoError &e) const
+{
+    if (const auto *refusal = dynamic_cast<const TableFile::Error *>(&e)) {
+        QString text = m_app.L(refusal->key());
+        for (const QString &arg : refusal->args())
+            text = text.arg(arg);
+        return text;
+    }
+    return e.message();
+}
+
 void FileImportPage::loadFile(const QString &path)
 {
     QStringList sheets;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (TableFile::isXlsx(path))
-            sheets = TableFile::sheetNames(path);
-        QApplication::restoreOverrideCursor();
+        readOnWorker([&](const TableFile::Progress &) { sheets = TableFile::sheetNames(path); });
+    } catch (const TableFile::Cancelled &) {
+        return;
     } catch (const CryoError &e) {
-        QApplication::restoreOverrideCursor();
         m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")) + QLatin1Char(' ') + path + QLatin1Char('\n')
-                       + e.message());
+                       + problemText(e));
         return;
     }
     m_path = path;
@@ -192,16 +264,20 @@ void FileImportPage::loadFile(const QString &path)
 
 void FileImportPage::loadSheet(int sheet)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_table = FileTable();
     try {
-        m_table = TableFile::read(m_path, sheet);
-        QApplication::restoreOverrideCursor();
+        FileTable table;
+        const QString path = m_path;
+        readOnWorker([&](const TableFile::Progress &progress) { table = TableFile::read(path, sheet, progress); });
+        m_table = std::move(table);
+    } catch (const TableFile::Cancelled &) {
     } catch (const CryoError &e) {
-        QApplication::restoreOverrideCursor();
-        m_table = FileTable();
         m_ui.showError(m_app.L(QStringLiteral("Import_file_unreadable")) + QLatin1Char(' ') + m_path + QLatin1Char('\n')
-                       + e.message());
+                       + problemText(e));
     }
+    if (m_table.headers.size() > kMappedColumns)
+        m_ui.showMessage(m_app.L(QStringLiteral("Import_file_columns_shown"))
+                             .arg(QLocale().toString(m_table.headers.size()), QLocale().toString(kMappedColumns)));
     m_rowsModel->setRows(m_table.headers, m_table.rows.mid(0, kFirstRows));
     if (!m_path.isEmpty() && m_table.rows.isEmpty() && !m_table.headers.isEmpty())
         m_ui.showMessage(m_app.L(QStringLiteral("Import_file_empty")));
@@ -215,7 +291,7 @@ void FileImportPage::rebuildMapping()
     m_controls.mapping.clear();
     const QStringList titles = Importer(m_app).titles(module());
     const QVector<int> matched = FileMapping::preMatch(m_table.headers, titles);
-    for (int col = 0; col < m_table.headers.size(); ++col) {
+    for (int col = 0; col < std::min<qsizetype>(m_table.headers.size(), kMappedColumns); ++col) {
         auto *choice = new QComboBox(m_controls.mappingArea);
         choice->setObjectName(QStringLiteral("ImportFileColumn%1CB").arg(col + 1));
         choice->addItem(m_app.L(QStringLiteral("Import_not_imported")), -1);

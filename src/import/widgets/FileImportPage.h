@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class AppContext;
 class ImportPreviewModel;
 class QComboBox;
@@ -17,7 +19,7 @@ class QTableView;
 class TCodedComboBox;
 class UserInterface;
 
-// "Import from file..": a CSV, TSV or XLSX file, its first rows, each of its
+// "Import from file..": a CSV, TSV, XLSX, XLS or ODS file, its first rows, each of its
 // columns mapped to a field of the chosen module (pre-matched by title), the
 // location and species as in the wizard; "Preview" hands the rows to the
 // module's wizard for the same preview and import.
@@ -57,6 +59,11 @@ signals:
     void previewRequested(Module module, const ImportRequest &request);
 
 private:
+    // Runs work on a worker thread while a progress window with "Cancel"
+    // shows and the window stays responsive; rethrows what work threw
+    // (TableFile::Cancelled when cancelled, running out of memory as a refusal).
+    void readOnWorker(const std::function<void(const TableFile::Progress &)> &work);
+    QString problemText(const CryoError &e) const;
     void loadSheet(int sheet);
     void rebuildMapping();
     void moduleChanged();
