@@ -142,6 +142,9 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // The update check's message and its notes in the status bar
+        "update_check_unreachable", "update_check_unreachable_note", "update_check_failed_note",
+        "update_check_installed_note",
     };
     return keys;
 }
