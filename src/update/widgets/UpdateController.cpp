@@ -98,10 +98,8 @@ void UpdateController::startupCheck()
         Outcome outcome;
     };
     auto job = std::make_shared<Job>(m_app, m_publicKey, m_limits);
-    if (!serverUsable(job->update, false)) {
-        emit checkFinished();
+    if (!serverUsable(job->update, false))
         return;
-    }
     const int version = m_app.version;
     const SelfUpdate::FileId running = m_runningProgram;
     m_thread = QThread::create([job, version, running] { job->outcome = runCheck(job->update, version, running); });
@@ -114,7 +112,6 @@ void UpdateController::startupCheck()
             restart(job->update, false);
         else
             report(job->outcome, false);
-        emit checkFinished();
     });
     m_thread->start();
 }

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -59,8 +58,6 @@ public:
 signals:
     // A short line for the main window's status bar.
     void noteChanged(const QString &text);
-    // The automatic check is over, whatever came of it.
-    void checkFinished();
 
 private:
     // What came of a check, for messages or a note.
