@@ -247,7 +247,11 @@ void Program::showUpdateNote(const QString &text)
             return;
         label = new QLabel(m_window.get());
         label->setObjectName(QStringLiteral("updateNote"));
-        m_window->statusBar()->addWidget(label, 1);
+        QStatusBar *bar = m_window->statusBar();
+        bar->addWidget(label, 1);
+        // Made after the window was shown: not shown with it.
+        bar->show();
+        label->show();
     }
     label->setText(text);
 }
