@@ -103,7 +103,7 @@ FieldTitleReset::Outcome FieldTitleReset::run()
     const QUrl url = HttpClient::serverUrl(m_settings, QLatin1String(DownloadPath));
     const QString target = m_settings.GetAppData() + QLatin1String(TargetFile);
 
-    const HttpClient::Result result = m_http.getAsking404Twice(url);
+    const HttpClient::Result result = m_http.getAsking404Twice(url, HttpLimits::textFile());
     if (!result.ok)
         return fail(result.error);
 

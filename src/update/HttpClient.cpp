@@ -1,15 +1,20 @@
 #include "update/HttpClient.h"
 
+#include "update/DownloadCheck.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr int MaxRedirects = 10;
+// How often a worker thread's request looks whether it is asked to stop.
+constexpr int InterruptPollMs = 100;
 
 bool isSuccess(int status)
 {
@@ -17,7 +22,9 @@ bool isSuccess(int status)
 }
 
 // One GET. With a sink, the body of a 2xx answer is written to it as it
-// arrives (program files can be large); without, it is kept in memory.
+// arrives (program files can be large); without, it is kept in memory. Either
+// way the bytes are counted as they come and the transfer is broken off as
+// soon as they pass the limit.
 HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIODevice *sink)
 {
     HttpClient::Result result;
@@ -28,6 +35,8 @@ HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIOD
         return result;
     }
 
+    // First, so a worker thread has its event dispatcher before any timer.
+    QEventLoop loop;
     // A manager per request: nothing (connections, cookies) outlives the call.
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -41,38 +50,57 @@ HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIOD
     request.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
+    QTimer waiting;    // connect, then stall: restarted by progress
+    waiting.setSingleShot(true);
+    QTimer overall;    // the whole request: never restarted
+    overall.setSingleShot(true);
+    QTimer interrupt;
 
-    bool timedOut = false;
+    enum class Stop { None, Waiting, Deadline, TooLarge, Interrupted, SinkFailed };
+    Stop stop = Stop::None;
     bool connected = false;   // the request went out: the connection stands
-    bool sinkFailed = false;
-    qint64 written = 0;
+    qint64 received = 0;      // body bytes of the current answer
     QString refusedRedirect;
     int refusedStatus = 0;
 
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        timedOut = true;
+    auto stopWith = [&](Stop why) {
+        if (stop == Stop::None)
+            stop = why;
         reply->abort();
+    };
+    auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&waiting, &QTimer::timeout, reply, [&] { stopWith(Stop::Waiting); });
+    QObject::connect(&overall, &QTimer::timeout, reply, [&] { stopWith(Stop::Deadline); });
+    QObject::connect(&interrupt, &QTimer::timeout, reply, [&] {
+        if (QThread::currentThread()->isInterruptionRequested())
+            stopWith(Stop::Interrupted);
     });
     // The connect limit runs until the request is out; from then on every
     // sign of progress starts the stall limit anew.
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
         connected = true;
-        deadline.start(limits.stallMs);
+        waiting.start(limits.stallMs);
     });
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [&] {
         // A redirect to another host connects again.
         connected = false;
-        deadline.start(limits.connectMs);
+        waiting.start(limits.connectMs);
     });
     auto progress = [&] {
         if (connected)
-            deadline.start(limits.stallMs);
+            waiting.start(limits.stallMs);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, progress);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        progress();
+        // A new answer (after a redirect) counts from nothing; one that
+        // announces more than the limit is not waited for.
+        received = 0;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limits.maxBytes)
+            stopWith(Stop::TooLarge);
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     // An http address must not turn into https or back behind the caller's back.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
@@ -83,46 +111,77 @@ HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIOD
             refusedRedirect = QStringLiteral("Redirect from %1 to %2 refused")
                                   .arg(url.toString(), next.toString());
             // Aborting may drop the reply's attributes; keep the status it came with.
-            refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            refusedStatus = status();
             reply->abort();
         }
     });
-    if (sink) {
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-            const QByteArray chunk = reply->readAll();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (sinkFailed || !isSuccess(status))
-                return;
-            if (sink->write(chunk) != chunk.size()) {
-                sinkFailed = true;
-                reply->abort();
-            }
-            written += chunk.size();
-        });
-    }
+    // Every byte is taken as it comes, so nothing piles up unseen in the reply.
+    auto take = [&] {
+        if (stop != Stop::None)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        received += chunk.size();
+        if (received > limits.maxBytes) {
+            stopWith(Stop::TooLarge);
+            return;
+        }
+        if (!isSuccess(status()))
+            return;   // an error page: counted, not kept
+        if (!sink) {
+            result.body += chunk;
+        } else if (sink->write(chunk) != chunk.size()) {
+            stopWith(Stop::SinkFailed);
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
 
     if (!reply->isFinished()) {
-        deadline.start(limits.connectMs);
+        waiting.start(limits.connectMs);
+        overall.start(limits.deadlineMs);
+        interrupt.start(InterruptPollMs);
         // Downloads block the window; keep clicks and keys out meanwhile.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    deadline.stop();
+    take();
+    waiting.stop();
+    overall.stop();
+    interrupt.stop();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut) {
+    const int finalStatus = status();
+    if (stop != Stop::None || !refusedRedirect.isEmpty())
+        result.body.clear();
+    switch (stop) {
+    case Stop::Waiting:
         result.error = connected ? QStringLiteral("%1 sent nothing for %2 ms").arg(url.host()).arg(limits.stallMs)
                                  : QStringLiteral("No connection to %1 within %2 ms").arg(url.host()).arg(limits.connectMs);
-    } else if (!refusedRedirect.isEmpty()) {
-        result.status = refusedStatus ? refusedStatus : status;
-        result.error = refusedRedirect;
-    } else if (sinkFailed) {
+        return result;
+    case Stop::Deadline:
+        result.error = QStringLiteral("%1 did not finish within the time limit of %2 ms")
+                           .arg(url.toString())
+                           .arg(limits.deadlineMs);
+        return result;
+    case Stop::TooLarge:
+        result.error = QStringLiteral("The answer from %1 is larger than the limit of %2 bytes")
+                           .arg(url.toString())
+                           .arg(limits.maxBytes);
+        return result;
+    case Stop::Interrupted:
+        result.error = QStringLiteral("The request to %1 was stopped").arg(url.toString());
+        return result;
+    case Stop::SinkFailed:
         result.error = QStringLiteral("Unable to write the download: %1").arg(sink->errorString());
-    } else if (reply->error() == QNetworkReply::NoError && isSuccess(status)) {
-        if (!sink)
-            result.body = reply->readAll();
+        return result;
+    case Stop::None:
+        break;
+    }
+    if (!refusedRedirect.isEmpty()) {
+        result.status = refusedStatus ? refusedStatus : finalStatus;
+        result.error = refusedRedirect;
+    } else if (reply->error() == QNetworkReply::NoError && isSuccess(finalStatus)) {
         // A connection closed early does not always surface as an error.
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 received = sink ? written : result.body.size();
         if (announced.isValid() && announced.toLongLong() != received) {
             result.body.clear();
             result.error = QStringLiteral("Incomplete answer from %1: %2 of %3 bytes")
@@ -131,13 +190,15 @@ HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIOD
                                .arg(announced.toLongLong());
         } else {
             result.ok = true;
-            result.status = status;
+            result.status = finalStatus;
         }
-    } else if (status != 0 && !isSuccess(status)) {
-        result.status = status;
+    } else if (finalStatus != 0 && !isSuccess(finalStatus)) {
+        result.body.clear();
+        result.status = finalStatus;
         result.error = reply->errorString();
     } else {
         // Includes a 2xx answer cut short: that is a failed transfer, not an HTTP status.
+        result.body.clear();
         result.error = reply->error() != QNetworkReply::NoError
                            ? reply->errorString()
                            : QStringLiteral("No HTTP answer from %1").arg(url.toString());
@@ -146,6 +207,39 @@ HttpClient::Result fetch(const QUrl &url, const HttpClient::Limits &limits, QIOD
 }
 
 } // namespace
+
+HttpLimits HttpLimits::versionText()
+{
+    HttpLimits limits;
+    limits.deadlineMs = 30000;
+    limits.maxBytes = 1024;
+    return limits;
+}
+
+HttpLimits HttpLimits::signature()
+{
+    HttpLimits limits;
+    limits.deadlineMs = 30000;
+    limits.maxBytes = 4096;
+    return limits;
+}
+
+HttpLimits HttpLimits::textFile()
+{
+    HttpLimits limits;
+    limits.deadlineMs = 120000;
+    limits.maxBytes = DownloadCheck::MaxBytes;
+    return limits;
+}
+
+HttpLimits HttpLimits::programFile(qint64 bytes)
+{
+    HttpLimits limits;
+    // Room for a slow line: a large program over a few hundred kbit/s.
+    limits.deadlineMs = 30 * 60 * 1000;
+    limits.maxBytes = bytes;
+    return limits;
+}
 
 HttpClient::Result HttpClient::get(const QUrl &url, const Limits &limits)
 {

@@ -27,7 +27,7 @@ bool LanguageDownload::fetch(int language, QString *error)
     };
     const QString name = fileName(language);
     const QUrl url = HttpClient::serverUrl(m_settings, QStringLiteral("/updates/") + name);
-    const HttpClient::Result result = m_http.getAsking404Twice(url);
+    const HttpClient::Result result = m_http.getAsking404Twice(url, HttpLimits::textFile());
     if (!result.ok)
         return fail(result.error);
 

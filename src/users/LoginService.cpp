@@ -41,8 +41,11 @@ LoginService::Result LoginService::signIn(const QString &name, const QString &pa
     } catch (const IniWriteError &) {
         // A folder that cannot be written still lets everyone sign in and read; the program says so once.
     }
-    if (!PasswordHash::verify(password, users.text(row, QStringLiteral("PWD"))))
+    const QString stored = users.text(row, QStringLiteral("PWD"));
+    if (!PasswordHash::verify(password, stored))
         return Result::WrongPassword;
+    if (PasswordHash::needsRehash(stored))
+        storeHashed(users.intValue(row, QStringLiteral("ID")), stored, password);
     m_app.SetUserRights(int(users.intValue(row, QStringLiteral("RIGHTS"))));   // null counts as 0
     m_app.SetLoggedInUser(accountName);
     m_app.log.CreateLogfile();
@@ -52,6 +55,24 @@ LoginService::Result LoginService::signIn(const QString &name, const QString &pa
         // Told once with the settings, after the sign-in; the writes that must be logged are refused.
     }
     return Result::SignedIn;
+}
+
+void LoginService::storeHashed(qint64 id, const QString &stored, const QString &password)
+{
+    try {
+        // Only while the value is still the one just checked: a password
+        // changed meanwhile elsewhere stays as it was changed.
+        SqlQuery &q = m_app.DMod.utilQuery(Chain::User);
+        q.setSql(QStringLiteral("UPDATE USERACCOUNT SET PWD = :pwd WHERE ID = :id AND PWD = :old"));
+        q.bindValue(QStringLiteral("pwd"), PasswordHash::forStorage(password));
+        q.bindValue(QStringLiteral("id"), id);
+        q.bindValue(QStringLiteral("old"), stored);
+        if (q.exec() > 0)
+            m_app.DMod.reload(Chain::User);
+    } catch (const CryoError &) {
+        // A database that takes no writes still lets its users in; the
+        // next sign-in tries again.
+    }
 }
 
 bool LoginService::createFirstAdministrator(const QString &name, const QString &password)

@@ -18,7 +18,9 @@ public:
     bool hasAccounts();
     // Refreshes the accounts, finds the name exactly, remembers it, checks the
     // password; on success sets the signed-in user and level and logs "Login".
-    // A settings file or log that cannot be written does not stop it.
+    // A settings file or log that cannot be written does not stop it. An
+    // older clear password (or a weaker hash) is stored hashed anew on every
+    // sign-in that proves it.
     Result signIn(const QString &name, const QString &password);
     // With no account at all, the first one is an administrator. It is made
     // only while the account table is still empty, checked in the statement
@@ -28,5 +30,7 @@ public:
     bool createFirstAdministrator(const QString &name, const QString &password);
 
 private:
+    void storeHashed(qint64 id, const QString &stored, const QString &password);
+
     AppContext &m_app;
 };

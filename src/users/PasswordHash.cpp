@@ -130,6 +130,14 @@ bool verify(const QString &typed, const QString &stored)
     return sameBytes(typed.toUtf8(), stored.toUtf8());
 }
 
+bool needsRehash(const QString &stored)
+{
+    if (stored.isEmpty())
+        return false;
+    const auto parsed = parse(stored);
+    return !parsed || parsed->iterations < Iterations;
+}
+
 QString forStorage(const QString &typed)
 {
     return typed.isEmpty() ? QString() : hash(typed);

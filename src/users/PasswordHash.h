@@ -23,6 +23,10 @@ bool isHashed(const QString &stored);
 // A value that starts with the marker but does not parse never matches.
 bool verify(const QString &typed, const QString &stored);
 
+// True for a value that should be stored anew once its password is known:
+// a clear password, or a hash with fewer iterations than new ones get.
+bool needsRehash(const QString &stored);
+
 // The value to store for a typed password: empty for no password, else hash().
 QString forStorage(const QString &typed);
 

@@ -156,6 +156,9 @@ const QStringList &languageTextKeys()
         "Import_file_too_many_cells", "Import_file_too_large", "Import_file_open_quote", "Import_file_not_a_table",
         "Import_file_out_of_memory", "Import_file_reading", "Import_file_columns_shown", "Settings_file_unreadable",
         "Setting_too_long",
+        // The update check's message and its notes in the status bar
+        "update_check_unreachable", "update_check_unreachable_note", "update_check_failed_note",
+        "update_check_installed_note",
     };
     return keys;
 }

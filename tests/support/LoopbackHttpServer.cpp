@@ -156,6 +156,45 @@ void LoopbackHttpServer::addStalledResponse(const QString &path, int status, con
     m_responses[path].append(r);
 }
 
+void LoopbackHttpServer::addEndlessResponse(const QString &path, int status, int pieceBytes, int intervalMs,
+                                            qint64 stopAfterBytes, qint64 announcedLength)
+{
+    Response r;
+    r.status = status;
+    r.endless = true;
+    r.pieceBytes = qMax(1, pieceBytes);
+    r.intervalMs = intervalMs;
+    r.stopAfter = stopAfterBytes;
+    r.announced = announcedLength;
+    m_responses[path].append(r);
+}
+
+void LoopbackHttpServer::sendEndless(QTcpSocket *socket, const QString &path, const Response &r)
+{
+    auto sent = std::make_shared<qint64>(0);
+    // The next piece only once the last has mostly gone, so nothing piles up here.
+    auto next = [this, socket, path, r, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 4 * r.pieceBytes)
+            return;
+        if (*sent >= r.stopAfter) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const qsizetype size = qsizetype(qMin<qint64>(r.pieceBytes, r.stopAfter - *sent));
+        socket->write(QByteArray(size, char('a' + (*sent / r.pieceBytes) % 26)));
+        *sent += size;
+        m_sent[path] += size;
+    };
+    if (r.intervalMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, next);
+        timer->start(r.intervalMs);
+    } else {
+        connect(socket, &QTcpSocket::bytesWritten, socket, next);
+        next();
+    }
+}
+
 int LoopbackHttpServer::hits(const QString &path) const
 {
     return m_hits.value(path);
@@ -207,11 +246,18 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     const Response r = nextResponse(path);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
     head += "Content-Type: application/octet-stream\r\n";
-    head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    if (!r.endless)
+        head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    else if (r.announced >= 0)
+        head += "Content-Length: " + QByteArray::number(r.announced) + "\r\n";
     if (!r.location.isEmpty())
         head += "Location: " + r.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (r.endless) {
+        sendEndless(socket, path, r);
+        return;
+    }
     if (r.chunks > 1) {
         // The timer belongs to the socket, so a closed connection stops it.
         auto *timer = new QTimer(socket);

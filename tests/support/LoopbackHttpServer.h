@@ -49,6 +49,16 @@ public:
     // more and keeps the connection open: a server stalled mid-transfer.
     void addStalledResponse(const QString &path, int status, const QByteArray &body, int sentBytes);
 
+    // A body with no end: pieces of pieceBytes, one every intervalMs (0: as
+    // fast as the connection takes them), with no Content-Length unless
+    // announcedLength is given. Bytes are made as they go, so the server
+    // holds no body; after stopAfterBytes it closes, so a client that never
+    // stops still returns.
+    void addEndlessResponse(const QString &path, int status, int pieceBytes, int intervalMs, qint64 stopAfterBytes,
+                            qint64 announcedLength = -1);
+    // Body bytes written for a path so far, over all its requests.
+    qint64 bytesSent(const QString &path) const { return m_sent.value(path); }
+
     // Requests received for a path (query string ignored).
     int hits(const QString &path) const;
 
@@ -65,7 +75,13 @@ private:
         int chunks = 1;
         int intervalMs = 0;
         bool hold = false;    // keep the connection open after sentBytes
+        // Endless: pieces made as they go, until stopAfter bytes.
+        bool endless = false;
+        int pieceBytes = 0;
+        qint64 stopAfter = 0;
+        qint64 announced = -1;
     };
+    void sendEndless(QTcpSocket *socket, const QString &path, const Response &r);
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
@@ -74,6 +90,7 @@ private:
 
     QHash<QString, QList<Response>> m_responses;
     QHash<QString, int> m_hits;
+    QHash<QString, qint64> m_sent;
     QHash<QTcpSocket *, QByteArray> m_pending;
     bool m_drop = false;
     Mode m_mode;

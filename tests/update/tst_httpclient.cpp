@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -72,6 +73,8 @@ private slots:
     void download();
     void timeLimits_data();
     void timeLimits();
+    void sizeCapAndDeadline_data();
+    void sizeCapAndDeadline();
     void serverUrl_data();
     void serverUrl();
     void tls_data();
@@ -293,6 +296,99 @@ void TestHttpClient::timeLimits()
     } else {
         QCOMPARE(r.status, 0);
         QVERIFY(!QFile::exists(target));
+    }
+}
+
+namespace {
+
+// The most memory the process has held so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+void TestHttpClient::sizeCapAndDeadline_data()
+{
+    QTest::addColumn<QString>("server");   // see below
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");    // part of the error text
+
+    // A server that would send 128 MiB against a limit of 1 MiB: stopped at
+    // the limit, memory never near the answer's size. First, while the
+    // process's peak memory is still low.
+    QTest::newRow("endless, no length, get") << "endless" << false << false << "larger than the limit";
+    QTest::newRow("endless, no length, download") << "endless" << true << false << "larger than the limit";
+    QTest::newRow("endless error page") << "endless 404" << false << false << "larger than the limit";
+    QTest::newRow("announces 1 GiB") << "announced" << false << false << "larger than the limit";
+    QTest::newRow("exactly the limit") << "at limit" << false << true << "";
+    QTest::newRow("one byte over the limit, download") << "over limit" << true << false << "larger than the limit";
+    // Bytes that keep coming, each well inside the stall limit: the
+    // deadline ends the request all the same.
+    QTest::newRow("trickle past the deadline, get") << "trickle" << false << false << "time limit";
+    QTest::newRow("trickle past the deadline, download") << "trickle" << true << false << "time limit";
+    QTest::newRow("endless trickle") << "endless trickle" << false << false << "time limit";
+}
+
+void TestHttpClient::sizeCapAndDeadline()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, download);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    constexpr qint64 cap = 1024 * 1024;
+    constexpr qint64 endless = 128 * 1024 * 1024;
+    if (server == "endless")
+        m_server->addEndlessResponse("/file", 200, 64 * 1024, 0, endless);
+    else if (server == "endless 404")
+        m_server->addEndlessResponse("/file", 404, 64 * 1024, 0, endless);
+    else if (server == "announced")
+        m_server->addEndlessResponse("/file", 200, 64 * 1024, 0, endless, qint64(1024) * 1024 * 1024);
+    else if (server == "at limit")
+        m_server->addResponse("/file", 200, patterned(int(cap)));
+    else if (server == "over limit")
+        m_server->addResponse("/file", 200, patterned(int(cap) + 1));
+    else if (server == "trickle")   // 4 s in all, a piece every 100 ms
+        m_server->addTrickledResponse("/file", 200, patterned(4000), 40, 100);
+    else if (server == "endless trickle")   // 5 s in all, a byte every 20 ms
+        m_server->addEndlessResponse("/file", 200, 1, 20, 250);
+
+    HttpClient::Limits limits;
+    limits.connectMs = limits.stallMs = 10000;
+    limits.deadlineMs = 1000;
+    limits.maxBytes = cap;
+    if (!server.contains("trickle"))
+        limits.deadlineMs = 60000;   // the size, not the time, is what these try
+
+    const QString target = m_dir->filePath("Cryoledger");
+    const qint64 peakBefore = peakMemory();
+    QElapsedTimer clock;
+    clock.start();
+    const HttpClient::Result r = download ? m_http.download(m_server->url("/file"), target, limits)
+                                          : m_http.get(m_server->url("/file"), limits);
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(r.ok == ok, qPrintable(r.error));
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    if (ok) {
+        QCOMPARE(r.body.size(), cap);
+        return;
+    }
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!QFile::exists(target));
+    if (error.contains("time")) {
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    } else {
+        // Broken off near the limit: the server got nowhere near its end.
+        QVERIFY2(m_server->bytesSent("/file") < endless / 4, qPrintable(QString::number(m_server->bytesSent("/file"))));
+        QVERIFY2(peakMemory() - peakBefore < 48 * 1024 * 1024,
+                 qPrintable(QString::number(peakMemory() - peakBefore)));
     }
 }
 

@@ -13,6 +13,10 @@
 #include "update/widgets/UpdateController.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,7 +33,8 @@ namespace {
 
 const QString kVersion = QStringLiteral("/updates/version.txt");
 const QString kProgram = QStringLiteral("/updates/Cryoledger");
-const QString kSignature = QStringLiteral("/updates/Cryoledger.sig");
+const QString kManifest = QStringLiteral("/updates/Cryoledger.manifest");
+const QString kManifestSignature = QStringLiteral("/updates/Cryoledger.manifest.sig");
 const QString kMarker = QStringLiteral("update-marker.txt");
 // The installed program before the update.
 const QByteArray kOldProgram = "#!/bin/sh\nexit 0\n";
@@ -56,6 +61,10 @@ enum class Fault {
     WrongSignature,
     SignatureOfOtherFile,
     MissingSignature,
+    OlderSignedVersion,
+    SameSignedVersion,
+    LargerThanSigned,
+    ManifestSignedWithoutPrefix,
     SilentServer,
     NoBuiltInKey,
 };
@@ -113,6 +122,9 @@ private slots:
     void startupCheckFollowsTheSetting();
     void menuCommand_data();
     void menuCommand();
+    void offeredTwiceKeepsTheRunningProgramAsBackup();
+    void startupCheckNeverBlocks_data();
+    void startupCheckNeverBlocks();
     void restartEndsTheProcessAtOnce();
 
 public:
@@ -123,9 +135,16 @@ public:
 private:
     void serveUpdate(const QByteArray &version);
     std::unique_ptr<UpdateController> controller(AppContext &app, ScriptedUi &ui);
+    // A manifest of the new program as version `version`, and its signature.
+    QByteArray manifest(int version, const QByteArray &program) const;
+    QByteArray signatureOf(const QByteArray &manifestText) const
+    {
+        return UpdateSignature::sign(m_key.privateKey, SelfUpdate::signedMessage(manifestText));
+    }
 
     UpdateSignature::KeyPair m_key;
     QByteArray m_newProgram;
+    QByteArray m_manifest;
     QByteArray m_signature;
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<LoopbackHttpServer> m_server;
@@ -138,7 +157,17 @@ void TestSelfUpdate::initTestCase()
     m_key = UpdateSignature::generateKeyPair();
     m_newProgram = readAll(QStringLiteral(CRYO_MARKER_PROGRAM));
     QVERIFY(!m_newProgram.isEmpty());
-    m_signature = UpdateSignature::sign(m_key.privateKey, m_newProgram);
+    m_manifest = manifest(AppContext::Version + 1, m_newProgram);
+    m_signature = signatureOf(m_manifest);
+}
+
+QByteArray TestSelfUpdate::manifest(int version, const QByteArray &program) const
+{
+    SelfUpdate::Manifest m;
+    m.version = version;
+    m.size = program.size();
+    m.sha256 = QCryptographicHash::hash(program, QCryptographicHash::Sha256);
+    return m.text();
 }
 
 void TestSelfUpdate::init()
@@ -167,7 +196,8 @@ void TestSelfUpdate::serveUpdate(const QByteArray &version)
 {
     m_server->addResponse(kVersion, 200, version);
     m_server->addResponse(kProgram, 200, m_newProgram);
-    m_server->addResponse(kSignature, 200, m_signature);
+    m_server->addResponse(kManifest, 200, m_manifest);
+    m_server->addResponse(kManifestSignature, 200, m_signature);
 }
 
 std::unique_ptr<UpdateController> TestSelfUpdate::controller(AppContext &app, ScriptedUi &ui)
@@ -185,7 +215,8 @@ void TestSelfUpdate::check_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("bMessage");
     QTest::addColumn<bool>("updated");
-    QTest::addColumn<QString>("messageKey");   // the one message shown; empty: none
+    // With messages: the one message shown; quiet: the note left. Empty: none.
+    QTest::addColumn<QString>("shownKey");
 
     QTest::newRow("higher number, quiet") << QByteArray("54\n") << Fault::None << false << true << "";
     QTest::newRow("much higher number, with messages") << QByteArray("  1000\r\n") << Fault::None << true << true << "";
@@ -195,27 +226,40 @@ void TestSelfUpdate::check_data()
     QTest::newRow("lower number, with messages")
         << QByteArray("52") << Fault::None << true << false << "you_have_the_latest_version_of_Cryoledger";
     QTest::newRow("not a number") << QByteArray("fifty-four") << Fault::NotANumber << false << false
-                                  << "could_not_connect_to_internet";
+                                  << "update_check_unreachable_note";
     QTest::newRow("a web page") << QByteArray("<html>54</html>") << Fault::NotANumber << true << false
-                                << "could_not_connect_to_internet";
+                                << "update_check_unreachable";
     QTest::newRow("empty body") << QByteArray() << Fault::NotANumber << false << false
-                                << "could_not_connect_to_internet";
+                                << "update_check_unreachable_note";
     QTest::newRow("version 404, then success") << QByteArray("54") << Fault::Version404Once << false << true << "";
-    QTest::newRow("version 404 twice") << QByteArray("54") << Fault::Version404Twice << false << false
-                                       << "could_not_connect_to_internet";
+    QTest::newRow("version 404 twice") << QByteArray("54") << Fault::Version404Twice << true << false
+                                       << "update_check_unreachable";
     QTest::newRow("program 404, then success") << QByteArray("54") << Fault::Program404Once << false << true << "";
-    QTest::newRow("truncated download") << QByteArray("54") << Fault::Truncated << false << false
+    QTest::newRow("truncated download") << QByteArray("54") << Fault::Truncated << true << false
                                         << "Unable_to_download_file";
-    QTest::newRow("signed by another key") << QByteArray("54") << Fault::WrongSignature << false << false
+    QTest::newRow("signed by another key") << QByteArray("54") << Fault::WrongSignature << true << false
                                            << "Unable_to_download_file";
-    QTest::newRow("signature of another file") << QByteArray("54") << Fault::SignatureOfOtherFile << false << false
-                                               << "Unable_to_download_file";
-    QTest::newRow("no signature") << QByteArray("54") << Fault::MissingSignature << false << false
+    QTest::newRow("signed manifest of another file") << QByteArray("54") << Fault::SignatureOfOtherFile << true
+                                                     << false << "Unable_to_download_file";
+    QTest::newRow("no signature") << QByteArray("54") << Fault::MissingSignature << true << false
                                   << "Unable_to_download_file";
-    QTest::newRow("built without a key") << QByteArray("54") << Fault::NoBuiltInKey << false << false
+    QTest::newRow("no signature, quiet") << QByteArray("54") << Fault::MissingSignature << false << false
+                                         << "update_check_failed_note";
+    // The number on the server says newer; the signed manifest says what the file is.
+    QTest::newRow("signed older version") << QByteArray("54") << Fault::OlderSignedVersion << true << false
+                                          << "Unable_to_download_file";
+    QTest::newRow("signed same version") << QByteArray("54") << Fault::SameSignedVersion << true << false
                                          << "Unable_to_download_file";
-    QTest::newRow("server never answers") << QByteArray("54") << Fault::SilentServer << false << false
-                                          << "could_not_connect_to_internet";
+    QTest::newRow("file larger than signed") << QByteArray("54") << Fault::LargerThanSigned << true << false
+                                             << "Unable_to_download_file";
+    QTest::newRow("manifest signed as a plain file") << QByteArray("54") << Fault::ManifestSignedWithoutPrefix
+                                                     << true << false << "Unable_to_download_file";
+    QTest::newRow("built without a key") << QByteArray("54") << Fault::NoBuiltInKey << true << false
+                                         << "Unable_to_download_file";
+    QTest::newRow("server never answers") << QByteArray("54") << Fault::SilentServer << true << false
+                                          << "update_check_unreachable";
+    QTest::newRow("server never answers, quiet") << QByteArray("54") << Fault::SilentServer << false << false
+                                                 << "update_check_unreachable_note";
 }
 
 void TestSelfUpdate::check()
@@ -224,7 +268,7 @@ void TestSelfUpdate::check()
     QFETCH(Fault, fault);
     QFETCH(bool, bMessage);
     QFETCH(bool, updated);
-    QFETCH(QString, messageKey);
+    QFETCH(QString, shownKey);
 
     QTcpServer silent;   // takes connections, never answers
     switch (fault) {
@@ -241,15 +285,33 @@ void TestSelfUpdate::check()
         m_server->addTruncatedResponse(kProgram, 200, m_newProgram, m_newProgram.size() / 2);
         break;
     case Fault::WrongSignature:
-        m_server->addResponse(kSignature, 200,
-                              UpdateSignature::sign(UpdateSignature::generateKeyPair().privateKey, m_newProgram));
+        m_server->addResponse(kManifestSignature, 200,
+                              UpdateSignature::sign(UpdateSignature::generateKeyPair().privateKey,
+                                                    SelfUpdate::signedMessage(m_manifest)));
         break;
-    case Fault::SignatureOfOtherFile:
-        m_server->addResponse(kSignature, 200, UpdateSignature::sign(m_key.privateKey, kOldProgram));
+    case Fault::SignatureOfOtherFile: {
+        const QByteArray other = manifest(AppContext::Version + 1, kOldProgram);
+        m_server->addResponse(kManifest, 200, other);
+        m_server->addResponse(kManifestSignature, 200, signatureOf(other));
         break;
+    }
     case Fault::MissingSignature:
-        m_server->addResponse(kSignature, 404, "not here");
-        m_server->addResponse(kSignature, 404, "not here");
+        m_server->addResponse(kManifestSignature, 404, "not here");
+        m_server->addResponse(kManifestSignature, 404, "not here");
+        break;
+    case Fault::OlderSignedVersion:
+    case Fault::SameSignedVersion: {
+        const int version = fault == Fault::OlderSignedVersion ? AppContext::Version - 1 : AppContext::Version;
+        const QByteArray older = manifest(version, m_newProgram);
+        m_server->addResponse(kManifest, 200, older);
+        m_server->addResponse(kManifestSignature, 200, signatureOf(older));
+        break;
+    }
+    case Fault::LargerThanSigned:
+        m_server->addResponse(kProgram, 200, m_newProgram + QByteArray(4096, 'x'));
+        break;
+    case Fault::ManifestSignedWithoutPrefix:
+        m_server->addResponse(kManifestSignature, 200, UpdateSignature::sign(m_key.privateKey, m_manifest));
         break;
     case Fault::SilentServer:
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
@@ -264,6 +326,7 @@ void TestSelfUpdate::check()
     const QMap<QString, QByteArray> before = TestFolder::contents(m_folder->path());
 
     ScriptedUi ui;
+    QString note;
     {
         AppContext app(m_folder->path());
         auto c = controller(app, ui);
@@ -272,23 +335,26 @@ void TestSelfUpdate::check()
         if (fault == Fault::SilentServer)
             c->setLimits({300, 300});   // the same path as the real limits, only sooner
         c->CheckForUpdates(bMessage);
+        note = c->note();
     }
 
     QCOMPARE(ui.errors, QStringList());
-    QStringList expectedMessages;
-    if (!messageKey.isEmpty())
-        expectedMessages << text(m_folder->path(), messageKey.toLatin1());
-    if (messageKey == QLatin1String("Unable_to_download_file")) {
+    const QString shown = shownKey.isEmpty() ? QString() : text(m_folder->path(), shownKey.toLatin1());
+    if (!bMessage) {
+        QCOMPARE(ui.messages, QStringList());
+        QCOMPARE(note, shown);
+    } else if (shownKey == QLatin1String("Unable_to_download_file")) {
         // The language text, then why.
         QCOMPARE(ui.messages.size(), 1);
-        QVERIFY2(ui.messages[0].startsWith(expectedMessages[0] + QStringLiteral("\n\n")), qPrintable(ui.messages[0]));
-        QVERIFY(ui.messages[0].size() > expectedMessages[0].size() + 2);
+        QVERIFY2(ui.messages[0].startsWith(shown + QStringLiteral("\n\n")), qPrintable(ui.messages[0]));
+        QVERIFY(ui.messages[0].size() > shown.size() + 2);
     } else {
-        QCOMPARE(ui.messages, expectedMessages);
+        QCOMPARE(ui.messages, shown.isEmpty() ? QStringList() : QStringList{shown});
     }
-    // Only a higher number fetches the program, and only once its signature is there.
-    const bool fetched = updated || fault == Fault::Truncated || fault == Fault::WrongSignature
-                         || fault == Fault::SignatureOfOtherFile;
+    // Only a higher number fetches the program, and only once its signed
+    // manifest is there and says a newer version.
+    const bool fetched = updated || fault == Fault::Truncated || fault == Fault::SignatureOfOtherFile
+                         || fault == Fault::LargerThanSigned;
     QCOMPARE(m_server->hits(kProgram) > 0, fetched);
 
     if (!updated) {
@@ -325,7 +391,7 @@ void TestSelfUpdate::readOnlyProgramFolder()
         ReadOnlyFolder readOnly(m_folder->path());
         if (readOnly.writable())
             QSKIP("neither permissions nor the immutable flag stop writes here");
-        c->CheckForUpdates(false);
+        c->CheckForUpdates(true);
     }
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages[0].startsWith(text(m_folder->path(), "Unable_to_download_file")));
@@ -338,12 +404,18 @@ void TestSelfUpdate::serverAddressThatIsNoWebAddress()
     IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
         .writeString(QStringLiteral("Web"), QStringLiteral("Server"), QStringLiteral("ftp://updates.example"));
     ScriptedUi ui;
+    QString note;
     {
         AppContext app(m_folder->path());
         app.settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, true);
-        controller(app, ui)->startupCheck();
+        auto c = controller(app, ui);
+        c->startupCheck();
+        QVERIFY(!c->checkRunning());
+        note = c->note();
     }
-    QCOMPARE(ui.messages, QStringList{text(m_folder->path(), "could_not_check_for_updates")});
+    // At start no message: a note, and no more checks at the next starts.
+    QCOMPARE(ui.messages, QStringList());
+    QCOMPARE(note, text(m_folder->path(), "could_not_check_for_updates"));
     QCOMPARE(IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
                  .readString(QStringLiteral("Updates"), QStringLiteral("startup")),
              QStringLiteral("0"));
@@ -373,6 +445,7 @@ void TestSelfUpdate::startupCheckFollowsTheSetting()
     m_server->addResponse(kVersion, 200, "53");
     program.addAccount(QStringLiteral("Admin"), 0);
     QVERIFY(program.start(QStringLiteral("Admin")));
+    QTRY_VERIFY(!program.program().updates().checkRunning());
     QCOMPARE(m_server->hits(kVersion), requests);
     QCOMPARE(program.ui().messages, QStringList());
 }
@@ -412,6 +485,82 @@ void TestSelfUpdate::menuCommand()
              updated ? QStringList() : QStringList{text(program.folder().path(), "you_have_the_latest_version_of_Cryoledger")});
     if (updated)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.folder().file(kMarker)), 30000);
+}
+
+// One signed file offered twice in one run (the restart into it failed, or
+// the command was given again): the backup stays the program that was
+// running, not a second copy of the new one.
+void TestSelfUpdate::offeredTwiceKeepsTheRunningProgramAsBackup()
+{
+    serveUpdate("54");
+    ScriptedUi ui;
+    {
+        AppContext app(m_folder->path());
+        auto c = controller(app, ui);
+        c->CheckForUpdates(true);
+        QCOMPARE(m_exitCodes, QList<int>{0});
+        c->CheckForUpdates(true);
+    }
+    QCOMPARE(m_exitCodes, (QList<int>{0, 0}));
+    QCOMPARE(m_server->hits(kProgram), 2);
+    QCOMPARE(ui.messages, QStringList());
+    QCOMPARE(readAll(m_folder->file(QStringLiteral("Cryoledger"))), m_newProgram);
+    QCOMPARE(readAll(m_folder->file(QStringLiteral("Cryoledger.BAK"))), kOldProgram);
+}
+
+void TestSelfUpdate::startupCheckNeverBlocks_data()
+{
+    QTest::addColumn<bool>("silent");   // accepts and never answers; else nothing listens
+    QTest::newRow("no server") << false;
+    QTest::newRow("server that never answers") << true;
+}
+
+// At start the check waits for nothing: the window is filled and usable at
+// once, no message is shown, and a server out of reach is a note in the
+// status bar.
+void TestSelfUpdate::startupCheckNeverBlocks()
+{
+    QFETCH(bool, silent);
+
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = listener.serverPort();
+    if (!silent)
+        listener.close();
+
+    auto program = std::make_unique<ProgramFixture>();
+    IniFile settings(program->folder().file(QStringLiteral("Cryoledger_en.ini")));
+    settings.writeString(QStringLiteral("Web"), QStringLiteral("Server"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    settings.writeString(QStringLiteral("Updates"), QStringLiteral("startup"), QStringLiteral("1"));
+    program->addAccount(QStringLiteral("Admin"), 0);
+    program->sql(QStringLiteral("insert into species (id, name) values (1, 'Yeast')"));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(program->start(QStringLiteral("Admin")));
+    // The real limits: 10 s to connect, 30 s of silence.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(program->program().filled());
+    QCOMPARE(program->program().app().DMod.dataset(Chain::Species).rowCount(), 1);
+
+    UpdateController &updates = program->program().updates();
+    if (silent) {
+        QVERIFY(updates.checkRunning());
+        // Closing meanwhile ends the check rather than waiting for it.
+        clock.restart();
+        program.reset();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        return;
+    }
+    QTRY_VERIFY(!updates.checkRunning());
+    QCOMPARE(program->ui().messages, QStringList());
+    QCOMPARE(program->ui().errors, QStringList());
+    const QString note = text(program->folder().path(), "update_check_unreachable_note");
+    QCOMPARE(updates.note(), note);
+    auto *label = program->program().window().statusBar()->findChild<QLabel *>(QStringLiteral("updateNote"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), note);
+    QVERIFY(label->isVisible());
 }
 
 // The whole program, started as a user starts it, finds a newer version at

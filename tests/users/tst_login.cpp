@@ -300,6 +300,59 @@ private slots:
                  LoginService::Result::NoSuchAccount);
     }
 
+    void signInStoresClearPasswordsHashed_data()
+    {
+        QTest::addColumn<bool>("olderTable");   // text columns without a character set
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("rehashed");     // else the stored value stays exactly as it was
+
+        const QString hashed = PasswordHash::hash(QStringLiteral("pw"));
+        QTest::newRow("clear, right") << false << "Geheim 1" << "Geheim 1" << true << true;
+        QTest::newRow("clear, right, older table") << true << "Geheim 1" << "Geheim 1" << true << true;
+        QTest::newRow("clear, wrong case") << false << "Geheim 1" << "geheim 1" << false << false;
+        QTest::newRow("hashed already") << false << hashed << "pw" << true << false;
+        QTest::newRow("no password") << false << "" << "" << true << false;
+    }
+    void signInStoresClearPasswordsHashed()
+    {
+        QFETCH(bool, olderTable);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, rehashed);
+
+        QVERIFY(useBackend(QStringLiteral("embedded")));
+        if (olderTable)
+            makeAccountsLegacy();
+        {
+            FbConnection conn;
+            conn.open(params());
+            SqlQuery q(conn);
+            q.setSql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (1, 'boss', 0, :pwd)"));
+            q.bindValue(QStringLiteral("pwd"), stored);
+            q.exec();
+        }
+        const std::unique_ptr<Installation> inst = install();
+        QCOMPARE(LoginService(*inst->app).signIn(QStringLiteral("boss"), typed),
+                 signedIn ? LoginService::Result::SignedIn : LoginService::Result::WrongPassword);
+
+        const QString after = accounts().text(0, 3);
+        if (!rehashed) {
+            QCOMPARE(after, stored);
+            return;
+        }
+        QVERIFY2(PasswordHash::isHashed(after), qPrintable(after));
+        QVERIFY(PasswordHash::verify(typed, after));
+        QVERIFY(!PasswordHash::verify(typed.toLower(), after));
+        // The program's own copy too, and the next sign-in takes the new value.
+        Dataset &users = inst->app->DMod.dataset(Chain::User);
+        QCOMPARE(users.text(users.findRow(QStringLiteral("NAME"), QStringLiteral("boss")), QStringLiteral("PWD")), after);
+        QCOMPARE(LoginService(*inst->app).signIn(QStringLiteral("boss"), typed), LoginService::Result::SignedIn);
+        QCOMPARE(accounts().text(0, 3), after);
+    }
+
     void fieldsAreNamedAfterTheirLabels_data()
     {
         QTest::addColumn<bool>("firstAccount");

@@ -46,6 +46,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
@@ -170,6 +171,7 @@ void Program::bindGrids()
     new FirstStartGuide(*m_app, *m_window, this);
     new FetchFeedback(*m_app, m_ui, m_window.get(), this);
     m_updates = new UpdateController(*m_app, m_ui, this);
+    connect(m_updates, &UpdateController::noteChanged, this, &Program::showUpdateNote);
     m_help = new HelpController(*m_app, *m_window, m_ui, this);
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
     m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
@@ -200,8 +202,6 @@ void Program::FormShow()
     if (m_filled)
         return;
     m_app->version = AppContext::Version;
-    // Before the language texts: a newer version restarts before anything else is done.
-    m_updates->startupCheck();
     m_app->settingsReset = false;
     TSplashForm splash;
     splash.showAndPaint();
@@ -234,6 +234,8 @@ void Program::FormShow()
     m_search->FillSearchColumns(ModuleCatalog::module(Module::Strain).searchColumnSection);
     m_records->GetCustomRecordCount();
     m_filled = true;
+    // With the lists on screen; it runs aside and only ever leaves a note.
+    m_updates->startupCheck();
     if (m_app->GetUserRights() < 0) {
         splash.close();
         m_ui.showMessage(m_app->L(QStringLiteral("user_rights_not_defined")));
@@ -243,6 +245,24 @@ void Program::FormShow()
     if (m_help->WelcomeFormShow())
         m_help->showWelcome();
     m_columns->MakeButtonUnderlined();
+}
+
+void Program::showUpdateNote(const QString &text)
+{
+    // The status bar appears with the first note, not on every start.
+    auto *label = m_window->findChild<QLabel *>(QStringLiteral("updateNote"));
+    if (!label) {
+        if (text.isEmpty())
+            return;
+        label = new QLabel(m_window.get());
+        label->setObjectName(QStringLiteral("updateNote"));
+        QStatusBar *bar = m_window->statusBar();
+        bar->addWidget(label, 1);
+        // Made after the window was shown: not shown with it.
+        bar->show();
+        label->show();
+    }
+    label->setText(text);
 }
 
 void Program::LoadLanguage()

@@ -91,6 +91,8 @@ private:
     void wireReports();
     void wireImport();
     void showError(const QString &text);
+    // The update check's note in the status bar.
+    void showUpdateNote(const QString &text);
     void Open1Click();
     // "View" / "Refresh": every list read again, searches and sorts kept.
     void Refresh1Click();

@@ -4,9 +4,25 @@
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
-#include "update/SelfUpdate.h"
 
+#include <QApplication>
+#include <QThread>
+
+#include <memory>
 #include <unistd.h>
+
+namespace {
+
+SelfUpdate makeUpdate(AppContext &app, HttpClient &http, const QByteArray &key,
+                      const std::optional<HttpClient::Limits> &limits)
+{
+    SelfUpdate update(app.settings, http, key);
+    if (limits)
+        update.setLimits(*limits);
+    return update;
+}
+
+} // namespace
 
 UpdateController::UpdateController(AppContext &app, UserInterface &ui, QObject *parent)
     : QObject(parent), m_app(app), m_ui(ui), m_exit([](int code) {
@@ -14,37 +30,106 @@ UpdateController::UpdateController(AppContext &app, UserInterface &ui, QObject *
           ::_exit(code);
       })
 {
+    HttpClient http;
+    m_runningProgram = SelfUpdate::fileId(SelfUpdate(app.settings, http).programFile());
+}
+
+UpdateController::~UpdateController()
+{
+    if (m_thread) {
+        // Its requests look for this and end within a fraction of a second.
+        m_thread->requestInterruption();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+UpdateController::Outcome UpdateController::runCheck(SelfUpdate &update, int runningVersion,
+                                                     const SelfUpdate::FileId &running)
+{
+    Outcome outcome;
+    const SelfUpdate::Published published = update.fetchVersion(update.versionUrl());
+    if (!published.ok) {
+        outcome.detail = published.error;
+        return outcome;
+    }
+    if (published.number <= runningVersion) {
+        outcome.kind = Outcome::UpToDate;
+        return outcome;
+    }
+    const bool installed = update.install(runningVersion, running);
+    outcome.kind = installed ? Outcome::Installed : Outcome::InstallFailed;
+    outcome.detail = update.lastError();
+    return outcome;
+}
+
+bool UpdateController::serverUsable(SelfUpdate &update, bool bMessage)
+{
+    if (update.serverUsable())
+        return true;
+    // Without a web address no check can ever start: stop trying at each start.
+    try {
+        m_app.settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, false);
+    } catch (const CryoError &e) {
+        if (bMessage)
+            m_ui.showError(e.message());
+    }
+    if (bMessage)
+        m_ui.showMessage(m_app.L(QStringLiteral("could_not_check_for_updates")));
+    else
+        setNote(QStringLiteral("could_not_check_for_updates"));
+    return false;
 }
 
 void UpdateController::startupCheck()
 {
-    if (m_app.settings.ReadBoolFromIni(SettingKeys::UpdatesAtStartup, SettingKeys::UpdatesAtStartupDefault))
-        CheckForUpdates(false);
+    if (m_thread
+        || !m_app.settings.ReadBoolFromIni(SettingKeys::UpdatesAtStartup, SettingKeys::UpdatesAtStartupDefault))
+        return;
+    // Everything the thread uses is its own, taken from the settings here.
+    struct Job
+    {
+        Job(AppContext &app, const QByteArray &key, const std::optional<HttpClient::Limits> &limits)
+            : update(makeUpdate(app, http, key, limits))
+        {
+        }
+        HttpClient http;
+        SelfUpdate update;
+        Outcome outcome;
+    };
+    auto job = std::make_shared<Job>(m_app, m_publicKey, m_limits);
+    if (!serverUsable(job->update, false))
+        return;
+    const int version = m_app.version;
+    const SelfUpdate::FileId running = m_runningProgram;
+    m_thread = QThread::create([job, version, running] { job->outcome = runCheck(job->update, version, running); });
+    connect(m_thread, &QThread::finished, this, [this, job] {
+        // finished comes from the thread's last steps: let it end first.
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        if (job->outcome.kind == Outcome::Installed)
+            restart(job->update, false);
+        else
+            report(job->outcome, false);
+    });
+    m_thread->start();
 }
 
 void UpdateController::CheckForUpdates(bool bMessage)
 {
     HttpClient http;
-    SelfUpdate update(m_app.settings, http, m_publicKey);
-    if (!update.serverUsable()) {
-        // Without a web address no check can ever start: stop trying at each start.
-        try {
-            m_app.settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, false);
-        } catch (const CryoError &e) {
-            m_ui.showError(e.message());
-        }
-        m_ui.showMessage(m_app.L(QStringLiteral("could_not_check_for_updates")));
+    SelfUpdate update = makeUpdate(m_app, http, m_publicKey, m_limits);
+    if (!serverUsable(update, bMessage))
         return;
-    }
     if (!GetVersionIDHTML(update.versionUrl(), bMessage))
-        m_ui.showMessage(m_app.L(QStringLiteral("could_not_connect_to_internet")));
+        report(Outcome{}, bMessage);
 }
 
 bool UpdateController::GetVersionIDHTML(const QUrl &sURL, bool bMessage)
 {
     HttpClient http;
-    SelfUpdate update(m_app.settings, http, m_publicKey);
-    update.setLimits(m_limits);
+    SelfUpdate update = makeUpdate(m_app, http, m_publicKey, m_limits);
     SelfUpdate::Published published;
     {
         SplashGuard splash;
@@ -53,36 +138,79 @@ bool UpdateController::GetVersionIDHTML(const QUrl &sURL, bool bMessage)
     if (!published.ok)
         return false;
     if (published.number > m_app.version) {
-        UpdateCryoledger2();   // reports its own failure
+        installAndRestart(bMessage);   // reports its own failure
         return true;
     }
-    if (bMessage)
-        m_ui.showMessage(m_app.L(QStringLiteral("you_have_the_latest_version_of_Cryoledger")));
+    report(Outcome{Outcome::UpToDate, {}}, bMessage);
     return true;
 }
 
-bool UpdateController::UpdateCryoledger2()
+bool UpdateController::installAndRestart(bool bMessage)
 {
     HttpClient http;
-    SelfUpdate update(m_app.settings, http, m_publicKey);
-    update.setLimits(m_limits);
+    SelfUpdate update = makeUpdate(m_app, http, m_publicKey, m_limits);
     bool installed = false;
     {
         SplashGuard splash;
-        installed = update.install();
+        installed = update.install(m_app.version, m_runningProgram);
     }
     if (!installed) {
-        m_ui.showMessage(m_app.L(QStringLiteral("Unable_to_download_file")) + QStringLiteral("\n\n")
-                         + update.lastError());
+        report(Outcome{Outcome::InstallFailed, update.lastError()}, bMessage);
         return false;
+    }
+    restart(update, bMessage);
+    return true;
+}
+
+void UpdateController::report(const Outcome &outcome, bool bMessage)
+{
+    switch (outcome.kind) {
+    case Outcome::Unreachable:
+        if (bMessage)
+            m_ui.showMessage(m_app.L(QStringLiteral("update_check_unreachable")));
+        else
+            setNote(QStringLiteral("update_check_unreachable_note"));
+        break;
+    case Outcome::UpToDate:
+        if (bMessage)
+            m_ui.showMessage(m_app.L(QStringLiteral("you_have_the_latest_version_of_Cryoledger")));
+        else
+            setNote(QString());
+        break;
+    case Outcome::InstallFailed:
+        if (bMessage)
+            m_ui.showMessage(m_app.L(QStringLiteral("Unable_to_download_file")) + QStringLiteral("\n\n")
+                             + outcome.detail);
+        else
+            setNote(QStringLiteral("update_check_failed_note"));
+        break;
+    case Outcome::Installed:
+        break;
+    }
+}
+
+void UpdateController::restart(SelfUpdate &update, bool bMessage)
+{
+    // A dialog open means work under way that ending now would lose.
+    if (!bMessage && QApplication::activeModalWidget()) {
+        setNote(QStringLiteral("update_check_installed_note"));
+        return;
     }
     if (!update.launch()) {
         // The new program is in place and starts next time; this one goes on.
-        m_ui.showError(QStringLiteral("The new version of the program is installed but could not be started: "
-                                      "%1\nStart it again to use the new version.")
-                           .arg(update.programFile()));
-        return true;
+        if (bMessage)
+            m_ui.showError(QStringLiteral("The new version of the program is installed but could not be started: "
+                                          "%1\nStart it again to use the new version.")
+                               .arg(update.programFile()));
+        else
+            setNote(QStringLiteral("update_check_installed_note"));
+        return;
     }
     m_exit(0);
-    return true;
+}
+
+void UpdateController::setNote(const QString &key)
+{
+    m_note = key.isEmpty() ? QString() : m_app.L(key);
+    emit noteChanged(m_note);
 }
