@@ -11,6 +11,7 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       libtiff-tools # tiffinfo counts the pages of exported TIFF files in the tests
       libquazip1-qt6-dev   # unzips spreadsheet (XLSX) files for the file import
       python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
+      fonts-liberation2  # Liberation Sans: Arial's measures, so printed labels fit their boxes
       )
 missing=()
 for p in "${pkgs[@]}"; do
