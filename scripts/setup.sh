@@ -14,6 +14,7 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       clang libclang-rt-dev   # fuzzing the readers of outside input (libFuzzer, sanitizers)
       python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
       python3-xlwt       # makes the XLS test fixture (tests/import/fixtures/make_format_fixtures.py)
+      fonts-liberation2  # Liberation Sans: Arial's measures, so printed labels fit their boxes
       )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 #include "reports/ReportDocument.h"
 
+#include "base/TimeStamp.h"
 #include "data/Dataset.h"
 
 #include <QFontMetricsF>
@@ -82,12 +83,25 @@ struct PreparedBox
     int field = -1;
 };
 
-QVector<PreparedBox> prepare(const ReportBand &band, ReportDocument &doc, const Dataset *dataset)
+// What a build knows before its first page.
+struct BuildFacts
+{
+    QString printed;
+    int records = 0;
+    int pages = 1;
+};
+
+QVector<PreparedBox> prepare(const ReportBand &band, ReportDocument &doc, const Dataset *dataset,
+                             const BuildFacts &facts)
 {
     QVector<PreparedBox> result;
     for (const ReportBox &b : band.boxes) {
         PreparedBox p{&b};
-        if (b.kind == ReportBox::Kind::Text) {
+        if (b.kind == ReportBox::Kind::Text && b.fill == ReportFill::PrintDate) {
+            p.textOffset = doc.addText(QString(b.text).arg(facts.printed), &p.textLength);
+        } else if (b.kind == ReportBox::Kind::Text && b.fill == ReportFill::RecordCount) {
+            p.textOffset = doc.addText(QString(b.text).arg(facts.records), &p.textLength);
+        } else if (b.kind == ReportBox::Kind::Text) {
             p.textOffset = doc.addText(b.text, &p.textLength);
         } else if (b.kind == ReportBox::Kind::Field && dataset) {
             p.field = dataset->fieldIndex(b.field);
@@ -97,14 +111,17 @@ QVector<PreparedBox> prepare(const ReportBand &band, ReportDocument &doc, const 
     return result;
 }
 
+// page: 0-based, for the page number of a footer; pages: how many.
 void place(ReportDocument &doc, const QVector<PreparedBox> &boxes, double left, double top, const Dataset *dataset,
-           int row)
+           int row, int page = -1, int pages = 0)
 {
     for (const PreparedBox &p : boxes) {
         const ReportBox &b = *p.box;
         ReportDocument::Item item{float(left + b.mm.x()), float(top + b.mm.y()), float(b.mm.width()),
-                                  float(b.mm.height()), b.kind, b.style, p.textOffset, p.textLength};
-        if (b.kind == ReportBox::Kind::Field) {
+                                  float(b.mm.height()), b.kind, b.style, p.textOffset, p.textLength, b.align};
+        if (b.fill == ReportFill::PageNumber && page >= 0) {
+            item.textOffset = doc.addText(QString(b.text).arg(page + 1).arg(pages), &item.textLength);
+        } else if (b.kind == ReportBox::Kind::Field) {
             item.kind = ReportBox::Kind::Text;
             item.textOffset = 0;
             item.textLength = 0;
@@ -118,7 +135,7 @@ void place(ReportDocument &doc, const QVector<PreparedBox> &boxes, double left, 
 
 }
 
-ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportRows &rows)
+ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportRows &rows, const QDate &printed)
 {
     ReportDocument doc;
     doc.title = report.title();
@@ -127,20 +144,42 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
     doc.pageHeight = report.pageHeight();
 
     const Dataset *dataset = rows.dataset;
-    const QVector<PreparedBox> header = prepare(report.header, doc, dataset);
-    const QVector<PreparedBox> record = prepare(report.record, doc, dataset);
-    const QVector<PreparedBox> footer = prepare(report.footer, doc, dataset);
+    const int count = rows.count();
     const double m = ReportTemplate::margin;
     const double bodyTop = m + report.header.height;
     const double footerTop = m + report.printableHeight() - report.footer.height;
 
+    // Records run down the body; one that would reach into the footer starts
+    // a page. Walked twice: the pages counted first, so the items are stored
+    // without moving and every footer knows the number of pages, then placed.
+    auto walk = [&](const auto &pageBreak, const auto &placeRecord) {
+        double y = bodyTop;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && y + report.record.height > footerTop + 1e-6) {
+                pageBreak();
+                y = bodyTop;
+            }
+            placeRecord(i, y);
+            y += report.record.height;
+        }
+    };
+    BuildFacts facts;
+    facts.printed = TimeStamp::shortDate(printed);
+    facts.records = count;
+    if (report.pagePerRecord)
+        facts.pages = qMax(count, 1);
+    else
+        walk([&] { ++facts.pages; }, [](int, double) {});
+
+    const QVector<PreparedBox> header = prepare(report.header, doc, dataset, facts);
+    const QVector<PreparedBox> record = prepare(report.record, doc, dataset, facts);
+    const QVector<PreparedBox> footer = prepare(report.footer, doc, dataset, facts);
     auto newPage = [&](int row) {
         doc.startPage();
         place(doc, header, m, m, dataset, row);
-        place(doc, footer, m, footerTop, dataset, row);
+        place(doc, footer, m, footerTop, dataset, row, doc.pageCount() - 1, facts.pages);
     };
 
-    const int count = rows.count();
     const size_t pageItems = size_t(header.size() + footer.size());
     const size_t recordItems = size_t(record.size()) * size_t(count);
     if (report.pagePerRecord) {
@@ -155,22 +194,7 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         return doc;
     }
 
-    // Records run down the body; one that would reach into the footer starts
-    // a page. Walked twice: the pages counted first, so the items are stored
-    // without moving, then placed.
-    auto walk = [&](const auto &pageBreak, const auto &placeRecord) {
-        double y = bodyTop;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0 && y + report.record.height > footerTop + 1e-6) {
-                pageBreak();
-                y = bodyTop;
-            }
-            placeRecord(i, y);
-            y += report.record.height;
-        }
-    };
-    size_t pages = 1;
-    walk([&] { ++pages; }, [](int, double) {});
+    const size_t pages = size_t(facts.pages);
     doc.reserve(pages * pageItems + recordItems, pages);
     newPage(-1);
     walk([&] { newPage(-1); }, [&](int i, double y) { place(doc, record, m, y, dataset, rows.row(i)); });
@@ -199,26 +223,49 @@ struct StyleMetrics
     std::array<double, simpleEnd> advances;     // units; negative until measured
 };
 
-StyleMetrics &metricsFor(ReportStyle style)
+// Pixels at the reference resolution: 10 per point.
+int fullPixelSize(ReportStyle style)
 {
-    static std::array<StyleMetrics, reportStyleCount> cache;
-    StyleMetrics &m = cache[size_t(style)];
-    if (!m.metrics) {
-        const bool title = style == ReportStyle::Title;
-        QFont f(QStringLiteral("Arial"));
+    switch (style) {
+    case ReportStyle::Title:
+        return 120;
+    case ReportStyle::Footer:
+        return 80;
+    default:
+        return 100;
+    }
+}
+
+// A style's metrics at its full size less `smaller` pixels (a tenth of a
+// point each), measured once.
+StyleMetrics &metricsFor(ReportStyle style, int smaller = 0)
+{
+    static std::array<std::vector<std::unique_ptr<StyleMetrics>>, reportStyleCount> cache;
+    std::vector<std::unique_ptr<StyleMetrics>> &sizes = cache[size_t(style)];
+    if (sizes.size() <= size_t(smaller))
+        sizes.resize(size_t(smaller) + 1);
+    std::unique_ptr<StyleMetrics> &m = sizes[size_t(smaller)];
+    if (!m) {
+        m = std::make_unique<StyleMetrics>();
+        QFont f;
+        f.setFamilies(ReportText::families());
         f.setStyleHint(QFont::SansSerif);
-        // Pixels at the reference resolution: 10 per point.
-        f.setPixelSize(int((title ? 12 : 10) * ReportText::referenceDpi / 72));
-        f.setBold(style == ReportStyle::Label || title);
+        f.setPixelSize(fullPixelSize(style) - smaller);
+        f.setBold(style == ReportStyle::Label || style == ReportStyle::Title);
         f.setItalic(style == ReportStyle::ValueItalic);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setKerning(false);
-        m.font = f;
-        m.metrics = std::make_unique<QFontMetricsF>(f);
-        m.ascent = m.metrics->ascent() * 25.4 / ReportText::referenceDpi;
-        m.advances.fill(-1);
+        m->font = f;
+        m->metrics = std::make_unique<QFontMetricsF>(f);
+        m->ascent = m->metrics->ascent() * 25.4 / ReportText::referenceDpi;
+        m->advances.fill(-1);
     }
-    return m;
+    return *m;
+}
+
+int maxSmaller(ReportStyle style)
+{
+    return int(fullPixelSize(style) * (1 - ReportText::minimumScale) + 0.5);
 }
 
 double toMm(double units)
@@ -265,12 +312,19 @@ size_t qHash(const WrapKey &key, size_t seed = 0)
 
 constexpr int wrapCacheSize = 2048;
 
-QVector<ReportText::Line> wrap(const QString &text, StyleMetrics &m, double widthMm, double heightMm)
+QString wrapBody(const QString &text)
 {
-    QVector<ReportText::Line> lines;
     QString body = text;
     body.remove(QLatin1Char('\r'));
     body.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return body;
+}
+
+// The lines of the body that the box holds; whole: every line of it.
+QVector<ReportText::Line> wrap(const QString &body, StyleMetrics &m, double widthMm, double heightMm, bool *whole,
+                               int *restAt)
+{
+    QVector<ReportText::Line> lines;
     QTextLayout layout(body, m.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -278,33 +332,103 @@ QVector<ReportText::Line> wrap(const QString &text, StyleMetrics &m, double widt
     const double width = ReportText::toUnits(widthMm);
     const double height = ReportText::toUnits(heightMm);
     double y = 0;
+    *whole = true;
+    *restAt = int(body.size());
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         const double bottom = y + line.height();
-        if (!lines.isEmpty() && bottom > height + 0.5)
+        if (!lines.isEmpty() && bottom > height + 0.5) {
+            *whole = false;
             break;
+        }
         QString part = body.mid(line.textStart(), line.textLength());
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
         lines.append({part, toMm(y + line.ascent())});
+        *restAt = line.textStart();
         y = bottom;
     }
     layout.endLayout();
+    // A single line taller than the box is kept; what follows it is cut.
+    if (*whole && !lines.isEmpty() && layout.lineCount() > lines.size())
+        *whole = false;
     return lines;
 }
 
+// The last line as far as it goes with an ellipsis where the text is cut:
+// the rest of the text, elided to the box's width.
+QString ellipsized(const QString &body, int lineStart, StyleMetrics &m, double widthMm)
+{
+    const double width = ReportText::toUnits(widthMm);
+    QString rest = body.mid(lineStart);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    const QString elided = m.metrics->elidedText(rest, Qt::ElideRight, width);
+    if (elided.endsWith(QChar(0x2026)))
+        return elided;
+    // The rest fits on the line (it was broken at a line end): the mark goes
+    // after as much of it as leaves room.
+    QString line = rest.trimmed();
+    while (!line.isEmpty() && m.metrics->horizontalAdvance(line + QChar(0x2026)) > width)
+        line.chop(1);
+    return line + QChar(0x2026);
 }
 
-QFont ReportText::font(ReportStyle style)
+ReportText::Block layoutBlock(const QString &text, ReportStyle style, double widthMm, double heightMm)
 {
-    return metricsFor(style).font;
+    const QString body = wrapBody(text);
+    bool whole = false;
+    int restAt = 0;
+    auto at = [&](int smaller) {
+        ReportText::Block block;
+        block.lines = wrap(body, metricsFor(style, smaller), widthMm, heightMm, &whole, &restAt);
+        block.scale = double(fullPixelSize(style) - smaller) / fullPixelSize(style);
+        return block;
+    };
+    ReportText::Block block = at(0);
+    if (whole)
+        return block;
+    // Smaller, down to the least size, before anything is cut: the largest
+    // size at which the whole text fits.
+    const int least = maxSmaller(style);
+    ReportText::Block smallest = at(least);
+    if (!whole) {
+        smallest.cut = true;
+        smallest.lines.last().text = ellipsized(body, restAt, metricsFor(style, least), widthMm);
+        return smallest;
+    }
+    int fits = least;
+    int low = 1;
+    while (low < fits) {
+        const int mid = (low + fits) / 2;
+        ReportText::Block tried = at(mid);
+        if (whole) {
+            fits = mid;
+            smallest = std::move(tried);
+        } else {
+            low = mid + 1;
+        }
+    }
+    return smallest;
+}
+
+}
+
+QStringList ReportText::families()
+{
+    return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+}
+
+QFont ReportText::font(ReportStyle style, double scale)
+{
+    const int smaller = qBound(0, qRound(fullPixelSize(style) * (1 - scale)), maxSmaller(style));
+    return metricsFor(style, smaller).font;
 }
 
 namespace {
 
-// True when the text surely stays on one line, told without the shaper;
-// false when it may not.
+// True when the text surely stays on one line at full size, told without the
+// shaper; false when it may not.
 bool fitsQuickly(QStringView text, ReportStyle style, double widthMm)
 {
     const double width = simpleWidth(metricsFor(style), text);
@@ -318,29 +442,29 @@ bool isMultiLine(QStringView text)
 
 }
 
-QVector<ReportText::Line> ReportText::fit(QStringView text, ReportStyle style, double widthMm, double heightMm)
+ReportText::Block ReportText::fit(QStringView text, ReportStyle style, double widthMm, double heightMm)
 {
     if (text.isEmpty())
         return {};
     const bool multiLine = isMultiLine(text);
     if (!multiLine && fitsQuickly(text, style, widthMm))
-        return {{text.toString(), metricsFor(style).ascent}};
+        return {{{text.toString(), metricsFor(style).ascent}}};
 
-    static QHash<WrapKey, QVector<Line>> cache;
+    static QHash<WrapKey, Block> cache;
     WrapKey key{text.toString(), style, float(widthMm), float(heightMm)};
     const auto found = cache.constFind(key);
     if (found != cache.cend())
         return *found;
     StyleMetrics &m = metricsFor(style);
-    QVector<Line> lines;
+    Block block;
     if (!multiLine && m.metrics->horizontalAdvance(key.text) <= toUnits(widthMm))
-        lines.append({key.text, m.ascent});
+        block.lines.append({key.text, m.ascent});
     else
-        lines = wrap(key.text, m, widthMm, heightMm);
+        block = layoutBlock(key.text, style, widthMm, heightMm);
     if (cache.size() >= wrapCacheSize)
         cache.clear();
-    cache.insert(std::move(key), lines);
-    return lines;
+    cache.insert(std::move(key), block);
+    return block;
 }
 
 void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int page, QPointF origin, double zoom,
@@ -358,7 +482,15 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
     painter.setPen(pen);
     int count = 0;
     const ReportDocument::Item *items = doc.pageItems(page, &count);
-    int currentStyle = -1;
+    const QFont *currentFont = nullptr;
+    auto useFont = [&](ReportStyle style, double scale) -> StyleMetrics & {
+        StyleMetrics &m = metricsFor(style, qRound(fullPixelSize(style) * (1 - scale)));
+        if (currentFont != &m.font) {
+            painter.setFont(m.font);
+            currentFont = &m.font;
+        }
+        return m;
+    };
     for (int i = 0; i < count; ++i) {
         const ReportDocument::Item &item = items[i];
         const double x = ReportText::toUnits(item.x);
@@ -373,16 +505,21 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
         if (!highlight.isEmpty() && text.contains(highlight, Qt::CaseInsensitive))
             painter.fillRect(QRectF(x, y, ReportText::toUnits(item.w), ReportText::toUnits(item.h)),
                              QColor(255, 230, 0));
-        if (currentStyle != int(item.style)) {
-            painter.setFont(ReportText::font(item.style));
-            currentStyle = int(item.style);
-        }
-        if (!isMultiLine(text) && fitsQuickly(text, item.style, item.w)) {
-            painter.drawText(QPointF(x, y + ReportText::toUnits(metricsFor(item.style).ascent)), text);
+        if (item.align == ReportAlign::Left && !isMultiLine(text) && fitsQuickly(text, item.style, item.w)) {
+            StyleMetrics &m = useFont(item.style, 1);
+            painter.drawText(QPointF(x, y + ReportText::toUnits(m.ascent)), text);
             continue;
         }
-        for (const ReportText::Line &line : ReportText::fit(text, item.style, item.w, item.h))
-            painter.drawText(QPointF(x, y + ReportText::toUnits(line.baseline)), line.text);
+        const ReportText::Block block = ReportText::fit(text, item.style, item.w, item.h);
+        StyleMetrics &m = useFont(item.style, block.scale);
+        for (const ReportText::Line &line : block.lines) {
+            double left = x;
+            if (item.align != ReportAlign::Left) {
+                const double room = ReportText::toUnits(item.w) - m.metrics->horizontalAdvance(line.text);
+                left += item.align == ReportAlign::Right ? room : room / 2;
+            }
+            painter.drawText(QPointF(left, y + ReportText::toUnits(line.baseline)), line.text);
+        }
     }
     painter.restore();
 }

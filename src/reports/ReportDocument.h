@@ -2,6 +2,7 @@
 
 #include "reports/ReportTemplate.h"
 
+#include <QDate>
 #include <QFont>
 #include <QHash>
 #include <QString>
@@ -24,6 +25,7 @@ public:
         ReportStyle style;
         quint32 textOffset;        // bytes of UTF-8 in the arena
         quint32 textLength;
+        ReportAlign align = ReportAlign::Left;
     };
 
     QString title;
@@ -75,8 +77,10 @@ struct ReportRows
 namespace ReportLayouter {
 // Lays the template out over the rows: the page header on top of every page,
 // as many record bands as fit above the page footer, one page per record for
-// page-bound designs. Fields the dataset lacks print empty.
-ReportDocument build(const ReportTemplate &report, const ReportRows &rows);
+// page-bound designs. Fields the dataset lacks print empty. The footer
+// shows the date of printing, the number of records and "page n of m".
+ReportDocument build(const ReportTemplate &report, const ReportRows &rows,
+                     const QDate &printed = QDate::currentDate());
 }
 
 // Wrapping and cutting a text inside a fixed box, the same for every output.
@@ -86,15 +90,28 @@ struct Line
     QString text;
     double baseline;   // mm below the box's top
 };
-// The font of a style at the reference resolution that layout is measured in.
-QFont font(ReportStyle style);
+struct Block
+{
+    QVector<Line> lines;
+    double scale = 1;   // of the style's size
+    bool cut = false;   // the last line ends in an ellipsis where the text goes on
+};
+// The designs' faces are Arial; where it is missing, a face made to Arial's
+// measures stands in, never whatever the system would pick.
+QStringList families();
+// The font of a style at the reference resolution that layout is measured
+// in, at a scale of its size (1, or down to minimumScale).
+QFont font(ReportStyle style, double scale = 1);
+constexpr double minimumScale = 0.8;
 // The reference resolution: layout units per inch.
 constexpr double referenceDpi = 720;
 inline double toUnits(double mm) { return mm * referenceDpi / 25.4; }
-// The lines that fit in a box of width x height mm: wrapped at word
-// boundaries (or anywhere in a word too long for a line); lines below the
-// box's bottom are cut off. A single line is always kept.
-QVector<Line> fit(QStringView text, ReportStyle style, double widthMm, double heightMm);
+// The lines in a box of width x height mm: wrapped at word boundaries (or
+// anywhere in a word too long for a line). A text that does not fit is set
+// smaller, down to minimumScale, until it does; one that does not fit even
+// so is cut below the box's bottom, its last line ending in an ellipsis. A
+// single line is always kept.
+Block fit(QStringView text, ReportStyle style, double widthMm, double heightMm);
 }
 
 namespace ReportRenderer {

@@ -7,14 +7,22 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,16 +30,92 @@
 
 namespace {
 
-[[noreturn]] void refuse(const QString &path)
+[[noreturn]] void refuse(const QString &path, const QString &reason)
 {
-    throw CryoError(QStringLiteral("Unable to write to %1").arg(path));
+    throw ReportExport::WriteError(path, reason);
 }
 
+// Lets the caller stop the export between pages.
 void report(const ReportExport::Progress &progress, int done, int total)
 {
-    if (progress)
-        progress(done, total);
+    if (progress && !progress(done, total))
+        throw ReportExport::Cancelled();
 }
+
+// A file written beside its target under a passing hidden name and put in
+// the target's place only when complete. New files get the mode every file
+// of the program gets (read-write for all, less the umask); a replaced file
+// keeps its mode. Not put in place, it is removed.
+class StagedFile
+{
+public:
+    explicit StagedFile(const QString &target) : m_target(target)
+    {
+        const QFileInfo info(target);
+        for (int attempt = 0; attempt < 50 && !m_file.isOpen(); ++attempt) {
+            m_file.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                               + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                               QLatin1Char('0')));
+            // Created as QFile creates every file: 0666 less the umask.
+            if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly) && !m_file.exists())
+                break;
+        }
+        if (!m_file.isOpen())
+            refuse(target, m_file.errorString());
+        if (info.exists())
+            m_file.setPermissions(QFile::permissions(target));
+    }
+    ~StagedFile()
+    {
+        if (!m_placed) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
+        }
+    }
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    QFile &file() { return m_file; }
+    QString path() const { return m_file.fileName(); }
+    const QString &target() const { return m_target; }
+    [[noreturn]] void fail() { refuse(m_target, m_file.errorString()); }
+    void write(const QByteArray &bytes)
+    {
+        if (m_file.write(bytes) != bytes.size())
+            fail();
+    }
+
+    // Everything on the disk: a full disk often tells only now.
+    void finish()
+    {
+        if (m_file.isOpen()) {
+            if (!m_file.flush())
+                fail();
+#ifdef Q_OS_UNIX
+            if (::fsync(m_file.handle()) != 0)
+                refuse(m_target, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+            m_file.close();
+        }
+        if (m_file.error() != QFileDevice::NoError)
+            fail();
+    }
+    // Replaces the target in one step.
+    void place()
+    {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(path()).toStdString(), QFile::encodeName(m_target).toStdString(),
+                                error);
+        if (error)
+            refuse(m_target, QString::fromLocal8Bit(error.message().c_str()));
+        m_placed = true;
+    }
+
+private:
+    QString m_target;
+    QFile m_file;
+    bool m_placed = false;
+};
 
 // The text items of a page grouped into printed rows: by top edge, then left to right.
 std::vector<std::vector<const ReportDocument::Item *>> printedRows(const ReportDocument &doc, int page)
@@ -64,9 +148,10 @@ QString csvValue(QStringView text)
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        refuse(path);
+    StagedFile file(path);
+    file.write(bytes);
+    file.finish();
+    file.place();
 }
 
 QString htmlEscaped(QStringView text)
@@ -105,11 +190,53 @@ QByteArray rtfEscaped(QStringView text)
     return out;
 }
 
-void writeTiff(const ReportDocument &doc, const QString &path, const ReportExport::Progress &progress)
+// libtiff reads, writes and seeks through the staged file.
+tsize_t tiffRead(thandle_t h, tdata_t data, tsize_t size)
 {
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    return tsize_t(static_cast<QFile *>(h)->read(static_cast<char *>(data), qint64(size)));
+}
+
+tsize_t tiffWrite(thandle_t h, tdata_t data, tsize_t size)
+{
+    return tsize_t(static_cast<QFile *>(h)->write(static_cast<const char *>(data), qint64(size)));
+}
+
+toff_t tiffSeek(thandle_t h, toff_t offset, int whence)
+{
+    auto *file = static_cast<QFile *>(h);
+    qint64 to = qint64(offset);
+    if (whence == SEEK_CUR)
+        to += file->pos();
+    else if (whence == SEEK_END)
+        to += file->size();
+    return file->seek(to) ? toff_t(to) : toff_t(-1);
+}
+
+int tiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t tiffSize(thandle_t h)
+{
+    return toff_t(static_cast<QFile *>(h)->size());
+}
+
+int tiffMap(thandle_t, tdata_t *, toff_t *)
+{
+    return 0;
+}
+
+void tiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+void writeTiff(const ReportDocument &doc, StagedFile &staged, const ReportExport::Progress &progress)
+{
+    TIFF *tif = TIFFClientOpen(QFile::encodeName(staged.path()).constData(), "w", &staged.file(), tiffRead,
+                               tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tif)
-        refuse(path);
+        staged.fail();
+    // Closed on every way out; a page half written is not closed into a file.
+    std::unique_ptr<TIFF, void (*)(TIFF *)> closer(tif, TIFFCleanup);
     const int pages = doc.pageCount();
     for (int page = 0; page < pages; ++page) {
         const QImage image = ReportExport::renderPage(doc, page).convertToFormat(QImage::Format_Grayscale8);
@@ -129,22 +256,26 @@ void writeTiff(const ReportDocument &doc, const QString &path, const ReportExpor
         bool ok = true;
         for (int y = 0; y < image.height() && ok; ++y)
             ok = TIFFWriteScanline(tif, const_cast<uchar *>(image.constScanLine(y)), uint32_t(y), 0) >= 0;
-        if (!ok || !TIFFWriteDirectory(tif)) {
-            TIFFClose(tif);
-            refuse(path);
-        }
+        if (!ok || !TIFFWriteDirectory(tif))
+            staged.fail();
         report(progress, page + 1, pages);
     }
-    TIFFClose(tif);
+    if (TIFFFlush(tif) != 1)
+        staged.fail();
 }
 
-void writeGif(const QImage &page, const QString &path)
+int gifWrite(GifFileType *gif, const GifByteType *data, int size)
+{
+    return int(static_cast<QFile *>(gif->UserData)->write(reinterpret_cast<const char *>(data), size));
+}
+
+void writeGif(const QImage &page, StagedFile &staged)
 {
     const QImage image = page.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     int error = 0;
-    GifFileType *gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    GifFileType *gif = EGifOpen(&staged.file(), gifWrite, &error);
     if (!gif)
-        refuse(path);
+        staged.fail();
     ColorMapObject *map = GifMakeMapObject(256, nullptr);
     const QVector<QRgb> table = image.colorTable();
     for (int i = 0; i < 256; ++i) {
@@ -157,57 +288,68 @@ void writeGif(const QImage &page, const QString &path)
         ok = EGifPutLine(gif, const_cast<GifPixelType *>(image.constScanLine(y)), image.width()) == GIF_OK;
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
-        refuse(path);
+        staged.fail();
 }
 
+// Every page written before any takes its place.
 QStringList writeImages(const ReportDocument &doc, ReportExport::Format format, const QString &path,
                         const ReportExport::Progress &progress)
 {
-    QStringList files;
+    std::vector<std::unique_ptr<StagedFile>> files;
     const int pages = doc.pageCount();
     for (int page = 0; page < pages; ++page) {
-        const QString name = ReportExport::pageFileName(path, page);
+        files.push_back(std::make_unique<StagedFile>(ReportExport::pageFileName(path, page)));
+        StagedFile &staged = *files.back();
         const QImage image = ReportExport::renderPage(doc, page);
         if (format == ReportExport::Format::Gif) {
-            writeGif(image, name);
+            writeGif(image, staged);
         } else {
-            QImageWriter writer(name, format == ReportExport::Format::Jpeg ? "jpeg" : "bmp");
+            QImageWriter writer(&staged.file(), format == ReportExport::Format::Jpeg ? "jpeg" : "bmp");
             if (!writer.write(image))
-                refuse(name);
+                staged.fail();
         }
-        files << name;
+        staged.finish();
         report(progress, page + 1, pages);
     }
-    return files;
+    QStringList names;
+    for (const auto &staged : files) {
+        staged->place();
+        names << staged->target();
+    }
+    return names;
 }
 
-void writePdf(const ReportDocument &doc, const QString &path, const ReportExport::Progress &progress)
+void writePdf(const ReportDocument &doc, StagedFile &staged, const ReportExport::Progress &progress)
 {
+    QFile &file = staged.file();
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            refuse(path);
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(1200);
+        writer.setTitle(doc.title);
+        writer.setCreator(QStringLiteral("Cryoledger"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            staged.fail();
+        const int pages = doc.pageCount();
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            ReportRenderer::paint(painter, doc, page);
+            report(progress, page + 1, pages);
+        }
+        if (!painter.end())
+            staged.fail();
     }
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(1200);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Cryoledger"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        refuse(path);
-    const int pages = doc.pageCount();
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        ReportRenderer::paint(painter, doc, page);
-        report(progress, page + 1, pages);
-    }
-    if (!painter.end())
-        refuse(path);
-    ReportExport::addPdfInfo(path, QStringLiteral("Cryoledger"), QStringLiteral("Cryoledger PDF export"));
+    // The writer's own failures show only in the file's state: look before
+    // the update's seeks clear it.
+    if (file.error() != QFileDevice::NoError || (file.isOpen() && !file.flush()))
+        staged.fail();
+    if (!file.isOpen() && !file.open(QIODevice::ReadWrite))
+        staged.fail();
+    ReportExport::addPdfInfo(file, QStringLiteral("Cryoledger"), QStringLiteral("Cryoledger PDF export"));
 }
 
 QByteArray pdfText(const QString &text)
@@ -290,7 +432,7 @@ QString ReportExport::simpleText(const ReportDocument &doc)
             const ReportDocument::Item &item = items[i];
             if (item.kind != ReportBox::Kind::Text)
                 continue;
-            for (const ReportText::Line &line : ReportText::fit(doc.text(item), item.style, item.w, item.h))
+            for (const ReportText::Line &line : ReportText::fit(doc.text(item), item.style, item.w, item.h).lines)
                 if (!line.text.trimmed().isEmpty())
                     lines[qRound((item.y + line.baseline) * 10)].push_back(
                         {qRound(item.x / columnMm), line.text});
@@ -343,13 +485,15 @@ QString ReportExport::html(const ReportDocument &doc)
     out += QStringLiteral(
         "body { margin: 0; }\n"
         ".page { position: relative; width: %1; height: %2; overflow: hidden; border-bottom: 1px dashed #999; }\n"
-        ".t { position: absolute; overflow: hidden; margin: 0; font-family: Arial, Helvetica, sans-serif; "
+        ".t { position: absolute; overflow: hidden; margin: 0; font-family: Arial, \"Liberation Sans\", Arimo, Helvetica, sans-serif; "
         "font-size: 10pt; line-height: 1.15; white-space: pre-wrap; overflow-wrap: anywhere; color: #000; }\n"
         ".l { font-weight: bold; }\n.i { font-style: italic; }\n.h { font-weight: bold; font-size: 12pt; }\n"
+        ".f { font-size: 8pt; }\n.c { text-align: center; }\n.e { text-align: right; }\n"
         ".r { position: absolute; height: 0; border-top: 0.25mm solid #000; }\n"
         "</style>\n</head>\n<body>\n")
                .arg(mm(doc.pageWidth), mm(doc.pageHeight));
-    static const char *const classes[] = {"t", "t i", "t l", "t h"};
+    static const char *const classes[] = {"t", "t i", "t l", "t h", "t f"};
+    static const char *const aligned[] = {"", " c", " e"};
     for (int page = 0; page < doc.pageCount(); ++page) {
         out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(page + 1);
         int count = 0;
@@ -361,8 +505,8 @@ QString ReportExport::html(const ReportDocument &doc)
                            .arg(mm(item.x), mm(item.y), mm(item.w));
             } else if (item.textLength > 0) {
                 out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;height:%5\">%6</div>\n")
-                           .arg(QLatin1String(classes[int(item.style)]), mm(item.x), mm(item.y), mm(item.w),
-                                mm(item.h), htmlEscaped(doc.text(item)));
+                           .arg(QLatin1String(classes[int(item.style)]) + QLatin1String(aligned[int(item.align)]),
+                                mm(item.x), mm(item.y), mm(item.w), mm(item.h), htmlEscaped(doc.text(item)));
             }
         }
         out += QLatin1String("</div>\n");
@@ -398,6 +542,12 @@ QByteArray ReportExport::rtf(const ReportDocument &doc)
                 style += "\\b";
             else if (item.style == ReportStyle::ValueItalic)
                 style += "\\i";
+            else if (item.style == ReportStyle::Footer)
+                style = "\\f0\\fs16";
+            if (item.align == ReportAlign::Center)
+                style += "\\qc";
+            else if (item.align == ReportAlign::Right)
+                style += "\\qr";
             out += frame + "\\absh-" + QByteArray::number(twips(item.h)) + style + ' ' + rtfEscaped(doc.text(item))
                 + "\\par\n";
         }
@@ -468,17 +618,24 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        refuse(path);
+        refuse(path, file.errorString());
+    addPdfInfo(file, author, subject);
+}
+
+void ReportExport::addPdfInfo(QFile &file, const QString &author, const QString &subject)
+{
+    const QString path = file.fileName();
+    auto failed = [&file, &path] { refuse(path, file.errorString()); };
     // The trailer is at the end; only it and the old dictionary are read.
     const qint64 fileSize = file.size();
     const qint64 tailAt = qMax<qint64>(0, fileSize - 4096);
     if (!file.seek(tailAt))
-        refuse(path);
+        failed();
     const QByteArray tail = file.read(fileSize - tailAt);
     const int trailerAt = tail.lastIndexOf("trailer");
     const int startxrefAt = tail.lastIndexOf("startxref");
     if (trailerAt < 0 || startxrefAt < trailerAt)
-        refuse(path);
+        refuse(path, QStringLiteral("no PDF trailer"));
     const QByteArray trailer = tail.mid(trailerAt, startxrefAt - trailerAt);
     const QByteArray prev = tail.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed();
     auto entry = [&](const char *key) {
@@ -490,7 +647,7 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
     const QByteArray root = entry("Root");
     const QByteArray info = entry("Info");
     if (size.isEmpty() || root.isEmpty() || info.isEmpty() || prev.isEmpty())
-        refuse(path);
+        refuse(path, QStringLiteral("no PDF trailer"));
 
     // The old dictionary's entries stay; author and subject join them.
     const QByteArray body = dictionaryBody(file, prev.toLongLong(), info);
@@ -502,7 +659,7 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
     update += "trailer\n<<\n/Size " + size + "\n/Root " + root + " 0 R\n/Info " + info + " 0 R\n/Prev " + prev
         + "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
     if (!file.seek(fileSize) || file.write(update) != update.size() || !file.flush())
-        refuse(path);
+        failed();
 }
 
 namespace {
@@ -530,9 +687,10 @@ QStringList ReportExport::write(const ReportDocument &doc, Format format, const 
 {
     keepHeapBetweenPages();
     switch (format) {
-    case Format::Pdf:
-        writePdf(doc, path, progress);
-        return {path};
+    case Format::Jpeg:
+    case Format::Bmp:
+    case Format::Gif:
+        return writeImages(doc, format, path, progress);
     case Format::Html:
         writeBytes(path, html(doc).toUtf8());
         break;
@@ -546,14 +704,20 @@ QStringList ReportExport::write(const ReportDocument &doc, Format format, const 
     case Format::Text:
         writeBytes(path, simpleText(doc).toUtf8());
         break;
-    case Format::Tiff:
-        writeTiff(doc, path, progress);
+    case Format::Pdf:
+    case Format::Tiff: {
+        StagedFile staged(path);
+        if (format == Format::Pdf)
+            writePdf(doc, staged, progress);
+        else
+            writeTiff(doc, staged, progress);
+        staged.finish();
+        staged.place();
         return {path};
-    case Format::Jpeg:
-    case Format::Bmp:
-    case Format::Gif:
-        return writeImages(doc, format, path, progress);
     }
-    report(progress, doc.pageCount(), doc.pageCount());
+    }
+    // Written and in place: too late to stop.
+    if (progress)
+        progress(doc.pageCount(), doc.pageCount());
     return {path};
 }

@@ -1,15 +1,43 @@
 #pragma once
 
+#include "base/CryoError.h"
 #include "reports/ReportDocument.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 // The export formats of the print menus. Every export writes all pages of a
-// built report and replaces an existing file without asking.
+// built report and replaces an existing file without asking. Files are
+// written beside their targets under passing names and put in place only
+// when all of them are complete, so a failed or cancelled export leaves what
+// was there before as it was.
 namespace ReportExport {
+
+// A target the file system refused; reason: the system's words for why.
+class WriteError : public CryoError
+{
+public:
+    WriteError(const QString &path, const QString &reason)
+        : CryoError(QStringLiteral("Unable to write to %1: %2").arg(path, reason)), m_path(path), m_reason(reason)
+    {
+    }
+    const QString &path() const { return m_path; }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
+// The progress callback asked to stop; nothing of the export is left.
+class Cancelled : public std::exception
+{
+};
+
 
 enum class Format { Pdf, Html, Csv, Rtf, Text, Tiff, Jpeg, Bmp, Gif };
 constexpr int formatCount = 9;
@@ -21,11 +49,11 @@ QString suffix(Format format);
 
 constexpr double imageDpi = 150;
 
-// Called after each page; pages done of the total.
-using Progress = std::function<void(int done, int total)>;
+// Called after each page with the pages done of the total; false stops the export.
+using Progress = std::function<bool(int done, int total)>;
 
-// Writes the report; throws CryoError "Unable to write to <path>" when the
-// file cannot be written. Returns the files written (several for JPEG, BMP
+// Writes the report; throws WriteError when a file cannot be written and
+// Cancelled when progress said stop. Returns the files written (several for JPEG, BMP
 // and GIF reports of more than one page: "name-2.ext", "name-3.ext", ...).
 QStringList write(const ReportDocument &doc, Format format, const QString &path, const Progress &progress = {});
 
@@ -44,4 +72,6 @@ QByteArray rtf(const ReportDocument &doc);
 // Adds author, subject and creator to a PDF's document information by an
 // incremental update appended to the file; the title stays as written.
 void addPdfInfo(const QString &path, const QString &author, const QString &subject);
+// The same on a file open for reading and writing.
+void addPdfInfo(QFile &file, const QString &author, const QString &subject);
 }

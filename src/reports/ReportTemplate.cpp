@@ -64,7 +64,8 @@ constexpr double labelHeight = 5;
 constexpr double labelTop = 11;          // overview column labels
 constexpr double secondRule = 20;        // overview rule under the labels
 constexpr double footerHeight = 6;
-constexpr double footerRule = 2;
+constexpr double footerRule = 1;
+constexpr double footerTextTop = 1.6;   // 8 pt text below the rule, inside the band
 
 ReportBox text(const QString &t, double left, double top, double width, double height, ReportStyle style, int key = -1)
 {
@@ -105,11 +106,26 @@ ReportBand headerBand(const ReportTemplate &t, double height, double ruleTop, do
     return band;
 }
 
+// The rule, then the date of printing, the number of records and the page
+// number, left, centre and right. The refresh puts the language's patterns in.
 ReportBand footerBand(const ReportTemplate &t, double height)
 {
     ReportBand band;
     band.height = height;
     band.boxes << rule(footerRule, t.printableWidth());
+    const double width = t.printableWidth() / 3;
+    const struct { const char *pattern; ReportFill fill; ReportAlign align; } parts[] = {
+        {"Printed: %1", ReportFill::PrintDate, ReportAlign::Left},
+        {"Records: %1", ReportFill::RecordCount, ReportAlign::Center},
+        {"Page %1 of %2", ReportFill::PageNumber, ReportAlign::Right},
+    };
+    for (int i = 0; i < 3; ++i) {
+        ReportBox b = text(QLatin1String(parts[i].pattern), i * width, footerTextTop, width, height - footerTextTop,
+                           ReportStyle::Footer);
+        b.fill = parts[i].fill;
+        b.align = parts[i].align;
+        band.boxes << b;
+    }
     return band;
 }
 
@@ -128,8 +144,14 @@ ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges 
     if (custom && changes.columns)
         changes.columns(columns);
     t.header = headerBand(t, d.overviewHeader, 7, custom ? changes.titleWidth : 61);
-    for (const Column &c : columns)
-        t.header.boxes << text(QString::fromUtf8(c.label), c.left, labelTop, c.width, labelHeight, ReportStyle::Label, c.key);
+    // A label reaches to the next column's label (the last one to the
+    // margin): a column's name is often wider than its values.
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        const double next = i + 1 < columns.size() ? columns[i + 1].left : t.printableWidth();
+        t.header.boxes << text(QString::fromUtf8(c.label), c.left, labelTop, next > c.left ? next - c.left : c.width,
+                               labelHeight, ReportStyle::Label, c.key);
+    }
     t.header.boxes << rule(secondRule, t.printableWidth());
     t.record.height = custom ? changes.overviewBand : d.overviewBand;
     for (const Column &c : columns)

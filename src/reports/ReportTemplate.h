@@ -11,8 +11,15 @@
 enum class ReportKind { Overview, Detail };
 
 // The few faces the designs use; the renderer maps them to fonts.
-enum class ReportStyle : quint8 { Value, ValueItalic, Label, Title };
-constexpr int reportStyleCount = 4;
+enum class ReportStyle : quint8 { Value, ValueItalic, Label, Title, Footer };
+constexpr int reportStyleCount = 5;
+
+enum class ReportAlign : quint8 { Left, Center, Right };
+
+// What the layouter writes into a footer text: the text is a pattern with
+// %1 (and %2) for the date of printing, the number of records, or the page
+// number and the number of pages.
+enum class ReportFill : quint8 { None, PrintDate, RecordCount, PageNumber };
 
 struct ReportBox
 {
@@ -23,6 +30,8 @@ struct ReportBox
     QString field;             // Field: the dataset field it shows
     int labelKey = -1;         // Text: key of the module's title section rewritten at print time
     ReportStyle style = ReportStyle::Value;
+    ReportAlign align = ReportAlign::Left;
+    ReportFill fill = ReportFill::None;
     bool isTitle = false;      // the box the refresh writes the title into
 };
 

@@ -3,8 +3,12 @@
 #include "base/AppSettings.h"
 #include "base/CryoError.h"
 #include "data/ModuleCatalog.h"
+#include "i18n/LanguageTexts.h"
 
-TReportForm::TReportForm(AppSettings &settings) : m_settings(settings), m_reports(ReportTemplates::all()) {}
+TReportForm::TReportForm(AppSettings &settings, LanguageTexts &texts)
+    : m_settings(settings), m_texts(texts), m_reports(ReportTemplates::all())
+{
+}
 
 ReportTemplate &TReportForm::report(const QString &name)
 {
@@ -16,6 +20,14 @@ ReportTemplate &TReportForm::report(const QString &name)
 
 void TReportForm::refresh(ReportTemplate &report)
 {
+    for (ReportBox &box : report.footer.boxes) {
+        if (box.fill == ReportFill::PrintDate)
+            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_printed"));
+        else if (box.fill == ReportFill::RecordCount)
+            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_records"));
+        else if (box.fill == ReportFill::PageNumber)
+            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_page_of"));
+    }
     if (report.moduleNumber <= 0)
         return;
     const QString module = ModuleCatalog::moduleName(m_settings, report.moduleNumber - 1);

@@ -6,22 +6,25 @@
 #include <QVector>
 
 class AppSettings;
+class LanguageTexts;
 
 // Holds the report designs for the whole run. Every build rewrites the
 // design's title and labels from the settings file first, so renamed
-// modules and changed field titles show in the next report.
+// modules and changed field titles show in the next report, and the page
+// footer's texts from the language file of the moment.
 class TReportForm
 {
 public:
-    explicit TReportForm(AppSettings &settings);
+    TReportForm(AppSettings &settings, LanguageTexts &texts);
 
     const QVector<ReportTemplate> &reports() const { return m_reports; }
     // By design name ("StrainReport"); throws CryoError for an unknown name.
     ReportTemplate &report(const QString &name);
 
     // The refresh of one design: title from ModuleCaption, labels from the
-    // module's title section (empty when a key is absent). Designs without a
-    // module keep their fixed texts.
+    // module's title section (empty when a key is absent), footer patterns
+    // from the language texts. Designs without a module keep their fixed
+    // title and labels.
     void refresh(ReportTemplate &report);
 
     // Refresh, then lay the design out over the rows.
@@ -50,5 +53,6 @@ public:
 
 private:
     AppSettings &m_settings;
+    LanguageTexts &m_texts;
     QVector<ReportTemplate> m_reports;
 };

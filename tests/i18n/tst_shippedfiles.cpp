@@ -159,6 +159,9 @@ const QStringList &languageTextKeys()
         // The update check's message and its notes in the status bar
         "update_check_unreachable", "update_check_unreachable_note", "update_check_failed_note",
         "update_check_installed_note",
+        // Printed pages: the footer, the export's progress and failure.
+        "Report_printed", "Report_records", "Report_page_of", "Report_exporting", "Report_export_progress",
+        "Report_export_failed",
     };
     return keys;
 }

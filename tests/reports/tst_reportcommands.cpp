@@ -28,7 +28,7 @@ private:
     void start()
     {
         m_app = m_db.openApp();
-        m_form = std::make_unique<TReportForm>(m_app->settings);
+        m_form = std::make_unique<TReportForm>(m_app->settings, m_app->texts);
         m_commands = std::make_unique<ReportCommands>(m_app->DMod, *m_form);
     }
     // The record names a report prints, in page order.

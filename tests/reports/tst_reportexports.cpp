@@ -2,6 +2,7 @@
 #include "ReportTestData.h"
 #include "TestFolder.h"
 
+#include "base/TimeStamp.h"
 #include "context/AppContext.h"
 #include "reports/ReportCommands.h"
 #include "reports/ReportExport.h"
@@ -105,7 +106,7 @@ private slots:
         insertRecords(m_db, 0, 12);
         m_db.exec(QStringLiteral("update strains set genotype = :g where id = 1"), {{"g", QStringLiteral("ade2; \"his3\"")}});
         m_app = m_db.openApp();
-        TReportForm form(m_app->settings);
+        TReportForm form(m_app->settings, m_app->texts);
         ReportCommands commands(m_app->DMod, form);
         m_strains = commands.build(ReportSource::modulePage(0), ReportKind::Overview, ReportScope::All);
         QCOMPARE(m_strains.pageCount(), 2);
@@ -140,6 +141,14 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("rec-1 ")) && text.contains(QLatin1String("rec-12")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("Genotype:")));
         QVERIFY(text.contains(QLatin1String("ade2; \"his3\"")));
+        // The footer on both pages: the date of printing, the records, the page.
+        const QStringList pages = text.split(QLatin1Char('\f'));
+        for (int p = 0; p < 2; ++p) {
+            const QString &page = pages.value(p);
+            QVERIFY2(page.contains(QStringLiteral("Page %1 of 2").arg(p + 1)), qPrintable(page));
+            QVERIFY(page.contains(QLatin1String("Records: 12")));
+            QVERIFY(page.contains(QLatin1String("Printed: ") + TimeStamp::shortDate(QDate::currentDate())));
+        }
     }
 
     // The update finds the old dictionary through the file's cross-reference
@@ -190,12 +199,13 @@ private slots:
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes.mid(3)));
-        // Per page: the title, the labels, the records.
-        QCOMPARE(rows.size(), 2 + 9 + 2 + 3);
+        // Per page: the title, the labels, the records, the footer.
+        QCOMPARE(rows.size(), 3 + 9 + 3 + 3);
         QCOMPARE(rows[1], (QStringList{"Number:", "Name:", "Plasmid(s):", "Marker(s):", "Genotype:", "Strain position:"}));
         QCOMPARE(rows[2].value(0), QStringLiteral("1"));
         QCOMPARE(rows[2].value(4), QStringLiteral("ade2; \"his3\""));
-        QCOMPARE(rows.last().value(1), QStringLiteral("rec-12"));
+        QCOMPARE(rows[rows.size() - 2].value(1), QStringLiteral("rec-12"));
+        QCOMPARE(rows.last().value(2), QStringLiteral("Page 2 of 2"));
         // Quotes only where needed.
         QVERIFY(bytes.contains("\r\n2;rec-2;;;;\r\n"));
     }

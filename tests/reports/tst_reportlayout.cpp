@@ -1,11 +1,15 @@
 #include "DbFixture.h"
 #include "ReportTestData.h"
 
+#include "base/IniFile.h"
+#include "base/TimeStamp.h"
 #include "context/AppContext.h"
 #include "reports/ReportCommands.h"
 #include "reports/TReportForm.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -29,7 +33,7 @@ private:
     void start()
     {
         m_app = m_db.openApp();
-        m_form = std::make_unique<TReportForm>(m_app->settings);
+        m_form = std::make_unique<TReportForm>(m_app->settings, m_app->texts);
     }
     ReportDocument build(ReportSource source, ReportKind kind)
     {
@@ -164,8 +168,9 @@ private slots:
         QVERIFY(footerRule);
     }
 
-    // A long genotype wraps inside its 74 x 11 mm box and is cut at the
-    // box's bottom; the row keeps its 16 mm and the picture stays inside.
+    // A long genotype wraps inside its 74 x 11 mm box, set a fifth smaller,
+    // and is cut at the box's bottom with an ellipsis; the row keeps its
+    // 16 mm and the picture stays inside.
     void longGenotypeIsCutAtItsBox()
     {
         const QString genotype = QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100 ")
@@ -186,10 +191,14 @@ private slots:
         QCOMPARE(QSizeF(box->w, box->h), QSizeF(74, 11));
         QCOMPARE(recordTops(doc, 0), (QVector<double>{box->y, box->y + 16}));
 
-        const QVector<ReportText::Line> lines = ReportText::fit(doc.text(*box), box->style, box->w, box->h);
-        QCOMPARE(lines.size(), 2);   // two lines of 10 pt fit in 11 mm
-        QVERIFY(lines[0].text.size() + lines[1].text.size() < genotype.size());
+        const ReportText::Block block = ReportText::fit(doc.text(*box), box->style, box->w, box->h);
+        const QVector<ReportText::Line> &lines = block.lines;
+        QCOMPARE(block.scale, ReportText::minimumScale);
+        QVERIFY(block.cut);
+        QCOMPARE(lines.size(), 3);   // three lines of 8 pt fit in 11 mm
+        QVERIFY(lines[0].text.size() + lines[1].text.size() + lines[2].text.size() < genotype.size());
         QVERIFY(genotype.startsWith(lines[0].text));
+        QVERIFY2(lines[2].text.endsWith(QChar(0x2026)), qPrintable(lines[2].text));
 
         // Painted: ink inside the box, nothing between its bottom and the next row.
         const double dpi = 150;
@@ -252,7 +261,7 @@ private slots:
         const double exact = shaped(style);
         const double box = shaped(widthStyle);
         for (const double width : {box + 1e-6, box - 0.05}) {
-            const QVector<ReportText::Line> lines = ReportText::fit(text, ReportStyle(style), width, 50);
+            const QVector<ReportText::Line> lines = ReportText::fit(text, ReportStyle(style), width, 50).lines;
             const bool oneLine = lines.size() == 1 && lines[0].text == text;
             QCOMPARE(oneLine, exact <= width);
         }
@@ -263,9 +272,9 @@ private slots:
     void wrappingFollowsFaceAndBox()
     {
         const QString genotype = QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100");
-        auto joined = [](const QVector<ReportText::Line> &lines) {
+        auto joined = [](const ReportText::Block &block) {
             QStringList parts;
-            for (const ReportText::Line &l : lines)
+            for (const ReportText::Line &l : block.lines)
                 parts << l.text;
             return parts.join(QLatin1Char('|'));
         };
@@ -274,18 +283,22 @@ private slots:
         const QString wide = joined(ReportText::fit(genotype, ReportStyle::Value, 80, 50));
         const QString bold = joined(ReportText::fit(genotype, ReportStyle::Label, 50, 50));
         QVERIFY(narrow.count(QLatin1Char('|')) >= 2);
-        QVERIFY(narrow.startsWith(cut + QLatin1Char('|')));
+        // Cut: one line, smaller, going further than the first line of the
+        // whole text before its ellipsis.
         QVERIFY(!cut.contains(QLatin1Char('|')));
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QVERIFY(genotype.startsWith(cut.chopped(1)));
+        QVERIFY(cut.size() - 1 > narrow.indexOf(QLatin1Char('|')));
         QVERIFY(wide.count(QLatin1Char('|')) < narrow.count(QLatin1Char('|')));
         QVERIFY(bold.indexOf(QLatin1Char('|')) < narrow.indexOf(QLatin1Char('|')));
         // Asked again, the same.
         QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 50)), narrow);
         QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 5)), cut);
         // Every line of a box starts below the last.
-        const QVector<ReportText::Line> lines = ReportText::fit(genotype, ReportStyle::Value, 50, 50);
+        const QVector<ReportText::Line> lines = ReportText::fit(genotype, ReportStyle::Value, 50, 50).lines;
         for (int i = 1; i < lines.size(); ++i)
             QVERIFY(lines[i].baseline > lines[i - 1].baseline);
-        QCOMPARE(lines[0].baseline, ReportText::fit(QStringLiteral("MATa"), ReportStyle::Value, 40, 50)[0].baseline);
+        QCOMPARE(lines[0].baseline, ReportText::fit(QStringLiteral("MATa"), ReportStyle::Value, 40, 50).lines[0].baseline);
     }
 
     void titlesAndLabelsAreReadAtEachBuild_data()
@@ -357,6 +370,167 @@ private slots:
         QVERIFY(!pageTexts(doc, 0).contains(designLabel));
         if (section == QLatin1String("AntibodyText"))
             QVERIFY(pageTexts(doc, 0).contains(QStringLiteral("IgG1")));
+    }
+
+    // Every design's title and labels, as the shipped settings name them,
+    // stand whole on one line of their boxes at their full size, in the face
+    // that is actually used: Arial, or one made to its measures.
+    void designLabelsFitTheirBoxes()
+    {
+        start();
+        const QStringList metricTwins = ReportText::families();
+        for (int s = 0; s < reportStyleCount; ++s) {
+            const QString family = QFontInfo(ReportText::font(ReportStyle(s))).family();
+            QVERIFY2(metricTwins.contains(family), qPrintable(family));
+        }
+        QCOMPARE(m_form->reports().size(), 22);
+        for (const ReportTemplate &design : m_form->reports()) {
+            ReportTemplate &t = m_form->report(design.name);
+            m_form->refresh(t);
+            double widest = 0;
+            QString widestText;
+            for (const ReportBand *band : {&t.header, &t.record}) {
+                for (const ReportBox &b : band->boxes) {
+                    if (b.kind != ReportBox::Kind::Text || b.text.isEmpty())
+                        continue;
+                    const double mm = QFontMetricsF(ReportText::font(b.style)).horizontalAdvance(b.text) * 25.4
+                        / ReportText::referenceDpi;
+                    if (mm / b.mm.width() > widest) {
+                        widest = mm / b.mm.width();
+                        widestText = QStringLiteral("%1: \"%2\" %3 mm in %4 mm")
+                                         .arg(t.name, b.text)
+                                         .arg(mm, 0, 'f', 1)
+                                         .arg(b.mm.width());
+                    }
+                    const ReportText::Block block = ReportText::fit(b.text, b.style, b.mm.width(), b.mm.height());
+                    QVERIFY2(block.lines.size() == 1 && block.lines[0].text == b.text && block.scale == 1,
+                             qPrintable(widestText));
+                }
+            }
+            QVERIFY2(widest > 0 && widest <= 1, qPrintable(widestText));
+        }
+    }
+
+    // A text too wide for its box is set smaller, by a fifth at most, before
+    // anything is cut; past that it is cut with an ellipsis at the end.
+    void tooWideTextIsSetSmallerThenCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("expect");   // whole, smaller, cut
+        const QString species = QStringLiteral("Saccharomyces cerevisiae");
+        const int italic = int(ReportStyle::ValueItalic);
+        QTest::newRow("species in its 58 mm box") << species << italic << 58.0 << 5.0 << "whole";
+        QTest::newRow("species in 40 mm") << species << italic << 40.0 << 5.0 << "smaller";
+        QTest::newRow("species in 28 mm") << species << italic << 28.0 << 5.0 << "cut";
+        QTest::newRow("label a little too wide") << QStringLiteral("Strain position:") << int(ReportStyle::Label)
+                                                 << 24.0 << 5.0 << "smaller";
+        QTest::newRow("two lines fit, three would not")
+            << QStringLiteral("MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1") << int(ReportStyle::Value) << 45.0
+            << 11.0 << "whole";
+        QTest::newRow("one word longer than the box") << QStringLiteral("ADE2URA3LEU2HIS3TRP1LYS2MET15")
+                                                      << int(ReportStyle::Value) << 30.0 << 5.0 << "cut";
+    }
+    void tooWideTextIsSetSmallerThenCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, expect);
+        const ReportText::Block block = ReportText::fit(text, ReportStyle(style), width, height);
+        QVERIFY(!block.lines.isEmpty());
+        QStringList shown;
+        for (const ReportText::Line &l : block.lines)
+            shown << l.text;
+        const QString joined = shown.join(QLatin1Char(' '));
+        // Every line as drawn is within the box's width at the size it is drawn.
+        const QFontMetricsF metrics(ReportText::font(ReportStyle(style), block.scale));
+        for (const QString &line : shown)
+            QVERIFY2(metrics.horizontalAdvance(line) <= ReportText::toUnits(width) + 0.5, qPrintable(line));
+        if (expect == QLatin1String("whole")) {
+            QCOMPARE(block.scale, 1.0);
+            QVERIFY(!block.cut);
+            QCOMPARE(QString(joined).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+        } else if (expect == QLatin1String("smaller")) {
+            QVERIFY2(block.scale < 1 && block.scale >= ReportText::minimumScale, qPrintable(QString::number(block.scale)));
+            QVERIFY(!block.cut);
+            QCOMPARE(joined, text);
+            // Not smaller than needed: a tenth of a point larger would not fit.
+            const QFontMetricsF larger(ReportText::font(ReportStyle(style), block.scale + 0.01));
+            QVERIFY(larger.horizontalAdvance(text) > ReportText::toUnits(width));
+        } else {
+            QCOMPARE(block.scale, ReportText::minimumScale);
+            QVERIFY(block.cut);
+            QVERIFY2(joined.endsWith(QChar(0x2026)), qPrintable(joined));
+            QVERIFY(text.startsWith(joined.chopped(1)));
+            QVERIFY(joined.size() > 5);
+        }
+    }
+
+    // Every page of every kind of design closes with the date of printing,
+    // the number of records and "page n of m", inside the footer band, in
+    // the language of the moment.
+    void footerOnEveryPage_data()
+    {
+        QTest::addColumn<int>("module");   // -1: species
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("pages");
+        const int overview = int(ReportKind::Overview);
+        const int detail = int(ReportKind::Detail);
+        QTest::newRow("strain overview") << 0 << false << overview << 10 << 2;
+        QTest::newRow("custom inventory overview") << 4 << true << overview << 2 << 1;
+        QTest::newRow("oligo detail") << 1 << false << detail << 3 << 3;
+        QTest::newRow("species overview") << -1 << false << overview << 2 << 2;
+        QTest::newRow("empty antibody overview") << 3 << false << overview << 0 << 1;
+    }
+    void footerOnEveryPage()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, custom);
+        QFETCH(int, kind);
+        QFETCH(int, records);
+        QFETCH(int, pages);
+        if (module < 0)
+            insertSpecies(m_db, records);
+        else
+            insertRecords(m_db, module, records, 1, custom);
+        start();
+        const ReportSource source = module < 0 ? ReportSource::speciesPage()
+            : custom                           ? ReportSource::customPage(module)
+                                               : ReportSource::modulePage(module);
+        QCOMPARE(m_app->L(QStringLiteral("Report_page_of")), QStringLiteral("Page %1 of %2"));
+        const QString date = TimeStamp::shortDate(QDate::currentDate());
+        for (const char *language : {"1", "5"}) {
+            IniFile(m_db.folder().file(QStringLiteral("Language.ini")))
+                .writeString(QStringLiteral("Language"), QStringLiteral("Type"), QLatin1String(language));
+            const ReportDocument doc = build(source, ReportKind(kind));
+            QCOMPARE(doc.pageCount(), pages);
+            for (int p = 0; p < pages; ++p) {
+                const QStringList expected = {
+                    m_app->L(QStringLiteral("Report_printed")).arg(date),
+                    m_app->L(QStringLiteral("Report_records")).arg(records),
+                    m_app->L(QStringLiteral("Report_page_of")).arg(p + 1).arg(pages),
+                };
+                int count = 0;
+                const ReportDocument::Item *items = doc.pageItems(p, &count);
+                for (const QString &text : expected) {
+                    const auto *item = std::find_if(items, items + count,
+                                                    [&](const ReportDocument::Item &i) { return doc.text(i) == text; });
+                    QVERIFY2(item != items + count, qPrintable(text));
+                    QVERIFY(item->y >= doc.pageHeight - 10 - 7 && item->y + item->h <= doc.pageHeight - 10 + 1e-3);
+                    // Whole on its line.
+                    const ReportText::Block block = ReportText::fit(text, item->style, item->w, item->h);
+                    QVERIFY(block.lines.size() == 1 && block.scale == 1);
+                }
+            }
+            if (QLatin1String(language) == QLatin1String("5"))
+                QVERIFY(pageTexts(doc, 0).contains(QStringLiteral("Seite 1 von %1").arg(pages)));
+        }
     }
 
     void speciesDesignsKeepTheirOwnTexts()

@@ -44,7 +44,7 @@ private:
 ReportController::ReportController(AppContext &app, UserInterface &ui, const QVector<Page> &pages, QWidget *window,
                                    Splash splash, QObject *parent)
     : QObject(parent), m_app(app), m_ui(ui), m_pages(pages), m_window(window), m_splash(std::move(splash)),
-      m_form(app.settings), m_commands(app.DMod, m_form)
+      m_form(app.settings, app.texts), m_commands(app.DMod, m_form)
 {
     m_allItems.resize(m_pages.size());
     for (int p = 0; p < m_pages.size(); ++p) {
@@ -178,7 +178,8 @@ void ReportController::run(int p, ReportKind kind, ReportScope scope, Output out
             UpdatesOff quiet(page.grid);
             doc = m_commands.build(page.source, kind, scope, ids);
         }
-        ReportOutput::exportDocument(doc, output == Output::Pdf ? ReportExport::Format::Pdf : format, m_ui, m_window);
+        ReportOutput::exportDocument(doc, output == Output::Pdf ? ReportExport::Format::Pdf : format, m_app, m_ui,
+                                     m_window);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }

@@ -320,5 +320,5 @@ void ReportPreview::openPdf()
 void ReportPreview::exportAs(ReportExport::Format format)
 {
     m_lastFormat = format;
-    ReportOutput::exportDocument(m_doc, format, m_ui, this);
+    ReportOutput::exportDocument(m_doc, format, m_app, m_ui, this);
 }
