@@ -309,7 +309,7 @@ void TestMainWindowShell::menuShortcuts_data()
     QTest::newRow("Refresh") << "Refresh1" << "Refresh" << QKeySequence(Qt::Key_F5);
     QTest::newRow("French") << "Franais1" << QStringLiteral("Français") << QKeySequence();
     QTest::newRow("Spanish") << "Espaol1" << QStringLiteral("Español") << QKeySequence();
-    QTest::newRow("Network database") << "Setpathmanually1" << "Load network database.." << QKeySequence();
+    QTest::newRow("Network database") << "Setpathmanually1" << "Load network database..." << QKeySequence();
     QTest::newRow("Windows theme") << "LightAqua1" << "Windows" << QKeySequence();
     QTest::newRow("About") << "Aboutus1" << "About" << QKeySequence();
     QTest::newRow("Check for updates") << "UpdateCryoledger1" << "Check for updates" << QKeySequence();
