@@ -2,20 +2,27 @@
 
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
+#include "context/AppContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
-QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Format format, const QString &path,
-                                   UserInterface &ui, QWidget *parent)
+QString ReportOutput::formatCaption(AppContext &app, ReportExport::Format format)
 {
-    QProgressDialog progress(QStringLiteral("Exporting %1").arg(ReportExport::caption(format)), QString(), 0,
+    // The other formats are known by their names in every language.
+    return format == ReportExport::Format::Text ? app.L(QStringLiteral("simple_text")) : ReportExport::caption(format);
+}
+
+QStringList ReportOutput::exportTo(AppContext &app, const ReportDocument &doc, ReportExport::Format format,
+                                   const QString &path, UserInterface &ui, QWidget *parent)
+{
+    QProgressDialog progress(app.L(QStringLiteral("exporting_format")).arg(formatCaption(app, format)), QString(), 0,
                              qMax(1, doc.pageCount()), parent);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
-    progress.setAccessibleName(QStringLiteral("Export progress"));
+    progress.setAccessibleName(app.L(QStringLiteral("export_progress")));
     progress.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList files;
@@ -39,15 +46,15 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
     return files;
 }
 
-QStringList ReportOutput::exportDocument(const ReportDocument &doc, ReportExport::Format format, UserInterface &ui,
-                                         QWidget *parent)
+QStringList ReportOutput::exportDocument(AppContext &app, const ReportDocument &doc, ReportExport::Format format,
+                                         UserInterface &ui, QWidget *parent)
 {
     UserInterface::FileRequest request;
-    request.title = ReportExport::caption(format);
+    request.title = formatCaption(app, format);
     request.filter = ReportExport::fileFilter(format);
     request.defaultSuffix = ReportExport::suffix(format);
     const std::optional<QString> path = ui.saveFileName(request);
     if (!path || path->isEmpty())
         return {};
-    return exportTo(doc, format, *path, ui, parent);
+    return exportTo(app, doc, format, *path, ui, parent);
 }
