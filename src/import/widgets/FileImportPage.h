@@ -17,7 +17,7 @@ class QTableView;
 class TCodedComboBox;
 class UserInterface;
 
-// "Import from file..": a CSV, TSV or XLSX file, its first rows, each of its
+// "Import from file...": a CSV, TSV or XLSX file, its first rows, each of its
 // columns mapped to a field of the chosen module (pre-matched by title), the
 // location and species as in the wizard; "Preview" hands the rows to the
 // module's wizard for the same preview and import.
