@@ -9,6 +9,14 @@ AppContext::AppContext(const QString &programFolder, const Clock &clock)
 {
     // Writes go to the selected file only; select it before anything writes.
     settings.CreateInifile();
+    // The user list's rights column in the interface language.
+    DMod.dataset(Chain::User).addCalculated(QStringLiteral("sRights"), 40, [this](const Dataset &d, int row) {
+        const QString english = Rights::levelText(d.value(row, QStringLiteral("RIGHTS")));
+        for (int level = 0; level < 4; ++level)
+            if (!english.isEmpty() && english == Rights::levelText(level))
+                return QVariant(L(QStringLiteral("rights_%1").arg(level)));
+        return QVariant(english);
+    });
 }
 
 FbConnection::Params AppContext::connectionParams(const QString &database)
