@@ -78,9 +78,7 @@ bool UpdateController::UpdateCryoledger2()
     }
     if (!update.launch()) {
         // The new program is in place and starts next time; this one goes on.
-        m_ui.showError(QStringLiteral("The new version of the program is installed but could not be started: "
-                                      "%1\nStart it again to use the new version.")
-                           .arg(update.programFile()));
+        m_ui.showError(m_app.L(QStringLiteral("update_not_started")).arg(update.programFile()));
         return true;
     }
     m_exit(0);
