@@ -228,7 +228,7 @@ void TestMainWindowShell::moduleCommandNames_data()
 
     const char *const barCaptions[6] = {"Add new", "Duplicate", "Print", "(+) Custom list", "Edit", "Delete"};
     const char *const popupCaptions[8] = {"On", "Off", "Add new", "Duplicate", "Edit data",
-                                          "Copy sequence to clipboard", "Add  to Custom list", "Open file.."};
+                                          "Copy sequence to clipboard", "Add  to Custom list", "Open file..."};
     auto row = [](int module, const char *where, const char *name, const char *caption) {
         QTest::addRow("%s", name) << module << QString::fromLatin1(where) << QString::fromLatin1(name)
                                   << QString::fromLatin1(caption);
@@ -748,7 +748,7 @@ void TestMainWindowShell::popupItems_data()
     QTest::addColumn<QStringList>("items");
 
     const QStringList head = {"Highlight", "-", "Add new", "Duplicate", "Edit data", "-"};
-    const QStringList tail = {"Add  to Custom list", "-", "Open file.."};
+    const QStringList tail = {"Add  to Custom list", "-", "Open file..."};
     QTest::newRow("Strain") << 0 << head + tail;
     QTest::newRow("Oligo") << 1 << head + QStringList{"Copy sequence to clipboard", "-"} + tail;
     QTest::newRow("Plasmid") << 2 << head + tail;
