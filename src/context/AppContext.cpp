@@ -27,6 +27,14 @@ AppContext::AppContext(const QString &programFolder, const Clock &clock)
         return L(stillAway ? QStringLiteral("Connection_still_away") : QStringLiteral("Connection_lost")).arg(database)
             + QStringLiteral("\n\n") + driverText;
     });
+    // The user list's rights column in the interface language.
+    DMod.dataset(Chain::User).addCalculated(QStringLiteral("sRights"), 40, [this](const Dataset &d, int row) {
+        const QString english = Rights::levelText(d.value(row, QStringLiteral("RIGHTS")));
+        for (int level = 0; level < 4; ++level)
+            if (!english.isEmpty() && english == Rights::levelText(level))
+                return QVariant(L(QStringLiteral("rights_%1").arg(level)));
+        return QVariant(english);
+    });
 }
 
 void AppContext::LogQuiet(const QString &action, const QString &data)

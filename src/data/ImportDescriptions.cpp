@@ -23,8 +23,8 @@ ModuleImportNames strains()
     n.wizard = "PageControlStrainImport";
     n.intro = "ImportPageIntro";
     n.columns = {
-        {Box, "0", "strainno", "StrainnoImportMemo", "1. Copy Strain number from Excel and paste below (left column)."},
-        {Box, "16", "name", "StrainnameImportMemo", "2. Copy Strain name from Excel and paste below (right column)."},
+        {Box, "0", "strainno", "StrainnoImportMemo", "Strain number"},
+        {Box, "16", "name", "StrainnameImportMemo", "Strain name"},
         {Box, "3", "allplasmids", "PlasmidsImportMemo", "Plasmid(s)"},
         {Box, "4", "selmarker", "MarkersImportMemo", "Marker(s)"},
         {Box, "10", "othermarker", "OtherMarkersImportMemo", "Other marker(s)"},
@@ -51,9 +51,6 @@ ModuleImportNames strains()
     n.locationParameter = "location";
     n.speciesParameter = "speciesID";
     n.number = NumberPassing::Converted;
-    n.optionalText = "Fields other than Strain number and Strain name are optional.";
-    n.atLeastText = "Create a Excel sheet containing at least the Strain number and Strain name.";
-    n.locationQuestion = "Where are the strains stored?";
     n.locationLabelShown = true;
     n.progressBar = "ProgressBarStrain";
     return n;
@@ -67,8 +64,8 @@ ModuleImportNames plasmids()
     n.intro = "ImportPageIntroPlasmid";
     n.suffix = "Plasmid";
     n.columns = {
-        {Box, "1", "plasmidno", "PlasmidnoImportMemo", "1. Copy Plasmid number from Excel and paste below (left column)."},
-        {Box, "0", "name", "PlasmidNameImportMemo", "2. Copy Plasmid name from Excel and paste below (right column)."},
+        {Box, "1", "plasmidno", "PlasmidnoImportMemo", "Plasmid number"},
+        {Box, "0", "name", "PlasmidNameImportMemo", "Plasmid name"},
         {Box, "3", "polylinker", "PolylinkerImportMemo", "Polylinker"},
         {Box, "4", "LENGHTBP", "PlasmidLengthImportMemo", "Length bp"},
         {Box, "7", "reference", "PlasmidReferenceImportMemo", "Reference"},
@@ -88,9 +85,6 @@ ModuleImportNames plasmids()
                   ":comment1, :comment2, :orgin, :keyword, :location, :timeadded)";
     n.locationParameter = "location";
     n.number = NumberPassing::Converted;
-    n.optionalText = "Fields other than plasmid number and plasmid name are optional.";
-    n.atLeastText = "Create a Excel sheet containing at least the Plasmid number and name.";
-    n.locationQuestion = "Where are the plasmids stored?";
     n.progressBar = "ProgressBarPlasmid";
     return n;
 }
@@ -103,8 +97,8 @@ ModuleImportNames oligos()
     n.intro = "ImportPageIntroOligo";
     n.suffix = "Oligo";
     n.columns = {
-        {Box, "1", "OLIGONO", "OligoNoImportMemo", "1. Copy Oligo number from Excel and paste below (left column)."},
-        {Box, "0", "name", "OligoNameImportMemo", "2. Copy Oligo name from Excel and paste below (right column)."},
+        {Box, "1", "OLIGONO", "OligoNoImportMemo", "Oligo number"},
+        {Box, "0", "name", "OligoNameImportMemo", "Oligo name"},
         {Box, "4", "sequence", "SequenceImportMemo", "Sequence"},
         {Box, "3", "re", "RestrictionSitesImportMemo", "Restriction site(s)"},
         {Box, "5", "comment1", "OligoComment1ImportMemo", "Comment 1"},
@@ -121,9 +115,6 @@ ModuleImportNames oligos()
                   " VALUES (:id, :OLIGONO, :name, :sequence, :re, :comment1, :comment2, :reference, :project, "
                   ":LENGTHBP, :keyword, :LOCATION, :timeadded)";
     n.locationParameter = "LOCATION";
-    n.optionalText = "Fields other than oligo number and oligo name are optional.";
-    n.atLeastText = "Create a Excel sheet containing at least the Oligo number and name.";
-    n.locationQuestion = "Where are the oligos stored?";
     n.progressBar = "ProgressBarOligo";
     return n;
 }
@@ -136,8 +127,8 @@ ModuleImportNames antibodies()
     n.intro = "ImportPageIntroAntibody";
     n.suffix = "Antibody";
     n.columns = {
-        {Box, "0", "abnumber", "AntibodynoImportMemo", "1. Copy Antibody number from Excel and paste below (left column)."},
-        {Box, "1", "abname", "Antibodynameimportmemo", "2. Copy Antibody name from Excel and paste below (right column)."},
+        {Box, "0", "abnumber", "AntibodynoImportMemo", "Antibody number"},
+        {Box, "1", "abname", "Antibodynameimportmemo", "Antibody name"},
         {Box, "12", "excite", "ExciteImportMemo", "Excitation"},
         {Box, "13", "emit", "EmitImportMemo", "Emission"},
         {Box, "6", "absize", "SizeImportMemo", "Size"},
@@ -160,9 +151,6 @@ ModuleImportNames antibodies()
                   ":specificity, :comment1, :comment2, :project, :keyword, :reference, :abnumber, :locationid, "
                   ":timeadded)";
     n.locationParameter = "locationid";
-    n.optionalText = "Fields other than antibody number and antibody name are optional.";
-    n.atLeastText = "Create a Excel sheet containing at least the Antibody number and name.";
-    n.locationQuestion = "Where are the items stored?";
     n.progressBar = "ProgressBarAntibody";
     return n;
 }
@@ -175,8 +163,8 @@ ModuleImportNames inventories()
     n.intro = "ImportPageIntroInventory";
     n.suffix = "Inventory";
     n.columns = {
-        {Box, "0", "inventoryno", "invnumbermemo", "1. Copy Inventory number from Excel and paste below (left column)."},
-        {Box, "1", "name", "invnamememo", "2. Copy Description from Excel and paste below (right column)."},
+        {Box, "0", "inventoryno", "invnumbermemo", "Inventory number"},
+        {Box, "1", "name", "invnamememo", "Description"},
         {Box, "2", "invposition", "InvPositionImportMemo", "Position"},
         {Box, "5", "ref", "ManufacturerImportMemo", "Manufacturer"},
         {Box, "9", "company", "SupplierImportMemo", "Supplier"},
@@ -194,9 +182,6 @@ ModuleImportNames inventories()
                   " VALUES (:id, :inventoryno, :name, :invposition, :company, :ref, :owner, :dop, :keyword, "
                   ":comment1, :comment2, :timeadded, :cost, :locationid)";
     n.locationParameter = "locationid";
-    n.optionalText = "Fields other than inventory number and description are optional.";
-    n.atLeastText = "Create a Excel sheet containing at least the Inventory number and description.";
-    n.locationQuestion = "Select storage";
     n.locationFilledByBegin = true;
     n.firstNextStartsEnabled = true;
     n.progressBar = "ProgressBarInventory";

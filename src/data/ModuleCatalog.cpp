@@ -140,7 +140,7 @@ ModuleDesc strains()
                         {"ALLPLASMIDS", "Plasmid(s)"}, {"SELMARKER", "Marker(s)"}, {"PHENOTYPE", "Phenotype"},
                         {"STRAINPOSITION", "Strain position"}, {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"},
                         {"COMMENT2", "Comment 2"}, {"locationname", "Location"}, {"OTHERMARKER", "Other marker"},
-                        {"REFERENCE", "Reference"}, {"ORGIN", "Orgin"}, {"speciesname", "Species"},
+                        {"REFERENCE", "Reference"}, {"ORGIN", "Origin"}, {"speciesname", "Species"},
                         {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}};
     m.gridButtonFace = true;
 
@@ -165,7 +165,7 @@ ModuleDesc strains()
                             "GENOTYPE, ORGIN, PROJECT, STRAINNO, ALLPLASMIDS, TIMEADDED, STRAINPOSITION");
     m.captionColumns = captions("Name:NAME; Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; "
                                 "Reference:REFERENCE; Keyword:KEYWORD; Genotype:GENOTYPE; Phenotype:PHENOTYPE; "
-                                "Orgin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
+                                "Origin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
                                 "Strain position:STRAINPOSITION; Timestamp:TIMEADDED");
     m.searchOrder = "STRAINNO";
     m.oneColumnOrderedWithoutText = true;
@@ -254,7 +254,7 @@ ModuleDesc plasmids()
     m.defaultColumns = {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"POLYLINKER", "Polylinker"},
                         {"LENGHTBP", "Length bp"}, {"REFERENCE", "Reference"}, {"SELMARKER", "Marker(s)"},
                         {"OTHERMARKER", "Other marker(s)"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"},
-                        {"ORGIN", "Orgin"}, {"KEYWORD", "Keyword"}, {"locationname", "Location"},
+                        {"ORGIN", "Origin"}, {"KEYWORD", "Keyword"}, {"locationname", "Location"},
                         {"TIMEADDED", "Timestamp"}};
     m.gridButtonFace = true;
 
@@ -278,7 +278,7 @@ ModuleDesc plasmids()
     m.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
                             "ORGIN, TIMEADDED, KEYWORD, PLASMIDNO");
     m.captionColumns = captions("Name:NAME; Polylinker:POLYLINKER; Length bp:LENGHTBP; Reference:REFERENCE; "
-                                "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Orgin:ORGIN; "
+                                "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Origin:ORGIN; "
                                 "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
     m.oneColumnOrderedWithoutText = true;
 
@@ -314,7 +314,7 @@ ModuleDesc antibodies()
     m.defaultColumns = {{"ABNUMBER", "Number"}, {"ABNAME", "Name"}, {"CLONENUMBER", "Clone number"},
                         {"SPECIFICITY", "Specificity"}, {"ABSIZE", "Size"}, {"ISOTYPE", "Isotype"},
                         {"KEYWORD", "Keyword"}, {"locationname", "Location"}, {"EXCITE", "Excitation"},
-                        {"EMIT", "Emmision"}, {"REFERENCE", "Reference"}, {"CONCENTRATION", "Concentration"},
+                        {"EMIT", "Emission"}, {"REFERENCE", "Reference"}, {"CONCENTRATION", "Concentration"},
                         {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"PROJECT", "Project"},
                         {"TIMEADDED", "Timestamp"}};
 

@@ -172,10 +172,6 @@ struct ModuleImportNames
     const char *locationParameter = nullptr;
     const char *speciesParameter = nullptr;   // nullptr: no species step
     NumberPassing number = NumberPassing::AsText;
-    // Instruction texts that name the module.
-    const char *optionalText = nullptr;       // "Fields other than ... are optional."
-    const char *atLeastText = nullptr;        // "Create a Excel sheet containing at least ..."
-    const char *locationQuestion = nullptr;   // "Where are the strains stored?"
     bool locationLabelShown = false;
     // The location list is filled by "Begin" rather than on entering its step.
     bool locationFilledByBegin = false;

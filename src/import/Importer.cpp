@@ -254,7 +254,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
         const int n = text.trimmed().toInt(&ok);
         if (!ok)
             throw ImportError(r + 1, fieldTitle(request.module, numberParameter),
-                              QStringLiteral("\"%1\" ").arg(text) + m_app.L(QStringLiteral("Import_not_an_integer")));
+                              m_app.L(QStringLiteral("Import_not_an_integer")).arg(text));
         plan.numbers << n;
     }
 

@@ -81,17 +81,16 @@ QVariant field(const RecordCommands::FieldValues &values, const QString &column)
 enum FieldType { SmallInt = 7, Integer = 8, Text = 14, BigInt = 16, VarText = 37 };
 
 // What a whole-number column takes, and what was typed instead.
-QString wholeNumberProblem(const QString &typed, qint64 low, qint64 high)
+QString wholeNumberProblem(AppContext &app, const QString &typed, qint64 low, qint64 high)
 {
-    return QStringLiteral("a whole number from %1 to %2; %3")
-        .arg(low)
-        .arg(high)
-        .arg(typed.isEmpty() ? QStringLiteral("nothing typed") : QStringLiteral("\"%1\" typed").arg(typed));
+    if (typed.isEmpty())
+        return app.L(QStringLiteral("field_whole_number_nothing_typed")).arg(QString::number(low), QString::number(high));
+    return app.L(QStringLiteral("field_whole_number_typed")).arg(QString::number(low), QString::number(high), typed);
 }
 
-QString intProblem(const QString &typed)
+QString intProblem(AppContext &app, const QString &typed)
 {
-    return wholeNumberProblem(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return wholeNumberProblem(app, typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 QVariant boundValue(const Bindings &bindings, const QString &name)
@@ -152,7 +151,8 @@ void RecordCommands::checkFits(const QString &table, const Bindings &bindings, c
                 const qint64 limit = columns.intValue(r, 3);
                 const qint64 typed = text.toUcs4().size();   // the database counts characters
                 if (typed > limit)
-                    throw FieldError(column, QStringLiteral("at most %1 characters; %2 typed").arg(limit).arg(typed));
+                    throw FieldError(column, m_app.L(QStringLiteral("field_too_long"))
+                                                 .arg(QString::number(limit), QString::number(typed)));
             } else if (whole && (type == SmallInt || type == Integer || type == BigInt)) {
                 const qint64 high = type == SmallInt ? std::numeric_limits<qint16>::max()
                                     : type == Integer ? std::numeric_limits<qint32>::max()
@@ -161,7 +161,7 @@ void RecordCommands::checkFits(const QString &table, const Bindings &bindings, c
                 bool ok = false;
                 const qint64 n = text.trimmed().toLongLong(&ok);
                 if (!ok || n < low || n > high)
-                    throw FieldError(column, wholeNumberProblem(text, low, high));
+                    throw FieldError(column, wholeNumberProblem(m_app, text, low, high));
             }
         }
     }
@@ -176,7 +176,8 @@ int RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings 
         return query.exec();
     } catch (const UnstorableTextError &e) {
         const QString column = columnOf ? columnOf(e.parameter()) : e.parameter().toUpper();
-        throw FieldError(column, QStringLiteral("the database cannot store these characters: %1").arg(e.characters()));
+        throw FieldError(column, m_app.L(QStringLiteral("characters_cannot_be_stored")) + QLatin1Char(' ')
+                                     + e.characters());
     }
 }
 
@@ -273,7 +274,7 @@ QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool
     bool ok = false;
     const int n = typed.toString().trimmed().toInt(&ok);
     if (!ok)
-        throw FieldError(QLatin1String(ModuleCatalog::module(module).numberColumn), intProblem(typed.toString()));
+        throw FieldError(QLatin1String(ModuleCatalog::module(module).numberColumn), intProblem(m_app, typed.toString()));
     return n;
 }
 

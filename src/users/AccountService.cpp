@@ -56,13 +56,6 @@ std::optional<int> UserAccount::level() const
     return int(value);
 }
 
-const QString &AccountService::lastAdministratorRefusal()
-{
-    static const QString text = QStringLiteral(
-        "This account cannot be deleted.\nYou are required to have at least one (1) administrator account present.");
-    return text;
-}
-
 QString AccountService::text(const char *key) const
 {
     return m_app.L(QString::fromLatin1(key));
@@ -254,5 +247,5 @@ void AccountService::remove(const UserAccount &account, const QString &currentPa
     }
     reload();
     if (refused)
-        throw AccountRefused(lastAdministratorRefusal());
+        throw AccountRefused(text("last_administrator_refusal"));
 }

@@ -65,7 +65,6 @@ class AccountService
 {
 public:
     static constexpr const char *Table = "USERACCOUNT";
-    static const QString &lastAdministratorRefusal();
 
     explicit AccountService(AppContext &app) : m_app(app) {}
 

@@ -228,7 +228,7 @@ void TestMainWindowShell::moduleCommandNames_data()
 
     const char *const barCaptions[6] = {"Add new", "Duplicate", "Print", "(+) Custom list", "Edit", "Delete"};
     const char *const popupCaptions[8] = {"On", "Off", "Add new", "Duplicate", "Edit data",
-                                          "Copy sequence to clipboard", "Add  to Custom list", "Open file.."};
+                                          "Copy sequence to clipboard", "Add  to Custom list", "Open file..."};
     auto row = [](int module, const char *where, const char *name, const char *caption) {
         QTest::addRow("%s", name) << module << QString::fromLatin1(where) << QString::fromLatin1(name)
                                   << QString::fromLatin1(caption);
@@ -309,7 +309,7 @@ void TestMainWindowShell::menuShortcuts_data()
     QTest::newRow("Refresh") << "Refresh1" << "Refresh" << QKeySequence(Qt::Key_F5);
     QTest::newRow("French") << "Franais1" << QStringLiteral("Français") << QKeySequence();
     QTest::newRow("Spanish") << "Espaol1" << QStringLiteral("Español") << QKeySequence();
-    QTest::newRow("Network database") << "Setpathmanually1" << "Load network database.." << QKeySequence();
+    QTest::newRow("Network database") << "Setpathmanually1" << "Load network database..." << QKeySequence();
     QTest::newRow("Windows theme") << "LightAqua1" << "Windows" << QKeySequence();
     QTest::newRow("About") << "Aboutus1" << "About" << QKeySequence();
     QTest::newRow("Check for updates") << "UpdateCryoledger1" << "Check for updates" << QKeySequence();
@@ -748,7 +748,7 @@ void TestMainWindowShell::popupItems_data()
     QTest::addColumn<QStringList>("items");
 
     const QStringList head = {"Highlight", "-", "Add new", "Duplicate", "Edit data", "-"};
-    const QStringList tail = {"Add  to Custom list", "-", "Open file.."};
+    const QStringList tail = {"Add  to Custom list", "-", "Open file..."};
     QTest::newRow("Strain") << 0 << head + tail;
     QTest::newRow("Oligo") << 1 << head + QStringList{"Copy sequence to clipboard", "-"} + tail;
     QTest::newRow("Plasmid") << 2 << head + tail;

@@ -20,7 +20,7 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-// "Make a copy..", "Load local database.." and a local path typed into the
+// "Make a copy...", "Load local database..." and a local path typed into the
 // network dialog, in a whole program on the embedded engine.
 class TestDatabaseFiles : public QObject
 {

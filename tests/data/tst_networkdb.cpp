@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-// "Load network database.." against a real Firebird server on 127.0.0.1, which
+// "Load network database..." against a real Firebird server on 127.0.0.1, which
 // scripts/firebird-server.sh starts and describes in the environment:
 // CRYO_TEST_SERVER (127.0.0.1/<port>), CRYO_TEST_SERVER_PASSWORD (SYSDBA) and
 // CRYO_TEST_SERVER_DIR (where the server may create databases).

@@ -84,6 +84,21 @@ const char *problemsOf(const IniContents &ini)
     return text.constData();
 }
 
+// The numbered values a text takes, and any other use of "%" (a stray one
+// the program would hand out as it is).
+QStringList placeholders(const QString &text)
+{
+    QStringList found;
+    for (int i = text.indexOf(QLatin1Char('%')); i >= 0; i = text.indexOf(QLatin1Char('%'), i + 1)) {
+        int end = i + 1;
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        found << text.mid(i, std::max(end - i, 2));
+    }
+    found.sort();
+    return found;
+}
+
 QString shippedFile(const QString &name)
 {
     return QStringLiteral(CRYO_SHIPPED_DIR "/") + name;
@@ -162,6 +177,33 @@ const QStringList &languageTextKeys()
         // Printed pages: the footer, the export's progress and failure.
         "Report_printed", "Report_records", "Report_page_of", "Report_exporting", "Report_export_progress",
         "Report_export_failed",
+        // Texts that were literal in the windows before.
+        "view", "refresh", "load_local_database", "load_network_database", "reset_field_titles", "Search",
+        "copy_sequence", "open_file", "simple_text", "page_setup", "quick_export", "copy_page_text",
+        "copy_page_picture", "zoom_out", "zoom_in", "outline", "first_page", "previous_page", "next_page",
+        "last_page", "page_label", "find_label", "find_next", "page_number", "report_page", "pages",
+        "exporting_format", "export_progress", "Select_location", "repeat_password", "first_account_note",
+        "create_account", "type_administrator_name", "passwords_differ", "rights_level_0", "rights_level_1",
+        "rights_level_2", "rights_level_3", "remove_password", "remove_password_hint", "select_theme",
+        "theme_picture", "do_not_show_on_startup", "about_version", "about_os", "about_database",
+        "check_updates_automatically", "database_file_missing", "create_empty_database",
+        "schema_script_missing", "clear_log_question", "list_not_read_whole", "reading_progress",
+        "reading_rows_so_far", "multiple_selections_not_allowed_when_editing_data", "file_not_found",
+        "open_with_associated_program", "sequence_copied", "new_antibiotic", "all_files", "network_database",
+        "network_database_path", "network_database_example", "connect", "could_not_connect_to",
+        "connected_to", "where_to_save_copy", "change_database", "restart_to_load_database",
+        "click_module_to_rename", "restore_field_titles_question", "customize_names_hint",
+        "import_intro_prepare", "import_intro_copy", "import_optional_fields", "import_required_fields",
+        "import_begin", "wizard_next", "import_species_question", "import_species_chosen",
+        "import_location_question", "import_location_chosen", "import_no_location", "import_required_heading",
+        "import_number_added", "import_paste_left", "import_paste_right", "import_optional_heading",
+        "import_copy_fields", "import_prepared", "import_click_preview", "import_preview",
+        "import_preview_note", "import_preview_hint", "import_progress", "import_error_line",
+        "import_error_line_field", "import_into", "choose_file", "file_label", "sheet_label",
+        "location_label", "species_label", "first_rows_of_file", "column_mapping_question",
+        "spreadsheet_files", "column_number", "label_colon", "field_whole_number_nothing_typed",
+        "field_whole_number_typed", "field_too_long", "last_administrator_refusal", "update_not_started",
+        "rights_0", "rights_1", "rights_2", "rights_3",
     };
     return keys;
 }
@@ -245,6 +287,7 @@ private slots:
     void fieldTitlesFollowColumnTitles_data() { addLanguageRows(); }
     void fieldTitlesFollowColumnTitles();
     void selectionFiles();
+    void frenchSpacing();
 };
 
 void TestShippedFiles::addLanguageRows(bool withEnglish)
@@ -263,6 +306,7 @@ void TestShippedFiles::languageTexts()
 {
     QFETCH(QString, code);
     const IniContents ini = readIni(shippedFile(QStringLiteral("Babel_%1.ini").arg(code)));
+    const IniContents english = readIni(shippedFile(QStringLiteral("Babel_en.ini")));
     QVERIFY2(ini.problems.isEmpty(), problemsOf(ini));
     QCOMPARE(ini.sections.size(), 1);
     QVERIFY(ini.hasSection(QStringLiteral("LanguageText")));
@@ -286,6 +330,9 @@ void TestShippedFiles::languageTexts()
         QVERIFY2(!QString(text).remove(place).contains(QLatin1Char('%')), qPrintable(key + QStringLiteral(": ") + text));
         QVERIFY2(places(text) == places(english.value(QStringLiteral("LanguageText"), key)),
                  qPrintable(key + QStringLiteral(" fills other places than in English: ") + text));
+        // A text takes exactly the values the English one does (%1, %2 ...).
+        QVERIFY2(placeholders(text) == placeholders(english.value(QStringLiteral("LanguageText"), key)),
+                 qPrintable(key + QStringLiteral(": ") + text));
     }
     // A misspelt key would go unread while the real one reads "Text missing".
     const QSet<QString> inFile = keySet(ini.section(QStringLiteral("LanguageText")));
@@ -391,7 +438,10 @@ void TestShippedFiles::fieldTitlesFollowColumnTitles()
             const QString field = layout.labels.value(key);
             const QString position = order.key(field);
             QVERIFY2(!position.isEmpty(), qPrintable(field + QStringLiteral(" is no grid column")));
-            QVERIFY2(it.value().chopped(1) == titles.value(position),
+            // French sets a no-break space before the colon, as its texts do.
+            if (code == QLatin1String("fr"))
+                QVERIFY2(it.value().endsWith(QStringLiteral("\u00a0:")), qPrintable(where));
+            QVERIFY2(it.value().chopped(1).trimmed() == titles.value(position),
                      qPrintable(where + QStringLiteral(" but the column is titled ") + titles.value(position)));
         }
         for (auto it = layout.labels.cbegin(); it != layout.labels.cend(); ++it)
@@ -408,6 +458,28 @@ void TestShippedFiles::selectionFiles()
     QVERIFY2(theme.problems.isEmpty(), problemsOf(theme));
     QCOMPARE(language.value(QStringLiteral("Language"), QStringLiteral("Type")), QStringLiteral("1"));
     QCOMPARE(theme.value(QStringLiteral("Theme"), QStringLiteral("Style")), QStringLiteral("Windows"));
+}
+
+void TestShippedFiles::frenchSpacing()
+{
+    // A plain space lets the mark wrap alone onto the next line; none at all is
+    // not French. Field labels end in a colon too.
+    const IniContents texts = readIni(shippedFile(QStringLiteral("Babel_fr.ini")));
+    const IniContents settings = readIni(shippedFile(QStringLiteral("Cryoledger_fr.ini")));
+    QStringList values = texts.section(QStringLiteral("LanguageText")).values();
+    for (const ModuleLayout &layout : moduleLayouts())
+        values += settings.section(layout.textSection).values();
+    QVERIFY(values.size() > 100);
+    for (const QString &value : values) {
+        for (int i = 1; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c != QLatin1Char(':') && c != QLatin1Char('?') && c != QLatin1Char('!') && c != QLatin1Char(';'))
+                continue;
+            const QChar before = value.at(i - 1);
+            // "%1:" and the like stand for a label that is given its own space.
+            QVERIFY2(before == QChar(0x00a0) || before == QChar(0x202f), qPrintable(value));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShippedFiles)

@@ -100,7 +100,7 @@ void TestImportWizard::walkToFields(ImportWizard &w)
         QVERIFY(!c.speciesNext->isEnabled());
         pick(c.species, 4);
         QVERIFY(c.speciesNext->isEnabled());
-        QCOMPARE(c.speciesLabel->text(), QStringLiteral("You have selected Yeast, please click \"Next\""));
+        QCOMPARE(c.speciesLabel->text(), QStringLiteral("You have selected Yeast. Please click \"Next\"."));
         c.speciesNext->click();
     }
     QCOMPARE(w.pageControl()->currentWidget(), c.locationPage);

@@ -621,7 +621,7 @@ private slots:
             QFAIL("a text the column cannot hold was written");
         } catch (const FieldError &e) {
             QCOMPARE(e.column(), column);
-            QCOMPARE(e.problem(), QStringLiteral("the database cannot store these characters: αβ日本"));
+            QCOMPARE(e.problem(), QStringLiteral("this database cannot store these characters: αβ日本"));
         }
         QCOMPARE(snapshot(), before);
     }

@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QString whole = QStringLiteral(": a whole number from -2147483648 to 2147483647; ");
-        const QString cannot = QStringLiteral(": the database cannot store these characters: ");
+        const QString cannot = QStringLiteral(": this database cannot store these characters: ");
         auto row = [](const char *name, const char *dialog, const char *table, const char *field, const QString &typed,
                       const QString &message) {
             QTest::newRow(name) << QString::fromLatin1(dialog) << QString::fromLatin1(table)

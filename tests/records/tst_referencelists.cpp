@@ -297,7 +297,7 @@ private slots:
             QFAIL("a text the column cannot hold was written");
         } catch (const FieldError &e) {
             QCOMPARE(e.column(), column);
-            QCOMPARE(e.problem(), QStringLiteral("the database cannot store these characters: αβ"));
+            QCOMPARE(e.problem(), QStringLiteral("this database cannot store these characters: αβ"));
         }
         SqlQuery rows(app.DMod.SQLConnection);
         rows.setSql(QStringLiteral("select count(*) from ") + QLatin1String(l.table));

@@ -125,9 +125,9 @@ private slots:
         QTest::newRow("custom inventories, export") << 9 << QStringList{"Export", "Overview"}
                                                     << QStringList{"All", "Current view", "Selected"};
         QTest::newRow("species, detailed") << 10 << QStringList{"Detailed report"}
-                                           << QStringList{"All species", "Current view", "Selected"};
+                                           << QStringList{"All Species", "Current view", "Selected"};
         QTest::newRow("species, detailed pdf") << 10 << QStringList{"Create PDF", "Detailed"}
-                                               << QStringList{"All species", "Current view", "Selected"};
+                                               << QStringList{"All Species", "Current view", "Selected"};
         QTest::newRow("species, export") << 10 << QStringList{"Export", "Detailed"}
                                          << QStringList{"All", "Selected", "Current view"};
         QTest::newRow("formats") << 6 << QStringList{"Export", "Detailed", "Selected"} << formats;
@@ -162,7 +162,7 @@ private slots:
         // The species menu's first group is captioned "Overview" once the language texts are in.
         QMenu *species = submenu(printMenu(10), {"Overview"});
         QVERIFY(species);
-        QCOMPARE(captions(species).first(), QStringLiteral("All species"));
+        QCOMPARE(captions(species).first(), QStringLiteral("All Species"));
     }
 
     // Three plasmids chosen in the grid, exported as CSV: exactly those, and

@@ -253,7 +253,7 @@ private slots:
                 QTest::mouseClick(cancel, Qt::LeftButton);
         });
         const QStringList files =
-            ReportOutput::exportTo(denseReport(20), ReportExport::Format::Tiff, target, app, ui);
+            ReportOutput::exportTo(app, denseReport(20), ReportExport::Format::Tiff, target, ui);
         QVERIFY(sawWindow);
         QVERIFY(files.isEmpty());
         QVERIFY(ui.errors.isEmpty());
@@ -267,7 +267,7 @@ private slots:
         AppContext app(program.path());
         ScriptedUi ui;
         const QString target = folder() + QStringLiteral("no/such/folder/report.pdf");
-        QVERIFY(ReportOutput::exportTo(denseReport(1), ReportExport::Format::Pdf, target, app, ui).isEmpty());
+        QVERIFY(ReportOutput::exportTo(app, denseReport(1), ReportExport::Format::Pdf, target, ui).isEmpty());
         QCOMPARE(ui.errors.size(), 1);
         const QString pattern = app.L(QStringLiteral("Report_export_failed"));
         QVERIFY(pattern.contains(QLatin1String("%1")));

@@ -215,7 +215,7 @@ private slots:
             QVERIFY(ui().messages.isEmpty());
         } else {
             QCOMPARE(ui().messages, QStringList{QStringLiteral(
-                "This account cannot be deleted.\nYou are required to have at least one (1) administrator account present.")});
+                "This account cannot be deleted: at least one administrator account is required.")});
         }
         // The list is read again either way.
         QCOMPARE(users().findRow(QStringLiteral("NAME"), QStringLiteral("target")) >= 0, !deleted);

@@ -10,8 +10,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace LanguageCaptions {
 
@@ -93,7 +97,9 @@ QVector<Row> buildTable()
         {"LanguageMenu", "change_language"}, {"ThemeMenu", "Tut10"}, {"LogMenu", "Log"}, {"Open1", "Show_log"},
         {"Clearlog1", "clear_log"}, {"Videotutorials1", "Video_tutorials"}, {"HelpMenu", "help"},
         {"Aboutus1", "about"}, {"CryoledgerHomepage1", "visit_us_on_internet"},
-        {"UpdateCryoledger1", "check_for_updates"}, {"Species4", "Species"},
+        {"UpdateCryoledger1", "check_for_updates"}, {"Species4", "Species"}, {"ViewMenu", "view"},
+        {"Refresh1", "refresh"}, {"Load1", "load_local_database"}, {"Setpathmanually1", "load_network_database"},
+        {"ImportFromFile1", "Import_from_file"},
     };
     for (const auto &entry : menu)
         rows << plain(entry[0], entry[1]);
@@ -126,6 +132,9 @@ QVector<Row> buildTable()
         const CustomPageNames &c = m.customPageNames;
         rows << plain(c.printButton, "Print") << plain(c.removeButton, "Delete") << plain(c.clearButton, "Clear_list");
         rows << plain(m.window.selectAllButton, "Select_all");
+        if (p.copySequence)
+            rows << plain(p.copySequence, "copy_sequence");
+        rows << plain(p.openFile, "open_file");
     }
     const char *const settingsButtons[][2] = {
         {"AddNewLocationButton", "Add_new"}, {"EditLocationButton", "Edit"}, {"DeleteLocationButton", "Delete"},
@@ -180,6 +189,10 @@ QVector<Row> buildTable()
     Row search = plain("SearchEdit", "press_enter_to_search");
     search.toolTip = true;
     rows << search;
+    Row prompt = plain("SearchEdit", "Search");
+    prompt.prompt = true;
+    rows << prompt;
+    rows << plain("Button1", "reset_field_titles");
     rows << plain("ColumnsHelpLabel", "Double_click_to_rename_title_or_module")
          << plain("ColumnsHelpLabel", "Click_on_the_module_to_rename_title");
     return rows;
@@ -253,6 +266,16 @@ void setCaption(const Target &target, const Row &row, const QString &text)
         return;
     }
     QObject *object = target.object;
+    if (row.prompt) {
+        if (auto *edit = qobject_cast<QLineEdit *>(object)) {
+            const bool showingPrompt = edit->text() == edit->placeholderText();
+            edit->setPlaceholderText(text);
+            edit->setAccessibleName(text);
+            if (showingPrompt)
+                edit->setText(text);
+        }
+        return;
+    }
     if (row.toolTip) {
         if (auto *widget = qobject_cast<QWidget *>(object))
             widget->setToolTip(text);
@@ -273,6 +296,31 @@ void setCaption(const Target &target, const Row &row, const QString &text)
             label->adjustSize();
     } else if (auto *box = qobject_cast<QGroupBox *>(object)) {
         box->setTitle(text);
+    }
+}
+
+// Buttons placed by position keep their designed place and width while their
+// text fits; a longer caption widens its button and moves the ones after it in
+// the same row to the right, so no caption is cut.
+void fitButtonRows(const QSet<QWidget *> &parents)
+{
+    for (QWidget *parent : parents) {
+        QList<QAbstractButton *> buttons = parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+        std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton *a, const QAbstractButton *b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        int row = -1;
+        int shift = 0;   // how far the rest of the row moves right
+        for (QAbstractButton *button : buttons) {
+            if (button->y() != row) {
+                row = button->y();
+                shift = 0;
+            }
+            const int designed = button->width();
+            const int width = std::max(designed, button->sizeHint().width());
+            button->setGeometry(button->x() + shift, button->y(), width, button->height());
+            shift += width - designed;
+        }
     }
 }
 
@@ -310,6 +358,7 @@ int apply(AppContext &app, QWidget *window)
         targets.append(resolve(window, row));
 
     int applied = 0;
+    QSet<QWidget *> placedButtonParents;
     for (int i = 0; i < rows.size(); ++i) {
         if (targets[i].isEmpty())
             continue;
@@ -317,8 +366,12 @@ int apply(AppContext &app, QWidget *window)
         for (const Target &target : targets[i]) {
             setCaption(target, rows[i], text);
             ++applied;
+            auto *button = qobject_cast<QAbstractButton *>(target.object);
+            if (button && button->parentWidget() && !button->parentWidget()->layout())
+                placedButtonParents.insert(button->parentWidget());
         }
     }
+    fitButtonRows(placedButtonParents);
     return applied;
 }
 

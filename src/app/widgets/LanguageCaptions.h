@@ -27,6 +27,9 @@ struct Row
     QStringList menuPath;
     QString gridField;      // a grid's column, by the field it shows
     bool toolTip = false;   // the tool tip rather than the caption
+    // A line edit's prompt: its placeholder, its accessible name and its text
+    // while that still is the prompt.
+    bool prompt = false;
     QString key;
     Tail tail = Tail::None;
     QString tailKey;

@@ -141,14 +141,13 @@ void Program::DataModuleCreate()
 
 bool Program::offerNewDatabase(const QString &path)
 {
-    if (!m_ui.askYesNo(QStringLiteral("The database file %1 does not exist.\n\nDo you want to create a new, "
-                                      "empty database there?").arg(path)))
+    if (!m_ui.askYesNo(m_app->L(QStringLiteral("database_file_missing")).arg(path) + QStringLiteral("\n\n")
+                       + m_app->L(QStringLiteral("create_empty_database"))))
         return false;
     try {
         QFile schema(m_app->GetAppData() + QLatin1String(kSchemaFile));
         if (!schema.open(QIODevice::ReadOnly))
-            throw CryoError(QStringLiteral("The schema script %1 is missing, so no database can be made.")
-                                .arg(schema.fileName()));
+            throw CryoError(m_app->L(QStringLiteral("schema_script_missing")).arg(schema.fileName()));
         ShutdownSignals::Hold hold;
         FbConnection::createDatabase(path, QString::fromUtf8(schema.readAll()));
         m_app->DataModuleCreate();
@@ -302,12 +301,34 @@ void Program::LoadIniFile()
     m_window->setGeometry(WindowFit::place(r));
 }
 
+namespace {
+
+// A column's first width: its whole title, and its values as the first rows
+// show them, within bounds so one long comment does not take the window.
+int startWidth(const QTableView *grid, int logical)
+{
+    const int padding = 12;
+    int width = grid->horizontalHeader()->sectionSizeHint(logical);
+    const QAbstractItemModel *model = grid->model();
+    const QFontMetrics metrics(grid->font());
+    const int rows = std::min(model->rowCount(), 50);
+    int content = 0;
+    for (int r = 0; r < rows; ++r)
+        content = std::max(content, metrics.horizontalAdvance(model->index(r, logical).data().toString()) + padding);
+    width = std::max(width, std::min(content, 240));
+    return std::clamp(width, SettingKeys::GridWidthDefault, 320);
+}
+
+} // namespace
+
 void Program::LoadGridWidth(QTableView *grid, const QString &section)
 {
+    // A width the user set is kept; a column without one starts fitted.
     QHeaderView *header = grid->horizontalHeader();
     for (int pos = 0; pos < header->count(); ++pos) {
-        const int width = m_app->settings.ReadIntIni(section, QString::number(pos), SettingKeys::GridWidthDefault);
-        header->resizeSection(header->logicalIndex(pos), width);
+        const int logical = header->logicalIndex(pos);
+        const int stored = m_app->settings.ReadIntIni(section, QString::number(pos), 0);
+        header->resizeSection(logical, stored > 0 ? stored : startWidth(grid, logical));
     }
 }
 
@@ -381,7 +402,7 @@ void Program::Clearlog1Click()
         return;
     try {
         const bool confirmed =
-            m_ui.askYesNo(QStringLiteral("Do you want to clear the activity log? Every entry will be removed."));
+            m_ui.askYesNo(m_app->L(QStringLiteral("clear_log_question")));
         m_app->log.CreateLogfile();
         m_app->log.ClearLog(confirmed);
     } catch (const CryoError &e) {

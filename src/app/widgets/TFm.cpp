@@ -55,7 +55,7 @@ QPixmap picture(const QString &resource, const QSize &size, qreal ratio)
 void showPromptAsPlaceholder(QLineEdit *edit)
 {
     QPalette palette;   // inherits every colour, so themes still apply
-    if (edit->text() == SearchController::prompt())
+    if (edit->text() == edit->placeholderText())
         palette.setColor(QPalette::Text, edit->palette().color(QPalette::PlaceholderText));
     edit->setPalette(palette);
 }
@@ -683,11 +683,11 @@ void TFm::buildMenus()
             addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
     }
     import->addSeparator();
-    m_menu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file.."));
+    m_menu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file..."));
     QMenu *database = addNamedMenu(tools, "DatabaseMenu", QStringLiteral("Database"));
-    m_menu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy.."));
-    m_menu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database.."));
-    m_menu.loadNetwork = addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database.."));
+    m_menu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy..."));
+    m_menu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database..."));
+    m_menu.loadNetwork = addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database..."));
     QMenu *columns = addNamedMenu(tools, "ColumnsAndFieldsMenu", QStringLiteral("Columns and fields"));
     m_menu.changeTitles =
         addNamedAction(columns, "Changecolumnorfieldtitles1", QStringLiteral("Change column or field titles"));

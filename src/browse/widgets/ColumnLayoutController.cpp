@@ -24,13 +24,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-namespace {
-
-const char *const kCustomizeMessage =
-    "In \"Settings\" - \"Rename columns\" you can customize any module and/or field names to your needs.";
-
-} // namespace
-
 ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, BrowseController &browse,
                                                UserInterface &ui, QObject *parent)
     : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_ui(ui)
@@ -236,8 +229,10 @@ void ColumnLayoutController::renameColumn(int module, int entry)
         const QString section = QString::fromLatin1(m.textSection);
         for (int i = 0; i < m.defaultColumns.size(); ++i) {
             const QString key = QString::number(i);
-            if (m_app.settings.ReadStrFromIni(section, key) == oldTitle + QLatin1Char(':'))
-                m_app.settings.WriteStrToIni(section, key, title + QLatin1Char(':'));
+            // The label is the title and a colon, in French after a no-break space.
+            const QString label = m_app.settings.ReadStrFromIni(section, key);
+            if (label.startsWith(oldTitle) && label.mid(oldTitle.size()).trimmed() == QLatin1String(":"))
+                m_app.settings.WriteStrToIni(section, key, title + label.mid(oldTitle.size()));
         }
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
@@ -326,7 +321,7 @@ void ColumnLayoutController::RenameModulesCommand()
     if (refuseWithoutWriteRight())
         return;
     m_window.showPage(m_window.settingsPages().columnsPage);
-    m_ui.showMessage(QStringLiteral("Click on module to rename the title."));
+    m_ui.showMessage(m_app.L(QStringLiteral("click_module_to_rename")));
 }
 
 void ColumnLayoutController::RenameColumnsButtonClick()
@@ -343,7 +338,7 @@ void ColumnLayoutController::RenameColumnsButtonClick()
 
 void ColumnLayoutController::ResetFieldTitles()
 {
-    if (!m_ui.askYesNo(QStringLiteral("Do you want to restore the field titles to default?")))
+    if (!m_ui.askYesNo(m_app.L(QStringLiteral("restore_field_titles_question"))))
         return;
     if (refuseWithoutWriteRight())
         return;
@@ -378,5 +373,6 @@ void ColumnLayoutController::inventoryButtonClicked()
     if (refuseWithoutWriteRight())
         return;
     m_window.showPage(m_window.settingsPages().columnsPage);
-    m_ui.showMessage(QString::fromLatin1(kCustomizeMessage));
+    m_ui.showMessage(m_app.L(QStringLiteral("customize_names_hint"))
+                         .arg(m_app.L(QStringLiteral("Settings")), m_app.L(QStringLiteral("show_hide_columns"))));
 }

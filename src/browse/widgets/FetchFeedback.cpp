@@ -9,12 +9,12 @@
 #include <QProgressDialog>
 
 FetchFeedback::FetchFeedback(AppContext &app, UserInterface &ui, QWidget *window, QObject *parent)
-    : QObject(parent), m_window(window)
+    : QObject(parent), m_app(app), m_window(window)
 {
     Dataset::setWaitObserver([this](const Dataset &, int rows, bool done) { waiting(rows, done); });
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        connect(&app.DMod.moduleDataset(m), &Dataset::fetchFailed, this, [&ui](const QString &message) {
-            ui.showError(QStringLiteral("Not every row of the list could be read:\n%1").arg(message));
+        connect(&app.DMod.moduleDataset(m), &Dataset::fetchFailed, this, [this, &ui](const QString &message) {
+            ui.showError(m_app.L(QStringLiteral("list_not_read_whole")) + QLatin1Char('\n') + message);
         });
     }
 }
@@ -41,10 +41,10 @@ void FetchFeedback::waiting(int rows, bool done)
         m_progress->setWindowTitle(QStringLiteral("Cryoledger"));
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->setMinimumDuration(300);
-        m_progress->setAccessibleName(QStringLiteral("Reading progress"));
+        m_progress->setAccessibleName(m_app.L(QStringLiteral("reading_progress")));
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    m_progress->setLabelText(QStringLiteral("Reading the list: %1 rows so far").arg(QLocale().toString(rows)));
+    m_progress->setLabelText(m_app.L(QStringLiteral("reading_rows_so_far")).arg(QLocale().toString(rows)));
     m_progress->setValue(0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -22,6 +22,7 @@ public:
 private:
     void waiting(int rows, bool done);
 
+    AppContext &m_app;
     QPointer<QWidget> m_window;
     QProgressDialog *m_progress = nullptr;
 };

@@ -244,7 +244,7 @@ void ModulePage::buildPopup()
     }
     addItem(m_popup, PopupItem::AddCustom, names.addCustom, QStringLiteral("Add  to Custom list"));
     m_popup->addSeparator();
-    addItem(m_popup, PopupItem::OpenFile, names.openFile, QStringLiteral("Open file.."));
+    addItem(m_popup, PopupItem::OpenFile, names.openFile, QStringLiteral("Open file..."));
 }
 
 void ModulePage::showPopupAtPointer()

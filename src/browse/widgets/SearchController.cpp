@@ -131,7 +131,7 @@ int SearchController::currentModule() const
 QString SearchController::searchText() const
 {
     const QString text = m_edit->text();
-    return text == prompt() ? QString() : text;
+    return text == m_edit->placeholderText() ? QString() : text;
 }
 
 void SearchController::runSearch()
@@ -203,7 +203,7 @@ bool SearchController::eventFilter(QObject *watched, QEvent *event)
                 runSearch();
             return true;   // the press is swallowed so the box does not beep
         }
-    } else if (event->type() == QEvent::MouseButtonPress && m_edit->text() == prompt()) {
+    } else if (event->type() == QEvent::MouseButtonPress && m_edit->text() == m_edit->placeholderText()) {
         m_edit->clear();
     }
     return QObject::eventFilter(watched, event);

@@ -25,7 +25,9 @@ public:
 
     SearchEngine &engine() { return m_engine; }
 
-    // The search box's text until the user clicks it: a prompt, not a text to look for.
+    // The search box's text until the user clicks it: a prompt, not a text to
+    // look for. The designed one; the window shows it in its language, as the
+    // box's placeholder.
     static QString prompt() { return QStringLiteral("Search"); }
 
     // section: 0 strains, 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; others leave "all columns" alone.

@@ -30,7 +30,7 @@ void DatabaseController::Makeacopy1Click()
         if (!m_ui.askYesNo(m_app.L(QStringLiteral("Do_you_want_to_make_a_copy_of_the_database"))))
             return;
         UserInterface::FileRequest request;
-        request.title = QStringLiteral("Specify where you want the copy saved..");
+        request.title = m_app.L(QStringLiteral("where_to_save_copy"));
         request.filter = QString::fromLatin1(DatabaseFiles::Filter);
         request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
         const std::optional<QString> target = m_ui.saveFileName(request);
@@ -53,14 +53,14 @@ void DatabaseController::Load1Click()
 {
     guarded([this] {
         UserInterface::FileRequest request;
-        request.title = QStringLiteral("Change database");
+        request.title = m_app.L(QStringLiteral("change_database"));
         request.filter = QString::fromLatin1(DatabaseFiles::Filter);
         request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
         const std::optional<QString> path = m_ui.openFileName(request);
         if (!path)
             return;
         DatabaseFiles(m_app.DMod, m_app.settings).storeDatabasePath(*path);
-        m_ui.showMessage(QStringLiteral("Please restart Cryoledger to load new database."));
+        m_ui.showMessage(m_app.L(QStringLiteral("restart_to_load_database")));
     });
 }
 

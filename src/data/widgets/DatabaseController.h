@@ -8,8 +8,8 @@ class QAction;
 class QDialog;
 class UserInterface;
 
-// The "Tools" / "Database" menu: "Make a copy..", "Load local database.." and
-// "Load network database..".
+// The "Tools" / "Database" menu: "Make a copy...", "Load local database..." and
+// "Load network database...".
 class DatabaseController : public QObject
 {
     Q_OBJECT

@@ -15,23 +15,23 @@ TNetworkdbForm::TNetworkdbForm(AppContext &app, UserInterface &ui, QWidget *pare
     : QDialog(parent), m_app(app), m_ui(ui)
 {
     setObjectName(QStringLiteral("NetworkdbForm"));
-    setWindowTitle(QStringLiteral("Load network database"));
+    setWindowTitle(app.L(QStringLiteral("network_database")));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setModal(true);
 
     Edit1 = new QLineEdit(QStringLiteral("computer-name/3050:c:\\..\\db.fdb"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Label1 = new QLabel(QStringLiteral("Enter absolute path to network database:"), this);
+    Label1 = new QLabel(app.L(QStringLiteral("network_database_path")), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setBuddy(Edit1);
-    Label2 = new QLabel(QStringLiteral("(ex. PC1/3050:c:\\db.fdb)"), this);
+    Label2 = new QLabel(app.L(QStringLiteral("network_database_example")).arg(QStringLiteral("PC1/3050:c:\\db.fdb")), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(Edit1);
 
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2 = new QPushButton(app.L(QStringLiteral("Cancel")), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
-    Button1 = new QPushButton(QStringLiteral("Connect"), this);
+    Button1 = new QPushButton(app.L(QStringLiteral("connect")), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
 
@@ -80,11 +80,12 @@ bool TNetworkdbForm::connectTo(const QString &database)
     try {
         m_app.openDatabase(database);
     } catch (const CryoError &e) {
-        m_ui.showError(e.message().isEmpty() ? QStringLiteral("Could not conenct to: ") + database : e.message());
+        m_ui.showError(e.message().isEmpty() ? m_app.L(QStringLiteral("could_not_connect_to")).arg(database)
+                                             : e.message());
         return false;
     }
     DatabaseFiles(dmod, m_app.settings).storeDatabasePath(database);
-    m_ui.showMessage(QStringLiteral("Connected to: ") + database);
+    m_ui.showMessage(m_app.L(QStringLiteral("connected_to")).arg(database));
     m_app.openDatabase(database);
     try {
         dmod.reloadAll();

@@ -42,7 +42,7 @@ QLabel *buddyLabel(const QString &text, QWidget *field, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(field);
-    field->setAccessibleName(QString(text).remove(QLatin1Char(':')));
+    field->setAccessibleName(QString(text).remove(QLatin1Char(':')).trimmed());
     return label;
 }
 
@@ -75,34 +75,34 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
     m_controls.module->setObjectName(QStringLiteral("ImportFileModuleCB"));
     for (const ModuleDesc &m : ModuleCatalog::modules())
         m_controls.module->addItem(ModuleCatalog::moduleName(m_app.settings, m.number), m.number);
-    top->addRow(buddyLabel(QStringLiteral("Import into:"), m_controls.module, this), m_controls.module);
+    top->addRow(buddyLabel(m_app.L(QStringLiteral("import_into")), m_controls.module, this), m_controls.module);
 
     auto *fileRow = new QHBoxLayout;
-    m_controls.chooseFile = new QPushButton(QStringLiteral("Choose file.."), this);
+    m_controls.chooseFile = new QPushButton(m_app.L(QStringLiteral("choose_file")), this);
     m_controls.chooseFile->setObjectName(QStringLiteral("ImportChooseFileButton"));
     m_controls.fileName = new QLabel(this);
     m_controls.fileName->setObjectName(QStringLiteral("ImportFileNameLabel"));
     fileRow->addWidget(m_controls.chooseFile);
     fileRow->addWidget(m_controls.fileName, 1);
-    top->addRow(buddyLabel(QStringLiteral("File:"), m_controls.chooseFile, this), fileRow);
+    top->addRow(buddyLabel(m_app.L(QStringLiteral("file_label")), m_controls.chooseFile, this), fileRow);
 
     m_controls.sheet = new QComboBox(this);
     m_controls.sheet->setObjectName(QStringLiteral("ImportFileSheetCB"));
-    m_controls.sheetLabel = buddyLabel(QStringLiteral("Sheet:"), m_controls.sheet, this);
+    m_controls.sheetLabel = buddyLabel(m_app.L(QStringLiteral("sheet_label")), m_controls.sheet, this);
     top->addRow(m_controls.sheetLabel, m_controls.sheet);
     m_controls.sheet->hide();
     m_controls.sheetLabel->hide();
 
     m_controls.location = new TCodedComboBox(this);
     m_controls.location->setObjectName(QStringLiteral("ImportFileLocationCB"));
-    top->addRow(buddyLabel(QStringLiteral("Location:"), m_controls.location, this), m_controls.location);
+    top->addRow(buddyLabel(m_app.L(QStringLiteral("location_label")), m_controls.location, this), m_controls.location);
     m_controls.species = new TCodedComboBox(this);
     m_controls.species->setObjectName(QStringLiteral("ImportFileSpeciesCB"));
-    m_controls.speciesLabel = buddyLabel(QStringLiteral("Species:"), m_controls.species, this);
+    m_controls.speciesLabel = buddyLabel(m_app.L(QStringLiteral("species_label")), m_controls.species, this);
     top->addRow(m_controls.speciesLabel, m_controls.species);
     layout->addLayout(top);
 
-    auto *rowsTitle = new QLabel(QStringLiteral("First rows of the file:"), this);
+    auto *rowsTitle = new QLabel(m_app.L(QStringLiteral("first_rows_of_file")), this);
     layout->addWidget(rowsTitle);
     m_controls.firstRows = new QTableView(this);
     m_controls.firstRows->setObjectName(QStringLiteral("ImportFileRowsGrid"));
@@ -111,10 +111,10 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
     m_controls.firstRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_controls.firstRows->verticalHeader()->setDefaultSectionSize(20);
     rowsTitle->setBuddy(m_controls.firstRows);
-    m_controls.firstRows->setAccessibleName(QStringLiteral("First rows of the file"));
+    m_controls.firstRows->setAccessibleName(rowsTitle->text().remove(QLatin1Char(':')).trimmed());
     layout->addWidget(m_controls.firstRows, 1);
 
-    auto *mappingTitle = new QLabel(QStringLiteral("Which field does each column of the file fill?"), this);
+    auto *mappingTitle = new QLabel(m_app.L(QStringLiteral("column_mapping_question")), this);
     layout->addWidget(mappingTitle);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -126,7 +126,7 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_controls.preview = new QPushButton(QStringLiteral("Preview"), this);
+    m_controls.preview = new QPushButton(m_app.L(QStringLiteral("import_preview")), this);
     m_controls.preview->setObjectName(QStringLiteral("ImportFilePreviewButton"));
     m_controls.preview->setEnabled(false);
     buttons->addWidget(m_controls.preview);
@@ -152,6 +152,9 @@ void FileImportPage::refreshPickers()
     try {
         Pickers::PopulateLocationsCB(m_app, m_controls.location);
         Pickers::PopulateSpeciesCB(m_app, m_controls.species);
+        // The modules may have been renamed since.
+        for (int i = 0; i < m_controls.module->count(); ++i)
+            m_controls.module->setItemText(i, ModuleCatalog::moduleName(m_app.settings, m_controls.module->itemData(i).toInt()));
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
@@ -169,7 +172,8 @@ void FileImportPage::chooseFile()
 {
     UserInterface::FileRequest request;
     request.title = m_app.L(QStringLiteral("Import_from_file")).remove(QLatin1Char('.'));
-    request.filter = QStringLiteral("Spreadsheet files|*.csv;*.tsv;*.txt;*.xlsx;*.xls;*.ods|All files|*");
+    request.filter = m_app.L(QStringLiteral("spreadsheet_files")) + QStringLiteral("|*.csv;*.tsv;*.txt;*.xlsx;*.xls;*.ods|")
+        + m_app.L(QStringLiteral("all_files")) + QStringLiteral("|*");
     request.mustExist = true;
     const std::optional<QString> path = m_ui.openFileName(request);
     if (path && !path->isEmpty())
@@ -299,8 +303,9 @@ void FileImportPage::rebuildMapping()
             choice->addItem(titles.at(f), f);
         choice->setCurrentIndex(matched.at(col) + 1);
         const QString header = m_table.headers.at(col).trimmed();
-        const QString caption = header.isEmpty() ? QStringLiteral("Column %1").arg(col + 1) : header;
-        m_mappingForm->addRow(buddyLabel(caption + QLatin1Char(':'), choice, m_controls.mappingArea), choice);
+        const QString caption = header.isEmpty() ? m_app.L(QStringLiteral("column_number")).arg(col + 1) : header;
+        m_mappingForm->addRow(buddyLabel(m_app.L(QStringLiteral("label_colon")).arg(caption), choice, m_controls.mappingArea),
+                              choice);
         m_controls.mapping << choice;
     }
     m_controls.preview->setEnabled(!m_table.rows.isEmpty());

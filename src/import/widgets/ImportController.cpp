@@ -5,6 +5,8 @@
 #include "import/widgets/FileImportPage.h"
 #include "import/widgets/ImportWizard.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,25 +39,25 @@ void ImportController::buildMainPage()
     QWidget *page = m_pages.mainPage;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 20, 24, 20);
-    auto *heading = new QLabel(QStringLiteral("What do you want to import?"), page);
+    auto *heading = new QLabel(m_app.L(QStringLiteral("what_do_you_want_to_import")), page);
     heading->setObjectName(QStringLiteral("WhatToImportLabel"));
     QFont font = heading->font();
     font.setBold(true);
     font.setPointSize(font.pointSize() + 2);
     heading->setFont(font);
     layout->addWidget(heading);
-    struct Entry { Module module; const char *name; const char *caption; };
-    // In the designed order across the page.
+    struct Entry { Module module; const char *name; };
+    // In the order of the module buttons of the main window.
     const Entry entries[] = {
-        {Module::Strain, "ImportStrainsButton", "Strains"},
-        {Module::Plasmid, "ImportPlasmidsButton", "Plasmids"},
-        {Module::Antibody, "ImportAntibodiesButton", "Antibodies"},
-        {Module::Oligo, "ImportOligosButton", "Oligos"},
-        {Module::Inventory, "ImportInventoriesButton", "Inventories"},
+        {Module::Strain, "ImportStrainsButton"},
+        {Module::Oligo, "ImportOligosButton"},
+        {Module::Plasmid, "ImportPlasmidsButton"},
+        {Module::Antibody, "ImportAntibodiesButton"},
+        {Module::Inventory, "ImportInventoriesButton"},
     };
     auto *row = new QHBoxLayout;
     for (const Entry &e : entries) {
-        auto *button = new QPushButton(QLatin1String(e.caption), page);
+        auto *button = new QPushButton(page);
         button->setObjectName(QLatin1String(e.name));
         m_buttons[size_t(e.module)] = button;
         row->addWidget(button);
@@ -70,6 +72,21 @@ void ImportController::buildMainPage()
     layout->addWidget(m_fileButton, 0, Qt::AlignLeft);
     connect(m_fileButton, &QPushButton::clicked, this, &ImportController::openFileImport);
     layout->addStretch();
+    nameModuleButtons();
+    page->installEventFilter(this);
+}
+
+void ImportController::nameModuleButtons()
+{
+    for (const ModuleDesc &m : ModuleCatalog::modules())
+        m_buttons[size_t(m.number)]->setText(ModuleCatalog::moduleName(m_app.settings, m.number));
+}
+
+bool ImportController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pages.mainPage && event->type() == QEvent::Show)
+        nameModuleButtons();
+    return QObject::eventFilter(watched, event);
 }
 
 void ImportController::openWizard(Module module)

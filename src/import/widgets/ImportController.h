@@ -59,7 +59,12 @@ signals:
     // Rows came in; the receiver shows the module's page.
     void imported(Module module);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The module buttons under the modules' names, which may have been renamed.
+    void nameModuleButtons();
     void buildMainPage();
 
     AppContext &m_app;

@@ -69,10 +69,16 @@ ImportWizard::ImportWizard(AppContext &app, UserInterface &ui, Module module, QS
     for (int i = 0; i < m_desc.fieldPages.size(); ++i)
         buildFieldPage(i, m_desc.fieldPages.at(i));
     buildPreparedAndPreview();
+    setTitles();
     showIntro();
 }
 
 ImportWizard::~ImportWizard() = default;
+
+QString ImportWizard::L(const char *key) const
+{
+    return m_app.L(QLatin1String(key));
+}
 
 QString ImportWizard::pageName(int ordinal) const
 {
@@ -115,15 +121,13 @@ void ImportWizard::buildIntro()
     QWidget *page = m_controls.intro;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 20, 24, 20);
-    addText(page, QStringLiteral("In order to import data, you need to prepare a Excel sheet with the data you want "
-                                 "to import."));
-    addText(page, QStringLiteral("You will be asked to copy the content column-by-column from Exel and paste into "
-                                 "Cryoledger."));
-    addText(page, QLatin1String(m_desc.optionalText));
-    addText(page, QLatin1String(m_desc.atLeastText));
+    addText(page, L("import_intro_prepare"));
+    addText(page, L("import_intro_copy"));
+    m_optionalNote = addText(page, QString());
+    m_requiredNote = addText(page, QString());
     layout->addStretch();
     m_controls.begin = addButton(page, QStringLiteral("ImportBeginButton%1").arg(QLatin1String(m_desc.suffix)),
-                                 QStringLiteral("Begin"));
+                                 L("import_begin"));
     connect(m_controls.begin, &QPushButton::clicked, this, &ImportWizard::Begin);
 }
 
@@ -131,7 +135,7 @@ void ImportWizard::buildSpeciesPage()
 {
     QWidget *page = addPage(QStringLiteral("ImportPageSpecies"));
     m_controls.speciesPage = page;
-    QLabel *question = addText(page, QStringLiteral("Select the species you are importing into Cryoledger."));
+    QLabel *question = addText(page, L("import_species_question"));
     m_controls.species = new TCodedComboBox(page);
     m_controls.species->setObjectName(QStringLiteral("SpeciesImportCB"));
     m_controls.species->setAccessibleName(question->text());
@@ -140,7 +144,7 @@ void ImportWizard::buildSpeciesPage()
     m_controls.speciesLabel = addText(page, QString());
     m_controls.speciesLabel->setObjectName(QStringLiteral("SpeciesSelectImportLabel"));
     static_cast<QVBoxLayout *>(page->layout())->addStretch();
-    m_controls.speciesNext = addButton(page, QStringLiteral("ImportSpeciesNextButton"), QStringLiteral("Next"));
+    m_controls.speciesNext = addButton(page, QStringLiteral("ImportSpeciesNextButton"), L("wizard_next"));
     m_controls.speciesNext->setEnabled(false);
     connect(m_controls.species, &TCodedComboBox::OnChange, this, &ImportWizard::speciesChosen);
     connect(m_controls.speciesNext, &QPushButton::clicked, this, [this] {
@@ -156,7 +160,7 @@ void ImportWizard::buildLocationPage()
     const QString suffix = QLatin1String(m_desc.suffix);
     QWidget *page = addPage(QStringLiteral("ImportPageLocation%1").arg(suffix));
     m_controls.locationPage = page;
-    QLabel *question = addText(page, QLatin1String(m_desc.locationQuestion));
+    QLabel *question = addText(page, L("import_location_question"));
     m_controls.location = new TCodedComboBox(page);
     m_controls.location->setObjectName(QStringLiteral("LocationImportCB%1").arg(suffix));
     m_controls.location->setAccessibleName(question->text());
@@ -167,7 +171,7 @@ void ImportWizard::buildLocationPage()
     m_controls.locationLabel->setVisible(m_desc.locationLabelShown);
     static_cast<QVBoxLayout *>(page->layout())->addStretch();
     m_controls.locationNext =
-        addButton(page, QStringLiteral("ImportLocationNextButton%1").arg(suffix), QStringLiteral("Next"));
+        addButton(page, QStringLiteral("ImportLocationNextButton%1").arg(suffix), L("wizard_next"));
     m_controls.locationNext->setEnabled(false);
     connect(m_controls.location, &TCodedComboBox::OnChange, this, &ImportWizard::locationChosen);
     connect(m_controls.locationNext, &QPushButton::clicked, this,
@@ -197,16 +201,17 @@ void ImportWizard::buildFirstPage()
 {
     QWidget *page = addPage(pageName(0));
     m_controls.firstPage = page;
-    addText(page, QStringLiteral("Mandatory"), true);
+    addText(page, L("import_required_heading"), true);
     auto *row = new QHBoxLayout;
     QWidget *number = addBox(page, m_desc.columns.at(0));
-    auto *automatic = new QLabel(QStringLiteral("Automatically added"), number);
+    auto *automatic = new QLabel(L("import_number_added"), number);
+    automatic->setWordWrap(true);
     automatic->setObjectName(QStringLiteral("AutomaticallyAddedLabel%1").arg(QLatin1String(m_desc.suffix)));
     number->layout()->addWidget(automatic);
     row->addWidget(number);
     row->addWidget(addBox(page, m_desc.columns.at(1)));
     static_cast<QVBoxLayout *>(page->layout())->addLayout(row, 1);
-    m_controls.firstNext = addButton(page, pageName(0) + QLatin1String("Next"), QStringLiteral("Next"));
+    m_controls.firstNext = addButton(page, pageName(0) + QLatin1String("Next"), L("wizard_next"));
     m_controls.firstNext->setEnabled(m_desc.firstNextStartsEnabled);
     connect(box(QLatin1String(m_desc.columns.at(1).parameter)), &QPlainTextEdit::textChanged, this,
             &ImportWizard::updateFirstNext);
@@ -217,8 +222,8 @@ void ImportWizard::buildFieldPage(int index, const QStringList &parameters)
 {
     QWidget *page = addPage(pageName(index + 1));
     m_controls.fieldPages << page;
-    addText(page, QStringLiteral("Optional"), true);
-    addText(page, QStringLiteral("Copy fields below from Excel and paste into respective column."));
+    addText(page, L("import_optional_heading"), true);
+    addText(page, L("import_copy_fields"));
     auto *row = new QHBoxLayout;
     for (const QString &parameter : parameters) {
         for (const ImportColumn &c : m_desc.columns) {
@@ -227,7 +232,7 @@ void ImportWizard::buildFieldPage(int index, const QStringList &parameters)
         }
     }
     static_cast<QVBoxLayout *>(page->layout())->addLayout(row, 1);
-    QPushButton *next = addButton(page, pageName(index + 1) + QLatin1String("Next"), QStringLiteral("Next"));
+    QPushButton *next = addButton(page, pageName(index + 1) + QLatin1String("Next"), L("wizard_next"));
     m_controls.fieldNext << next;
     connect(next, &QPushButton::clicked, this, [this, page] {
         m_wizard->setCurrentIndex(m_wizard->indexOf(page) + 1);
@@ -239,10 +244,10 @@ void ImportWizard::buildPreparedAndPreview()
     const int ordinal = int(m_desc.fieldPages.size()) + 1;
     QWidget *prepared = addPage(pageName(ordinal));
     m_controls.preparedPage = prepared;
-    addText(prepared, QStringLiteral("All data is prepared to be imported."));
-    addText(prepared, QStringLiteral("Please click \"Preview\" to continue."));
+    addText(prepared, L("import_prepared"));
+    addText(prepared, L("import_click_preview").arg(L("import_preview")));
     static_cast<QVBoxLayout *>(prepared->layout())->addStretch();
-    m_controls.preview = addButton(prepared, pageName(ordinal) + QLatin1String("Preview"), QStringLiteral("Preview"));
+    m_controls.preview = addButton(prepared, pageName(ordinal) + QLatin1String("Preview"), L("import_preview"));
     connect(m_controls.preview, &QPushButton::clicked, this, [this] {
         BuildGridImport();
         m_wizard->setCurrentWidget(m_controls.previewPage);
@@ -250,8 +255,8 @@ void ImportWizard::buildPreparedAndPreview()
 
     QWidget *page = addPage(pageName(ordinal + 1));
     m_controls.previewPage = page;
-    addText(page, QStringLiteral("This view represent how the data will be presented."));
-    QLabel *hint = addText(page, QStringLiteral("Click \"Import\" to complete or \"Cancel\" to go back."));
+    addText(page, L("import_preview_note"));
+    QLabel *hint = addText(page, L("import_preview_hint").arg(L("import"), L("Cancel")));
     auto *grid = new QTableView(page);
     grid->setObjectName(QStringLiteral("%1gridIMPORT").arg(QLatin1String(ModuleCatalog::module(m_module).prefix)));
     m_model = new ImportPreviewModel(grid);
@@ -262,21 +267,21 @@ void ImportWizard::buildPreparedAndPreview()
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setAccessibleName(QStringLiteral("Preview"));
+    grid->setAccessibleName(L("import_preview"));
     hint->setBuddy(grid);
     page->layout()->addWidget(grid);
     m_controls.grid = grid;
     m_controls.progress = new QProgressBar(page);
     m_controls.progress->setObjectName(QLatin1String(m_desc.progressBar));
-    m_controls.progress->setAccessibleName(QStringLiteral("Import progress"));
+    m_controls.progress->setAccessibleName(L("import_progress"));
     m_controls.progress->hide();
     page->layout()->addWidget(m_controls.progress);
     auto *row = new QHBoxLayout;
     row->addStretch();
     const QString suffix = QLatin1String(m_desc.suffix);
-    m_controls.import = new QPushButton(QStringLiteral("Import"), page);
+    m_controls.import = new QPushButton(L("import"), page);
     m_controls.import->setObjectName(QStringLiteral("ImportButton%1").arg(suffix));
-    m_controls.cancel = new QPushButton(QStringLiteral("Cancel"), page);
+    m_controls.cancel = new QPushButton(L("Cancel"), page);
     m_controls.cancel->setObjectName(QStringLiteral("ImportCancelButton%1").arg(suffix));
     row->addWidget(m_controls.import);
     row->addWidget(m_controls.cancel);
@@ -297,6 +302,7 @@ void ImportWizard::Begin()
         return;
     }
     m_fileRequest.reset();
+    setTitles();
     if (m_controls.speciesPage) {
         Pickers::PopulateSpeciesCB(m_app, m_controls.species);
         m_controls.speciesNext->setEnabled(false);
@@ -315,15 +321,15 @@ void ImportWizard::speciesChosen()
     const int key = m_controls.species->KeyValue();
     if (key > 0) {
         m_speciesId = key;
-        m_controls.speciesLabel->setText(QStringLiteral("You have selected %1, please click \"Next\"")
-                                             .arg(m_controls.species->currentText()));
+        m_controls.speciesLabel->setText(
+            L("import_species_chosen").arg(m_controls.species->currentText(), m_controls.speciesNext->text()));
         m_controls.speciesNext->setEnabled(true);
         return;
     }
     m_speciesId = 0;
     m_controls.speciesNext->setEnabled(false);
     m_ui.showMessage(m_app.L(QStringLiteral("No_species_selected")));
-    m_controls.speciesLabel->setText(QStringLiteral("No species selected."));
+    m_controls.speciesLabel->setText(L("No_species_selected"));
 }
 
 void ImportWizard::locationChosen()
@@ -331,15 +337,15 @@ void ImportWizard::locationChosen()
     const int key = m_controls.location->KeyValue();
     if (key > 0) {
         m_locationId = key;
-        m_controls.locationLabel->setText(QStringLiteral("The items are stored in %1, please click \"Next\"")
-                                              .arg(m_controls.location->currentText()));
+        m_controls.locationLabel->setText(
+            L("import_location_chosen").arg(m_controls.location->currentText(), m_controls.locationNext->text()));
         m_controls.locationNext->setEnabled(true);
         return;
     }
     m_locationId = 0;
     m_controls.locationNext->setEnabled(false);
     m_ui.showMessage(m_app.L(QStringLiteral("Register_or_select_where_the_items_are_stored")));
-    m_controls.locationLabel->setText(QStringLiteral("No storage selected."));
+    m_controls.locationLabel->setText(L("import_no_location"));
 }
 
 void ImportWizard::updateFirstNext()
@@ -371,14 +377,24 @@ void ImportWizard::setTitles()
 {
     Importer importer(m_app);
     const QStringList titles = importer.titles(m_module);
+    auto title = [&](int i) {
+        return titles.at(i).isEmpty() ? QString::fromLatin1(m_desc.columns.at(i).caption) : titles.at(i);
+    };
+    // The first two boxes are the required ones: number and name.
     for (int i = 0; i < m_desc.columns.size(); ++i) {
         const ImportColumn &c = m_desc.columns.at(i);
-        if (c.source != ImportSource::Box || titles.at(i).isEmpty())
+        if (c.source != ImportSource::Box)
             continue;
+        const QString name = title(i);
         QLabel *label = boxTitle(QLatin1String(c.parameter));
-        label->setText(titles.at(i));
-        box(QLatin1String(c.parameter))->setAccessibleName(titles.at(i));
+        if (i < 2)
+            label->setText(L(i == 0 ? "import_paste_left" : "import_paste_right").arg(name));
+        else
+            label->setText(name);
+        box(QLatin1String(c.parameter))->setAccessibleName(name);
     }
+    m_optionalNote->setText(L("import_optional_fields").arg(title(0), title(1)));
+    m_requiredNote->setText(L("import_required_fields").arg(title(0), title(1)));
 }
 
 void ImportWizard::fillPreview(const ImportRequest &request)
@@ -432,7 +448,7 @@ void ImportWizard::Import()
     QProgressBar *bar = m_controls.progress;
     bar->setRange(0, rows);
     bar->setValue(0);
-    bar->setFormat(QStringLiteral("%v / %m ") + m_app.L(QStringLiteral("Import_rows")));
+    bar->setFormat(QStringLiteral("%v / %m ") + L("Import_rows"));
     bar->show();
     // Repainted about a hundred times however many rows there are.
     const int step = std::max(1, rows / 100);
@@ -447,11 +463,10 @@ void ImportWizard::Import()
     } catch (const ImportError &e) {
         bar->hide();
         busy.end();
-        QString where = m_app.L(QStringLiteral("Import_line")) + QLatin1Char(' ') + QString::number(e.line());
-        if (!e.field().isEmpty())
-            where += QStringLiteral(", ") + e.field();
-        m_ui.showError(m_app.L(QStringLiteral("Import_failed")) + QLatin1Char('\n') + where + QStringLiteral(": ")
-                       + e.reason());
+        const QString where = e.field().isEmpty()
+            ? L("import_error_line").arg(QString::number(e.line()), e.reason())
+            : L("import_error_line_field").arg(QString::number(e.line()), e.field(), e.reason());
+        m_ui.showError(L("Import_failed") + QLatin1Char('\n') + where);
         return;
     } catch (const CryoError &e) {
         bar->hide();

@@ -102,6 +102,9 @@ private:
     void updateFirstNext();
     void cancel();
     ImportRequest boxesRequest() const;
+    QString L(const char *key) const;
+    // The field titles of the settings file over the boxes and in the
+    // instructions that name fields.
     void setTitles();
     void fillPreview(const ImportRequest &request);
 
@@ -113,6 +116,8 @@ private:
     Controls m_controls;
     QHash<QString, QPlainTextEdit *> m_boxes;   // by parameter in lower case
     QHash<QString, QLabel *> m_boxTitles;
+    QLabel *m_optionalNote = nullptr;   // names the two required fields
+    QLabel *m_requiredNote = nullptr;
     ImportPreviewModel *m_model = nullptr;
     int m_speciesId = 0;
     int m_locationId = 0;

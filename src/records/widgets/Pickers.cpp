@@ -33,7 +33,7 @@ void PopulateSpeciesCB(AppContext &app, TCodedComboBox *cb)
 
 void PopulateLocationsCB(AppContext &app, TCodedComboBox *cb)
 {
-    fill(app, Chain::Storage, QStringLiteral("Select location"), QStringLiteral("TEXT"), cb);
+    fill(app, Chain::Storage, app.L(QStringLiteral("Select_location")), QStringLiteral("TEXT"), cb);
 }
 
 void PopulatePlasmidsCB(AppContext &app, TCodedComboBox *cb)

@@ -264,7 +264,7 @@ void RecordController::EditCurrent(int module)
 {
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
-        m_ui.showMessage(QStringLiteral("Multiple selections not allowed when editing data."));
+        m_ui.showMessage(m_app.L(QStringLiteral("multiple_selections_not_allowed_when_editing_data")));
         return;
     }
     if (refuse(m_app.CanWrite()) || refuseUnlogged())
@@ -317,8 +317,8 @@ void RecordController::Delete(int module)
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
         const char *textKey = ModuleCatalog::module(module).multipleDeleteTextKey;
-        m_ui.showMessage(textKey ? m_app.L(QLatin1String(textKey))
-                                 : QStringLiteral("Multiple selections not allowed when deleting data."));
+        m_ui.showMessage(m_app.L(textKey ? QLatin1String(textKey)
+                                         : QLatin1String("multiple_selections_not_allowed_when_deleting_data")));
         return;
     }
     if (refuse(m_app.CanDelete()))
@@ -341,15 +341,15 @@ void RecordController::LaunchFile(const QString &file)
 {
     QFile probe(file);
     if (file.isEmpty() || !probe.open(QIODevice::ReadOnly)) {
-        m_ui.showMessage(QStringLiteral("The file: ") + file + QLatin1Char('\n') + QStringLiteral("was not found."));
+        m_ui.showMessage(m_app.L(QStringLiteral("file_not_found")).arg(file));
         return;
     }
     probe.close();
     // The name after the last separator, whichever kind the path was stored with.
     const int slash = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
     const QString name = file.mid(slash + 1);
-    if (!m_ui.askYesNo(QStringLiteral("This will open ") + name + QStringLiteral(" with the associated software.")
-                       + QLatin1Char('\n') + QStringLiteral("Do you want to continue?")))
+    if (!m_ui.askYesNo(m_app.L(QStringLiteral("open_with_associated_program")).arg(name) + QLatin1Char('\n')
+                       + m_app.L(QStringLiteral("Do_you_want_to_continue"))))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
@@ -359,7 +359,7 @@ void RecordController::CopySequence()
     const Dataset &d = grid(int(Module::Oligo))->dataset();
     const QString sequence = d.currentRow() < 0 ? QString() : d.text(d.currentRow(), QStringLiteral("SEQUENCE"));
     QGuiApplication::clipboard()->setText(sequence);
-    m_ui.showMessage(QStringLiteral("Sequence copied to clipboard."));
+    m_ui.showMessage(m_app.L(QStringLiteral("sequence_copied")));
 }
 
 void RecordController::AddToCustom(int module)

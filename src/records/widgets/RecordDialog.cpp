@@ -428,7 +428,7 @@ void TNewFm::Button1Click()
         return;
 
     UserInterface::FileRequest request;
-    request.filter = QStringLiteral("All files |*.*");
+    request.filter = m_app.L(QStringLiteral("all_files")) + QStringLiteral(" |*.*");
     request.startFolder = QDir::currentPath();
     request.mustExist = true;
     const std::optional<QString> chosen = m_ui.openFileName(request);
@@ -473,7 +473,7 @@ std::optional<QString> TNewFm::titleOnShow() const
 {
     if (m_form.kind == FormKind::Antibiotic)
         return m_edit ? m_app.L(QStringLiteral("Edit")) + QLatin1String(" - ") + m_app.L(QStringLiteral("Antibiotic"))
-                      : QStringLiteral("Add new antibiotic");
+                      : m_app.L(QStringLiteral("new_antibiotic"));
     if (m_form.kind == FormKind::Storage && !m_edit)
         return std::nullopt;
 

@@ -65,7 +65,8 @@ void ReportController::buildMenu(int p)
     QMenu *menu = page.menu;
     menu->clear();
     const bool species = page.source.isSpecies();
-    QString allCaption = QStringLiteral("All species");
+    // As the species filter names it; the modules' items are renamed on showing.
+    QString allCaption = m_app.L(QStringLiteral("All")) + QLatin1Char(' ') + m_app.L(QStringLiteral("Species"));
     bool shortOverview = true;
     bool shortDetail = true;
     if (!species) {
@@ -79,7 +80,7 @@ void ReportController::buildMenu(int p)
     // previewBranch: under "Overview report" / "Detailed report".
     auto scopes = [&](ReportKind kind, bool exportBranch, bool previewBranch) {
         const bool shortAll = exportBranch && (kind == ReportKind::Overview ? shortOverview : shortDetail);
-        Scope all{ReportScope::All, shortAll ? QStringLiteral("All") : allCaption, true};
+        Scope all{ReportScope::All, shortAll ? m_app.L(QStringLiteral("all")) : allCaption, true};
         Scope view{ReportScope::CurrentView, current, false};
         Scope sel{ReportScope::Selected,
                   species && kind == ReportKind::Detail && previewBranch ? QStringLiteral("Selected species") : selected,
@@ -135,7 +136,7 @@ void ReportController::buildMenu(int p)
                 const auto format = ReportExport::Format(f);
                 if (format == ReportExport::Format::Tiff)
                     formats->addSeparator();
-                QAction *action = formats->addAction(ReportExport::caption(format));
+                QAction *action = formats->addAction(ReportOutput::formatCaption(m_app, format));
                 connect(action, &QAction::triggered, this, [this, p, kind = k.kind, scope, format] {
                     run(p, kind, scope, Output::Export, format);
                 });
@@ -178,7 +179,7 @@ void ReportController::run(int p, ReportKind kind, ReportScope scope, Output out
             UpdatesOff quiet(page.grid);
             doc = m_commands.build(page.source, kind, scope, ids);
         }
-        ReportOutput::exportDocument(doc, output == Output::Pdf ? ReportExport::Format::Pdf : format, m_app, m_ui,
+        ReportOutput::exportDocument(m_app, doc, output == Output::Pdf ? ReportExport::Format::Pdf : format, m_ui,
                                      m_window);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());

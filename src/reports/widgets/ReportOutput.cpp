@@ -8,11 +8,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Format format, const QString &path,
-                                   AppContext &app, UserInterface &ui, QWidget *parent)
+QString ReportOutput::formatCaption(AppContext &app, ReportExport::Format format)
 {
-    const QString caption = ReportExport::caption(format);
-    QProgressDialog progress(app.L(QStringLiteral("Report_exporting")).arg(caption), QString(), 0,
+    // The other formats are known by their names in every language.
+    return format == ReportExport::Format::Text ? app.L(QStringLiteral("simple_text")) : ReportExport::caption(format);
+}
+
+QStringList ReportOutput::exportTo(AppContext &app, const ReportDocument &doc, ReportExport::Format format,
+                                   const QString &path, UserInterface &ui, QWidget *parent)
+{
+    const QString caption = formatCaption(app, format);
+    QProgressDialog progress(app.L(QStringLiteral("exporting_format")).arg(caption), QString(), 0,
                              qMax(1, doc.pageCount()), parent);
     progress.setObjectName(QStringLiteral("ExportProgress"));
     progress.setWindowTitle(caption);
@@ -26,7 +32,7 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    progress.setAccessibleName(app.L(QStringLiteral("Report_export_progress")));
+    progress.setAccessibleName(app.L(QStringLiteral("export_progress")));
     progress.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList files;
@@ -56,15 +62,15 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
     return files;
 }
 
-QStringList ReportOutput::exportDocument(const ReportDocument &doc, ReportExport::Format format, AppContext &app,
+QStringList ReportOutput::exportDocument(AppContext &app, const ReportDocument &doc, ReportExport::Format format,
                                          UserInterface &ui, QWidget *parent)
 {
     UserInterface::FileRequest request;
-    request.title = ReportExport::caption(format);
+    request.title = formatCaption(app, format);
     request.filter = ReportExport::fileFilter(format);
     request.defaultSuffix = ReportExport::suffix(format);
     const std::optional<QString> path = ui.saveFileName(request);
     if (!path || path->isEmpty())
         return {};
-    return exportTo(doc, format, *path, app, ui, parent);
+    return exportTo(app, doc, format, *path, ui, parent);
 }

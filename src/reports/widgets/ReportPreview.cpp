@@ -31,10 +31,11 @@ namespace {
 class PageView : public QWidget
 {
 public:
-    PageView(const ReportPreview &preview, const ReportDocument &doc) : m_preview(preview), m_doc(doc)
+    PageView(const ReportPreview &preview, const ReportDocument &doc, const QString &name)
+        : m_preview(preview), m_doc(doc)
     {
         setObjectName(QStringLiteral("PreviewPage"));
-        setAccessibleName(QStringLiteral("Report page"));
+        setAccessibleName(name);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     void updateSize()
@@ -85,63 +86,65 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
-    auto add = [this](const char *name, const QString &text, auto slot) {
-        QAction *action = m_toolBar->addAction(text, this, slot);
+    auto L = [&app](const char *key) { return app.L(QLatin1String(key)); };
+    auto add = [this, &L](const char *name, const char *key, auto slot) {
+        QAction *action = m_toolBar->addAction(L(key), this, slot);
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    add("PreviewPrint", QStringLiteral("Print"), [this] { print(); });
-    add("PreviewPageSetup", QStringLiteral("Page setup"), [this] { pageSetup(); });
-    add("PreviewOpen", QStringLiteral("Open"), [this] { openPdf(); });
-    add("PreviewSave", QStringLiteral("Save"), [this] { exportAs(ReportExport::Format::Pdf); });
+    add("PreviewPrint", "Print", [this] { print(); });
+    add("PreviewPageSetup", "page_setup", [this] { pageSetup(); });
+    add("PreviewOpen", "open", [this] { openPdf(); });
+    add("PreviewSave", "Save", [this] { exportAs(ReportExport::Format::Pdf); });
 
     auto *exportMenu = new QMenu(this);
     exportMenu->setObjectName(QStringLiteral("PreviewExportMenu"));
     for (int f = 0; f < ReportExport::formatCount; ++f) {
         const auto format = ReportExport::Format(f);
-        exportMenu->addAction(ReportExport::caption(format), this, [this, format] { exportAs(format); });
+        exportMenu->addAction(ReportOutput::formatCaption(app, format), this, [this, format] { exportAs(format); });
     }
     auto *exportButton = new QToolButton(this);
     exportButton->setObjectName(QStringLiteral("PreviewExport"));
-    exportButton->setText(QStringLiteral("Export"));
+    exportButton->setText(L("Export"));
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::InstantPopup);
     m_toolBar->addWidget(exportButton);
-    add("PreviewQuickExport", QStringLiteral("Quick export"), [this] { quickExport(); });
+    add("PreviewQuickExport", "quick_export", [this] { quickExport(); });
     m_toolBar->addSeparator();
 
     auto *editMenu = new QMenu(this);
-    editMenu->addAction(QStringLiteral("Copy page text"), this,
+    editMenu->addAction(L("copy_page_text"), this,
                         [this] { QApplication::clipboard()->setText(pageText(m_doc, m_page)); });
     auto *editButton = new QToolButton(this);
     editButton->setObjectName(QStringLiteral("PreviewEdit"));
-    editButton->setText(QStringLiteral("Edit"));
+    editButton->setText(L("Edit"));
     editButton->setMenu(editMenu);
     editButton->setPopupMode(QToolButton::InstantPopup);
     m_toolBar->addWidget(editButton);
     auto *toolsMenu = new QMenu(this);
-    toolsMenu->addAction(QStringLiteral("Copy page picture"), this,
+    toolsMenu->addAction(L("copy_page_picture"), this,
                          [this] { QApplication::clipboard()->setImage(ReportExport::renderPage(m_doc, m_page)); });
     auto *toolsButton = new QToolButton(this);
     toolsButton->setObjectName(QStringLiteral("PreviewTools"));
-    toolsButton->setText(QStringLiteral("Tools"));
+    toolsButton->setText(L("tools"));
     toolsButton->setMenu(toolsMenu);
     toolsButton->setPopupMode(QToolButton::InstantPopup);
     m_toolBar->addWidget(toolsButton);
     m_toolBar->addSeparator();
 
-    add("PreviewZoomOut", QStringLiteral("Zoom out"), [this] { setZoom(m_zoom / 1.25); });
-    add("PreviewZoom100", QStringLiteral("100 %"), [this] { setZoom(1); });
-    add("PreviewZoomIn", QStringLiteral("Zoom in"), [this] { setZoom(m_zoom * 1.25); });
-    add("PreviewOutlineToggle", QStringLiteral("Outline"), [this] { m_outline->setVisible(!m_outline->isVisible()); });
+    add("PreviewZoomOut", "zoom_out", [this] { setZoom(m_zoom / 1.25); });
+    m_toolBar->addAction(QStringLiteral("100 %"), this, [this] { setZoom(1); })
+        ->setObjectName(QStringLiteral("PreviewZoom100"));
+    add("PreviewZoomIn", "zoom_in", [this] { setZoom(m_zoom * 1.25); });
+    add("PreviewOutlineToggle", "outline", [this] { m_outline->setVisible(!m_outline->isVisible()); });
     m_toolBar->addSeparator();
 
-    add("PreviewFirst", QStringLiteral("First"), [this] { setPage(0); });
-    add("PreviewPrior", QStringLiteral("Prior"), [this] { setPage(m_page - 1); });
-    auto *pageLabel = new QLabel(QStringLiteral("&Page"), this);
+    add("PreviewFirst", "first_page", [this] { setPage(0); });
+    add("PreviewPrior", "previous_page", [this] { setPage(m_page - 1); });
+    auto *pageLabel = new QLabel(L("page_label"), this);
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("PreviewPageNumber"));
-    m_pageBox->setAccessibleName(QStringLiteral("Page"));
+    m_pageBox->setAccessibleName(pageLabel->text().remove(QLatin1Char('&')));
     m_pageBox->setRange(1, qMax(1, doc.pageCount()));
     pageLabel->setBuddy(m_pageBox);
     m_pageCountLabel = new QLabel(QStringLiteral("/ %1").arg(doc.pageCount()), this);
@@ -149,34 +152,35 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     m_toolBar->addWidget(m_pageBox);
     m_toolBar->addWidget(m_pageCountLabel);
     connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setPage(v - 1); });
-    add("PreviewNext", QStringLiteral("Next"), [this] { setPage(m_page + 1); });
-    add("PreviewLast", QStringLiteral("Last"), [this] { setPage(m_doc.pageCount() - 1); });
+    add("PreviewNext", "next_page", [this] { setPage(m_page + 1); });
+    add("PreviewLast", "last_page", [this] { setPage(m_doc.pageCount() - 1); });
     m_toolBar->addSeparator();
 
-    auto *findLabel = new QLabel(QStringLiteral("F&ind"), this);
+    auto *findLabel = new QLabel(L("find_label"), this);
     m_findEdit = new QLineEdit(this);
     m_findEdit->setObjectName(QStringLiteral("PreviewFindEdit"));
-    m_findEdit->setAccessibleName(QStringLiteral("Find"));
+    m_findEdit->setAccessibleName(findLabel->text().remove(QLatin1Char('&')));
     m_findEdit->setMaximumWidth(180);
     findLabel->setBuddy(m_findEdit);
     m_toolBar->addWidget(findLabel);
     m_toolBar->addWidget(m_findEdit);
     connect(m_findEdit, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
-    add("PreviewFind", QStringLiteral("Find next"), [this] { findNext(); });
+    add("PreviewFind", "find_next", [this] { findNext(); });
 
     m_outline = new QListWidget(this);
     m_outline->setObjectName(QStringLiteral("PreviewOutline"));
-    m_outline->setAccessibleName(QStringLiteral("Pages"));
+    m_outline->setAccessibleName(L("pages"));
     m_outline->setUniformItemSizes(true);
     m_outline->setMaximumWidth(140);
+    const QString pageNumber = L("page_number");
     for (int p = 0; p < doc.pageCount(); ++p)
-        m_outline->addItem(QStringLiteral("Page %1").arg(p + 1));
+        m_outline->addItem(pageNumber.arg(p + 1));
     connect(m_outline, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             setPage(row);
     });
 
-    auto *view = new PageView(*this, doc);
+    auto *view = new PageView(*this, doc, L("report_page"));
     m_view = view;
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(view);
@@ -308,7 +312,7 @@ void ReportPreview::pageSetup()
 void ReportPreview::openPdf()
 {
     UserInterface::FileRequest request;
-    request.title = QStringLiteral("Open");
+    request.title = m_app.L(QStringLiteral("open"));
     request.filter = ReportExport::fileFilter(ReportExport::Format::Pdf);
     request.defaultSuffix = QStringLiteral("pdf");
     request.mustExist = true;
@@ -320,5 +324,5 @@ void ReportPreview::openPdf()
 void ReportPreview::exportAs(ReportExport::Format format)
 {
     m_lastFormat = format;
-    ReportOutput::exportDocument(m_doc, format, m_app, m_ui, this);
+    ReportOutput::exportDocument(m_app, m_doc, format, m_ui, this);
 }

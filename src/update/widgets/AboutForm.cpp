@@ -90,7 +90,13 @@ void TAboutForm::showEvent(QShowEvent *event)
 
 void TAboutForm::FormShow()
 {
+    setWindowTitle(m_app.L(QStringLiteral("about")));
+    VersionLabel->setText(m_app.L(QStringLiteral("about_version")).arg(AppContext::Version));
+    OsLabel->setText(m_app.L(QStringLiteral("about_os")).arg(OsName::current()));
+    DatabaseLabel->setText(m_app.L(QStringLiteral("about_database")).arg(m_app.databaseInUse()));
     HeadingLabel->setText(m_app.L(QStringLiteral("contact_us")));
+    UpdateCheck->setText(m_app.L(QStringLiteral("check_updates_automatically")));
+    UpdateCheck->setAccessibleName(UpdateCheck->text());
     OkButton->setText(m_app.L(QStringLiteral("ok")));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

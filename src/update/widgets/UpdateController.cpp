@@ -199,9 +199,7 @@ void UpdateController::restart(SelfUpdate &update, bool bMessage)
     if (!update.launch()) {
         // The new program is in place and starts next time; this one goes on.
         if (bMessage)
-            m_ui.showError(QStringLiteral("The new version of the program is installed but could not be started: "
-                                          "%1\nStart it again to use the new version.")
-                               .arg(update.programFile()));
+            m_ui.showError(m_app.L(QStringLiteral("update_not_started")).arg(update.programFile()));
         else
             setNote(QStringLiteral("update_check_installed_note"));
         return;

@@ -73,6 +73,15 @@ void TWelcomeForm::showEvent(QShowEvent *event)
 void TWelcomeForm::FormShow()
 {
     setWindowTitle(m_app.L(QStringLiteral("Welcome")));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("SelectThemeLabel")))
+        title->setText(m_app.L(QStringLiteral("select_theme")));
+    const QString pictureName = m_app.L(QStringLiteral("theme_picture"));
+    Image3->setAccessibleName(pictureName.arg(QLatin1String(LeftTheme)));
+    Image2->setAccessibleName(pictureName.arg(QLatin1String(RightTheme)));
+    HideWelcomeFormCheck->setText(m_app.L(QStringLiteral("do_not_show_on_startup")));
+    HideWelcomeFormCheck->setAccessibleName(HideWelcomeFormCheck->text());
+    HideWelcomeFormCheck->adjustSize();
+    HideWelcomeFormCheck->move(8, kClientSize.height() - HideWelcomeFormCheck->height() - 8);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

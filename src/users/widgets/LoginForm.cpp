@@ -147,8 +147,10 @@ bool TLoginForm::prepare()
     setWindowTitle(m_app.L(QStringLiteral("login")));
     m_usernameLabel->setText(m_app.L(QStringLiteral("username")));
     m_passwordLabel->setText(m_app.L(QStringLiteral("password")));
+    m_repeatLabel->setText(m_app.L(QStringLiteral("repeat_password")));
     m_showCharLabel->setText(m_app.L(QStringLiteral("show_character")));
     Cancelbutton->setText(m_app.L(QStringLiteral("cancel")));
+    SaveButton->setText(m_app.L(QStringLiteral("login")));
     if (m_usernameLabel->text() == QLatin1String("Text missing"))
         return false;
     nameFields();
@@ -174,13 +176,11 @@ bool TLoginForm::prepare()
 void TLoginForm::showFirstAccountMode()
 {
     m_firstAccount = true;
-    m_firstAccountNote->setText(QStringLiteral(
-        "This database has no user account yet. Create the first administrator account: choose a user name and "
-        "type its password twice."));
+    m_firstAccountNote->setText(m_app.L(QStringLiteral("first_account_note")));
     m_firstAccountNote->setVisible(true);
     m_repeatLabel->setVisible(true);
     RepeatPasswordEdit->setVisible(true);
-    SaveButton->setText(QStringLiteral("Create account"));
+    SaveButton->setText(m_app.L(QStringLiteral("create_account")));
     resize(413, 330);
     UsernameCB->setFocus();
 }
@@ -193,7 +193,7 @@ void TLoginForm::showSignInMode()
     RepeatPasswordEdit->setVisible(false);
     RepeatPasswordEdit->clear();
     UserPasswordEdit->clear();
-    SaveButton->setText(QStringLiteral("Sign in"));
+    SaveButton->setText(m_app.L(QStringLiteral("login")));
     resize(413, 269);
     UsernameCB->clear();
     UsernameCB->addItems(LoginService(m_app).PopulateUserCB());
@@ -229,11 +229,11 @@ void TLoginForm::createFirstAccount()
 {
     const QString name = UsernameCB->currentText().trimmed();
     if (name.isEmpty()) {
-        m_ui.showMessage(QStringLiteral("Please type a user name for the administrator account."));
+        m_ui.showMessage(m_app.L(QStringLiteral("type_administrator_name")));
         return;
     }
     if (UserPasswordEdit->text() != RepeatPasswordEdit->text()) {
-        m_ui.showMessage(QStringLiteral("The two passwords differ. Please type the same password twice."));
+        m_ui.showMessage(m_app.L(QStringLiteral("passwords_differ")));
         return;
     }
     LoginService login(m_app);

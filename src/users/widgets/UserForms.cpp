@@ -136,7 +136,12 @@ void TNewUserForm::FormShow()
     setWindowTitle(m_app.L(QStringLiteral("Add_new")));
     Label1->setText(m_app.L(QStringLiteral("User_name")));
     Label2->setText(m_app.L(QStringLiteral("Enter_password")));
+    Label3->setText(m_app.L(QStringLiteral("Rights")));
     CheckBox1->setText(m_app.L(QStringLiteral("show_character")));
+    CancelButton->setText(m_app.L(QStringLiteral("Cancel")));
+    SaveButton->setText(m_app.L(QStringLiteral("Save")));
+    for (int i = 0; i < UserRightsCB->count(); ++i)
+        UserRightsCB->setItemText(i, m_app.L(QStringLiteral("rights_level_%1").arg(i)));
     nameFields();
 }
 
@@ -213,6 +218,9 @@ void TEditUserForm::FormShow()
 {
     TNewUserForm::FormShow();
     setWindowTitle(m_app.L(QStringLiteral("Edit")));
+    RemovePasswordCheckBox->setText(m_app.L(QStringLiteral("remove_password")));
+    RemovePasswordCheckBox->setAccessibleName(RemovePasswordCheckBox->text());
+    RemovePasswordCheckBox->setToolTip(m_app.L(QStringLiteral("remove_password_hint")));
 }
 
 bool TEditUserForm::keepAdministratorLevel(int chosen)
