@@ -293,6 +293,18 @@ void RecordCommands::moveToLast(int module)
     m_app.DMod.dataset(ModuleCatalog::module(module).chain).last();
 }
 
+std::optional<QString> RecordCommands::entryName(bool species, int key)
+{
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(species ? QStringLiteral("SELECT NAME FROM SPECIES WHERE ID = :ID")
+                     : QStringLiteral("SELECT TEXT FROM LOCATIONS WHERE ID = :ID"));
+    q.bindValue(kIdParameter, key);
+    const RowSet rows = q.select();
+    if (rows.rowCount() == 0)
+        return std::nullopt;
+    return rows.text(0, 0);
+}
+
 int RecordCommands::proposeNumber(int module, int speciesKey)
 {
     const RecordStatements &r = statementsOf(module);

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class AppContext;
 
@@ -79,6 +80,10 @@ public:
     Outcome clearCustom(int module);
     // In menu order: strains, oligos, plasmids, antibodies, inventories.
     QVector<CustomCount> GetCustomRecordCount();
+
+    // The name of a species (or else a storage location) as stored now;
+    // nullopt when there is none of that key.
+    std::optional<QString> entryName(bool species, int key);
 
     // The module's stored name, or the given text when the settings have none.
     QString moduleName(int module, const char *fallback);

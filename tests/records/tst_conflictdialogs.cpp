@@ -250,6 +250,26 @@ private slots:
         QCOMPARE(stored(QStringLiteral("select location from strains where name = 'new one'")).toInt(), 7);
         QCOMPARE(stored(QStringLiteral("select count(*) from strains where location = 8")).toInt(), 0);
     }
+
+    // B adds a location and moves the strain there while A's dialog is open;
+    // A keeps its own change: B's location, unknown to A's picker until
+    // then, stays stored and is shown by its name.
+    void locationAddedAndPickedElsewhereIsKept()
+    {
+        script({[&](TNewFm &d) {
+            d.setValue(QStringLiteral("GENOTYPE"), QStringLiteral("g-A"));
+            other(QStringLiteral("insert into locations (id, text) values (9, 'New freezer')"));
+            other(QStringLiteral("update strains set location = 9 where id = 1"));
+            return save();
+        }});
+        ui().conflictAnswers.enqueue(UserInterface::ConflictChoice::KeepMine);
+        records().EditCurrentStrain();
+        QCOMPARE(ui().conflicts.size(), 1);
+        QVERIFY2(ui().conflicts.first().contains(L("Conflict_value_stored") + QStringLiteral(" New freezer\n")),
+                 qPrintable(ui().conflicts.first()));
+        QCOMPARE(stored(QStringLiteral("select location || '/' || genotype from strains where id = 1")).toString(),
+                 QStringLiteral("9/g-A"));
+    }
 };
 
 QTEST_MAIN(TestConflictDialogs)

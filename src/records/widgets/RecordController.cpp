@@ -175,8 +175,21 @@ void RecordController::runEditDialog(TNewFm &dialog, RecordCommands::FieldValues
     using Values = RecordCommands::FieldValues;
     // What the dialog showed of the record: a field differing from it is one the user changed.
     Values shown = dialog.columnValues();
-    // Fills the dialog from the stored values and returns what it shows of them.
+    // Fills the dialog from the stored values and returns what it shows of
+    // them. A species or location the other installation added and picked is
+    // offered too, or the save would write it back as none.
     auto showStored = [&](const Values &stored) {
+        RecordCommands commands(m_app);
+        for (const FormField &f : dialog.form().fields) {
+            if (f.kind != FieldKind::SpeciesPicker && f.kind != FieldKind::LocationPicker)
+                continue;
+            TCodedComboBox *picker = dialog.picker(QLatin1String(f.objectName));
+            const int key = stored.value(QLatin1String(f.column)).toInt();
+            if (key <= 0 || picker->Keys()->IndexOf(key) >= 0)
+                continue;
+            if (const std::optional<QString> name = commands.entryName(f.kind == FieldKind::SpeciesPicker, key))
+                picker->CodedItems()->Add(key, *name);
+        }
         dialog.fillFromValues(stored);
         return dialog.columnValues();
     };
