@@ -283,6 +283,11 @@ private slots:
             QCOMPARE(m_ui.errors.first(), program.app()
                                               .L(QStringLiteral("Settings_file_unreadable"))
                                               .arg(QDir::toNativeSeparators(settings)));
+            // This start's settings live in memory: no update check, no welcome.
+            program.app().settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, false);
+            program.app().settings.WriteBoolToIni(SettingKeys::WelcomeTutorial, false);
+            program.window().show();
+            program.FormShow();
             // The grid has the shipped columns and titles.
             const QAbstractItemModel *grid = program.window().modulePage(0)->grid()->model();
             QVERIFY(grid->columnCount() > 5);
