@@ -511,8 +511,10 @@ void TestSelfUpdate::offeredTwiceKeepsTheRunningProgramAsBackup()
 void TestSelfUpdate::startupCheckNeverBlocks_data()
 {
     QTest::addColumn<bool>("silent");   // accepts and never answers; else nothing listens
-    QTest::newRow("no server") << false;
-    QTest::newRow("server that never answers") << true;
+    QTest::addColumn<bool>("menuMeanwhile");
+    QTest::newRow("no server") << false << false;
+    QTest::newRow("server that never answers, closed meanwhile") << true << false;
+    QTest::newRow("server that never answers, menu command meanwhile") << true << true;
 }
 
 // At start the check waits for nothing: the window is filled and usable at
@@ -521,6 +523,7 @@ void TestSelfUpdate::startupCheckNeverBlocks_data()
 void TestSelfUpdate::startupCheckNeverBlocks()
 {
     QFETCH(bool, silent);
+    QFETCH(bool, menuMeanwhile);
 
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
@@ -544,6 +547,18 @@ void TestSelfUpdate::startupCheckNeverBlocks()
     QCOMPARE(program->program().app().DMod.dataset(Chain::Species).rowCount(), 1);
 
     UpdateController &updates = program->program().updates();
+    if (menuMeanwhile) {
+        // The command asked for takes the automatic check's place.
+        QVERIFY(updates.checkRunning());
+        updates.setLimits({300, 300});
+        program->program().window().mainMenu().checkUpdates->trigger();
+        QVERIFY(!updates.checkRunning());
+        QCOMPARE(program->ui().messages, QStringList{text(program->folder().path(), "update_check_unreachable")});
+        // What the stopped check left on its way changes nothing.
+        QTest::qWait(300);
+        QCOMPARE(updates.note(), QString());
+        return;
+    }
     if (silent) {
         QVERIFY(updates.checkRunning());
         // Closing meanwhile ends the check rather than waiting for it.

@@ -36,12 +36,19 @@ UpdateController::UpdateController(AppContext &app, UserInterface &ui, QObject *
 
 UpdateController::~UpdateController()
 {
-    if (m_thread) {
-        // Its requests look for this and end within a fraction of a second.
-        m_thread->requestInterruption();
-        m_thread->wait();
-        delete m_thread;
-    }
+    stopAutomaticCheck();   // the thread objects go with this one, their children
+}
+
+void UpdateController::stopAutomaticCheck()
+{
+    if (!m_thread)
+        return;
+    // Its requests look for this and end within a fraction of a second.
+    m_thread->requestInterruption();
+    m_thread->wait();
+    // What it found, on its way to this thread still, is no longer wanted.
+    ++m_generation;
+    m_thread = nullptr;
 }
 
 UpdateController::Outcome UpdateController::runCheck(SelfUpdate &update, int runningVersion,
@@ -102,22 +109,29 @@ void UpdateController::startupCheck()
         return;
     const int version = m_app.version;
     const SelfUpdate::FileId running = m_runningProgram;
-    m_thread = QThread::create([job, version, running] { job->outcome = runCheck(job->update, version, running); });
-    connect(m_thread, &QThread::finished, this, [this, job] {
+    QThread *thread =
+        QThread::create([job, version, running] { job->outcome = runCheck(job->update, version, running); });
+    thread->setParent(this);
+    connect(thread, &QThread::finished, this, [this, job, thread, generation = m_generation] {
         // finished comes from the thread's last steps: let it end first.
-        m_thread->wait();
-        delete m_thread;
+        thread->wait();
+        delete thread;
+        if (generation != m_generation)
+            return;
         m_thread = nullptr;
         if (job->outcome.kind == Outcome::Installed)
             restart(job->update, false);
         else
             report(job->outcome, false);
     });
-    m_thread->start();
+    m_thread = thread;
+    thread->start();
 }
 
 void UpdateController::CheckForUpdates(bool bMessage)
 {
+    // One check at a time: this one, asked for now, in place of the automatic one.
+    stopAutomaticCheck();
     HttpClient http;
     SelfUpdate update = makeUpdate(m_app, http, m_publicKey, m_limits);
     if (!serverUsable(update, bMessage))

@@ -73,6 +73,7 @@ private:
     // a program the user is working in (a dialog open) running.
     void restart(SelfUpdate &update, bool bMessage);
     void setNote(const QString &key);
+    void stopAutomaticCheck();
     bool serverUsable(SelfUpdate &update, bool bMessage);
 
     AppContext &m_app;
@@ -82,6 +83,7 @@ private:
     ExitFunction m_exit;
     // The program file as it was when this program started: the one running.
     SelfUpdate::FileId m_runningProgram;
-    QThread *m_thread = nullptr;
+    QThread *m_thread = nullptr;   // the automatic check under way
+    int m_generation = 0;          // counts the automatic checks stopped
     QString m_note;
 };
