@@ -143,7 +143,7 @@ const QStringList &languageTextKeys()
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
         // Printed pages: the footer, the export's progress and failure.
-        "Report_printed", "Report_records", "Report_page_of", "Report_exporting", "Report_export_progress",
+        "Report_printed", "Report_records", "Report_page", "Report_page_of", "Report_exporting", "Report_export_progress",
         "Report_export_failed",
     };
     return keys;

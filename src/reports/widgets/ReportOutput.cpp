@@ -12,7 +12,7 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
                                    AppContext &app, UserInterface &ui, QWidget *parent)
 {
     const QString caption = ReportExport::caption(format);
-    QProgressDialog progress(app.L(QStringLiteral("Report_exporting")).arg(caption), QString(), 0,
+    QProgressDialog progress(app.L(QStringLiteral("Report_exporting")) + QLatin1Char(' ') + caption, QString(), 0,
                              qMax(1, doc.pageCount()), parent);
     progress.setObjectName(QStringLiteral("ExportProgress"));
     progress.setWindowTitle(caption);
@@ -49,7 +49,8 @@ QStringList ReportOutput::exportTo(const ReportDocument &doc, ReportExport::Form
     } catch (const ReportExport::WriteError &e) {
         QApplication::restoreOverrideCursor();
         progress.hide();
-        ui.showError(app.L(QStringLiteral("Report_export_failed")).arg(e.path(), e.reason()));
+        ui.showError(app.L(QStringLiteral("Report_export_failed")) + QLatin1String("\n\n") + e.path()
+                     + QLatin1Char('\n') + e.reason());
         return {};
     }
     QApplication::restoreOverrideCursor();
