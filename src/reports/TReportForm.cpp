@@ -20,13 +20,15 @@ ReportTemplate &TReportForm::report(const QString &name)
 
 void TReportForm::refresh(ReportTemplate &report)
 {
+    // The footer's patterns: the language's words around the numbers.
+    auto L = [this](const char *key) { return m_texts.ReadLanguageFromIni(QLatin1String(key)); };
     for (ReportBox &box : report.footer.boxes) {
         if (box.fill == ReportFill::PrintDate)
-            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_printed"));
+            box.text = L("Report_printed") + QLatin1String(" %1");
         else if (box.fill == ReportFill::RecordCount)
-            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_records"));
+            box.text = L("Report_records") + QLatin1String(" %1");
         else if (box.fill == ReportFill::PageNumber)
-            box.text = m_texts.ReadLanguageFromIni(QStringLiteral("Report_page_of"));
+            box.text = L("Report_page") + QLatin1String(" %1 ") + L("Report_page_of") + QLatin1String(" %2");
     }
     if (report.moduleNumber <= 0)
         return;

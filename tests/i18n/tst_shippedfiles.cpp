@@ -175,7 +175,7 @@ const QStringList &languageTextKeys()
         "update_check_unreachable", "update_check_unreachable_note", "update_check_failed_note",
         "update_check_installed_note",
         // Printed pages: the footer, the export's progress and failure.
-        "Report_printed", "Report_records", "Report_page_of", "Report_exporting", "Report_export_progress",
+        "Report_printed", "Report_records", "Report_page", "Report_page_of", "Report_exporting", "Report_export_progress",
         "Report_export_failed",
         // Texts that were literal in the windows before.
         "view", "refresh", "load_local_database", "load_network_database", "reset_field_titles", "Search",

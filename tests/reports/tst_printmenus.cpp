@@ -187,7 +187,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QStringList names;
-        for (const QString &line : lines.mid(2))
+        for (const QString &line : lines.mid(2, lines.size() - 3))   // title and labels; the footer
             names << line.split(QLatin1Char(';')).value(1);
         QCOMPARE(names, (QStringList{"rec-3", "rec-6", "rec-10"}));
         QCOMPARE(gridColumn(grid, 0), before);

@@ -129,7 +129,7 @@ private slots:
             m_commands->build(ReportSource::modulePage(2), ReportKind::Overview, ReportScope::Selected, order);
         const QStringList lines = ReportExport::csv(doc).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QStringList numbers;
-        for (const QString &line : lines.mid(2))   // title, then the column labels
+        for (const QString &line : lines.mid(2, lines.size() - 3))   // title and column labels; the footer
             numbers << line.split(QLatin1Char(';')).first();
         QCOMPARE(numbers, (QStringList{"3", "5", "8"}));
         QCOMPARE(lines[1].split(QLatin1Char(';')).size(), 6);

@@ -260,7 +260,7 @@ private slots:
         QVERIFY(onDisk().isEmpty());
     }
 
-    // A failed export names the file and the reason in the language's words.
+    // A failed export says so in the language's words and names the file.
     void failureIsShownInTheLanguage()
     {
         TestFolder program(TestFolder::WithoutDatabase);
@@ -269,9 +269,8 @@ private slots:
         const QString target = folder() + QStringLiteral("no/such/folder/report.pdf");
         QVERIFY(ReportOutput::exportTo(app, denseReport(1), ReportExport::Format::Pdf, target, ui).isEmpty());
         QCOMPARE(ui.errors.size(), 1);
-        const QString pattern = app.L(QStringLiteral("Report_export_failed"));
-        QVERIFY(pattern.contains(QLatin1String("%1")));
-        QVERIFY2(ui.errors[0].startsWith(pattern.left(pattern.indexOf(QLatin1String("%1"))) + target),
+        QVERIFY2(ui.errors[0].startsWith(app.L(QStringLiteral("Report_export_failed")))
+                     && ui.errors[0].contains(target),
                  qPrintable(ui.errors[0]));
     }
 };

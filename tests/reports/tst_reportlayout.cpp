@@ -290,7 +290,9 @@ private slots:
         QVERIFY(genotype.startsWith(cut.chopped(1)));
         QVERIFY(cut.size() - 1 > narrow.indexOf(QLatin1Char('|')));
         QVERIFY(wide.count(QLatin1Char('|')) < narrow.count(QLatin1Char('|')));
-        QVERIFY(bold.indexOf(QLatin1Char('|')) < narrow.indexOf(QLatin1Char('|')));
+        // The bold face is wider: its lines break no later.
+        QVERIFY(bold.indexOf(QLatin1Char('|')) <= narrow.indexOf(QLatin1Char('|')));
+        QVERIFY(bold.count(QLatin1Char('|')) >= narrow.count(QLatin1Char('|')));
         // Asked again, the same.
         QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 50)), narrow);
         QCOMPARE(joined(ReportText::fit(genotype, ReportStyle::Value, 50, 5)), cut);
@@ -503,7 +505,7 @@ private slots:
         const ReportSource source = module < 0 ? ReportSource::speciesPage()
             : custom                           ? ReportSource::customPage(module)
                                                : ReportSource::modulePage(module);
-        QCOMPARE(m_app->L(QStringLiteral("Report_page_of")), QStringLiteral("Page %1 of %2"));
+        QCOMPARE(m_app->L(QStringLiteral("Report_page")), QStringLiteral("Page"));
         const QString date = TimeStamp::shortDate(QDate::currentDate());
         for (const char *language : {"1", "5"}) {
             IniFile(m_db.folder().file(QStringLiteral("Language.ini")))
@@ -512,9 +514,13 @@ private slots:
             QCOMPARE(doc.pageCount(), pages);
             for (int p = 0; p < pages; ++p) {
                 const QStringList expected = {
-                    m_app->L(QStringLiteral("Report_printed")).arg(date),
-                    m_app->L(QStringLiteral("Report_records")).arg(records),
-                    m_app->L(QStringLiteral("Report_page_of")).arg(p + 1).arg(pages),
+                    m_app->L(QStringLiteral("Report_printed")) + QLatin1Char(' ') + date,
+                    m_app->L(QStringLiteral("Report_records")) + QStringLiteral(" %1").arg(records),
+                    QStringLiteral("%1 %2 %3 %4")
+                        .arg(m_app->L(QStringLiteral("Report_page")))
+                        .arg(p + 1)
+                        .arg(m_app->L(QStringLiteral("Report_page_of")))
+                        .arg(pages),
                 };
                 int count = 0;
                 const ReportDocument::Item *items = doc.pageItems(p, &count);

@@ -55,7 +55,8 @@ QStringList ReportOutput::exportTo(AppContext &app, const ReportDocument &doc, R
     } catch (const ReportExport::WriteError &e) {
         QApplication::restoreOverrideCursor();
         progress.hide();
-        ui.showError(app.L(QStringLiteral("Report_export_failed")).arg(e.path(), e.reason()));
+        ui.showError(app.L(QStringLiteral("Report_export_failed")) + QLatin1String("\n\n") + e.path()
+                     + QLatin1Char('\n') + e.reason());
         return {};
     }
     QApplication::restoreOverrideCursor();
