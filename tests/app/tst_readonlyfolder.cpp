@@ -151,7 +151,7 @@ private slots:
                     write();
                     QFAIL("a change was written that the log could not record");
                 } catch (const CryoError &e) {
-                    QCOMPARE(e.message(), L("Write_refused_log").arg(m_fx->folder().file(QStringLiteral("cluster.dll"))));
+                    QCOMPARE(e.message(), L("Write_refused_log") + QLatin1Char('\n') + m_fx->folder().file(QStringLiteral("cluster.dll")));
                 }
             }
             QCOMPARE(strainCount(), 2);
