@@ -24,8 +24,8 @@ AppContext::AppContext(const QString &programFolder, const Clock &clock)
     // Writes go to the selected file only; select it before anything writes.
     settings.CreateInifile();
     DMod.SQLConnection.setLostWording([this](const QString &database, const QString &driverText, bool stillAway) {
-        return L(stillAway ? QStringLiteral("Connection_still_away") : QStringLiteral("Connection_lost")).arg(database)
-            + QStringLiteral("\n\n") + driverText;
+        return L(stillAway ? QStringLiteral("Connection_still_away") : QStringLiteral("Connection_lost"))
+            + QStringLiteral("\n\n") + database + QLatin1Char('\n') + driverText;
     });
     // The user list's rights column in the interface language.
     DMod.dataset(Chain::User).addCalculated(QStringLiteral("sRights"), 40, [this](const Dataset &d, int row) {
@@ -50,16 +50,16 @@ void AppContext::LogQuiet(const QString &action, const QString &data)
 void AppContext::requireWritableLog()
 {
     if (!log.canWrite())
-        throw CryoError(L(QStringLiteral("Write_refused_log")).arg(log.path()));
+        throw CryoError(L(QStringLiteral("Write_refused_log")) + QLatin1Char('\n') + log.path());
 }
 
 QString AppContext::storageWarning()
 {
     QStringList problems;
     if (const IniFile *file = settings.selectedFile(); file && !file->canWrite())
-        problems << L(QStringLiteral("Settings_not_writable")).arg(file->path());
+        problems << L(QStringLiteral("Settings_not_writable")) + QLatin1Char('\n') + file->path();
     if (!log.canWrite()) {
-        problems << L(QStringLiteral("Log_not_writable")).arg(log.path());
+        problems << L(QStringLiteral("Log_not_writable")) + QLatin1Char('\n') + log.path();
         m_logRefusalTold = true;
     }
     return problems.join(QStringLiteral("\n\n"));

@@ -151,7 +151,7 @@ private slots:
                     write();
                     QFAIL("a change was written that the log could not record");
                 } catch (const CryoError &e) {
-                    QCOMPARE(e.message(), L("Write_refused_log").arg(m_fx->folder().file(QStringLiteral("cluster.dll"))));
+                    QCOMPARE(e.message(), L("Write_refused_log") + QLatin1Char('\n') + m_fx->folder().file(QStringLiteral("cluster.dll")));
                 }
             }
             QCOMPARE(strainCount(), 2);
@@ -169,12 +169,13 @@ private slots:
         }
 
         // The settings that cannot be kept are told once, at the end.
+        const QString notSaved = opening("Settings_not_saved");
         m_fx->stop();
         if (settingsKept) {
             QVERIFY2(ui().errors.isEmpty(), qPrintable(ui().errors.join('\n')));
         } else {
             QCOMPARE(ui().errors.size(), 1);
-            QVERIFY2(ui().errors.first().startsWith(opening("Settings_not_saved")), qPrintable(ui().errors.first()));
+            QVERIFY2(ui().errors.first().startsWith(notSaved), qPrintable(ui().errors.first()));
         }
         if (logKept)
             QVERIFY(m_fx->folder().logLines().last().contains(QLatin1String("Closed Cryoledger")));

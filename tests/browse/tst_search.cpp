@@ -5,6 +5,7 @@
 #include "base/CryoError.h"
 #include "browse/SearchComposer.h"
 #include "browse/SearchEngine.h"
+#include "data/DbError.h"
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
@@ -590,20 +591,19 @@ private slots:
         QCOMPARE(logData().size(), 1);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
-        // A lookup column and a column the table lacks fail after the log entry.
+        // A lookup column and a column the table lacks search nothing, and only a search that ran is logged.
         engine.runSearch(QStringLiteral("Freezer"), entryOf(0, "locationname"), entries, QStringLiteral("Strains"),
                          QStringLiteral("Location"));
         m_app->settings.WriteStrToIni(QStringLiteral("StrainGridOrder_user"), QStringLiteral("1"),
                                       QStringLiteral("NOSUCHCOLUMN"));
         engine.runSearch(QStringLiteral("a"), 2, entries, QStringLiteral("Strains"), QStringLiteral("Name"));
-        QCOMPARE(logData().size(), 3);
-        QCOMPARE(logData().last(), QStringLiteral("anna  Searched:  a in Strains (Name)"));
+        QCOMPARE(logData().size(), 1);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
-        // A text too long for any column: the database refuses it.
-        engine.runSearch(QString(600, QLatin1Char('a')), 0, entries, QStringLiteral("Strains"),
-                         QStringLiteral("all columns"));
-        QCOMPARE(logData().size(), 4);
+        // A text too long for any column: the database refuses it, and the caller shows why.
+        QVERIFY_THROWS_EXCEPTION(DbError, engine.runSearch(QString(600, QLatin1Char('a')), 0, entries,
+                                                           QStringLiteral("Strains"), QStringLiteral("all columns")));
+        QCOMPARE(logData().size(), 1);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
         // The last good search stays on the query for the next reload.

@@ -225,8 +225,10 @@ private slots:
         QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
         QCOMPARE(strainsOnServer(), kStrains + 2);
 
-        refresh();
+        refresh();   // the search stays in force
         QVERIFY2(ui().errors.isEmpty(), qPrintable(ui().errors.join('\n')));
+        QCOMPARE(strains().rowCount(), 111);
+        search(QString());
         QCOMPARE(strains().rowCount(), kStrains + 2);
         search(QStringLiteral("strain"));   // the worker reads again, on an attachment of its own
         settle();

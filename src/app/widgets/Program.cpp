@@ -357,7 +357,7 @@ void Program::SaveIniFile()
         s.WriteBoolToIni(SettingKeys::GridHelp, !m_window->dragColumnLabel()->isHidden());
     } catch (const IniWriteError &e) {
         // The first refusal stops the save: the next writes would meet the same file.
-        failures << m_app->L(QStringLiteral("Settings_not_saved")).arg(e.path());
+        failures << m_app->L(QStringLiteral("Settings_not_saved")) + QLatin1Char('\n') + e.path();
     }
     // The close is logged even when the settings could not be kept.
     try {
