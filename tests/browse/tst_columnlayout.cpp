@@ -140,7 +140,7 @@ private slots:
         QVERIFY(window().moduleButton(4)->font().underline());
         window().named<QAction>("Inventories2")->trigger();
         QCOMPARE(window().settingsPageControl()->currentWidget()->objectName(), QStringLiteral("StrainColumns"));
-        QVERIFY(m_fx->ui().messages.last().startsWith(QStringLiteral("In \"Settings\" - \"Rename columns\"")));
+        QVERIFY(m_fx->ui().messages.last().startsWith(QStringLiteral("Under \"Settings\" - \"Show or hide columns\"")));
 
         m_fx->ui().promptAnswers.enqueue(QStringLiteral("Reagents"));
         columns().renameModule(4);

@@ -255,7 +255,7 @@ void TestHelp::about()
         QCOMPARE(form.HeadingLabel->text(), app.L(QStringLiteral("contact_us")));
         QCOMPARE(form.OkButton->text(), app.L(QStringLiteral("ok")));
         QVERIFY(form.VersionLabel->text().contains(QStringLiteral("53")));
-        QCOMPARE(form.OsLabel->text(), QStringLiteral("OS version: ") + OsName::current());
+        QCOMPARE(form.OsLabel->text(), app.L(QStringLiteral("about_os")).arg(OsName::current()));
         QVERIFY(form.DatabaseLabel->text().endsWith(app.databaseInUse()));
         QVERIFY(!app.databaseInUse().isEmpty());
         // Ticked whatever is stored.
