@@ -197,7 +197,7 @@ void TestGermanTexts::noEnglishLeft()
     } else if (window == QLatin1String("network")) {
         owned = std::make_unique<TNetworkdbForm>(app, ui);
     } else if (window == QLatin1String("preview")) {
-        static TReportForm reports(app.settings);
+        static TReportForm reports(app.settings, app.texts);
         static ReportDocument doc =
             ReportCommands(app.DMod, reports).build(ReportSource::speciesPage(), ReportKind::Overview, ReportScope::All);
         owned = std::make_unique<ReportPreview>(doc, app, ui);
