@@ -18,33 +18,66 @@
 
 namespace {
 
-FileTable toTable(QVector<QStringList> rows)
+// Rows of nothing but empty cells are no records; the rest padded to one width.
+FileRows nonEmptyRows(QVector<QStringList> rows, QVector<int> numbers)
 {
-    FileTable t;
-    // A row of nothing but empty cells is no record.
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const QStringList &row) {
-                                  return std::all_of(row.cbegin(), row.cend(),
-                                                     [](const QString &c) { return c.trimmed().isEmpty(); });
-                              }),
-               rows.end());
-    if (rows.isEmpty())
-        return t;
-    t.headers = rows.takeFirst();
-    int width = int(t.headers.size());
-    for (const QStringList &row : rows)
+    FileRows out;
+    int width = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        if (std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return c.trimmed().isEmpty(); }))
+            continue;
         width = std::max(width, int(row.size()));
-    while (t.headers.size() < width)
-        t.headers << QString();
-    for (QStringList &row : rows) {
+        out.rows << row;
+        out.numbers << (i < numbers.size() ? numbers.at(i) : i + 1);
+    }
+    for (QStringList &row : out.rows) {
         while (row.size() < width)
             row << QString();
     }
-    t.rows = std::move(rows);
-    return t;
+    return out;
+}
+
+// A commented title line: without its '#', and split into the columns when
+// the export put blanks rather than the delimiter between the titles.
+QStringList titlesOf(QStringList row)
+{
+    if (row.isEmpty() || !row.first().trimmed().startsWith(QLatin1Char('#')))
+        return row;
+    QString &first = row.first();
+    first = first.trimmed().mid(1).trimmed();
+    const int width = int(row.size());
+    const bool alone = std::all_of(row.cbegin() + 1, row.cend(), [](const QString &c) { return c.trimmed().isEmpty(); });
+    if (width < 2 || !alone)
+        return row;
+    for (const char *pattern : {"\\t|\\s{2,}", "\\s+"}) {
+        const QStringList parts = first.split(QRegularExpression(QLatin1String(pattern)), Qt::SkipEmptyParts);
+        if (parts.size() == width)
+            return parts;
+    }
+    return row;
 }
 
 } // namespace
+
+FileTable TableFile::tabulate(const FileRows &rows, int titleRow)
+{
+    FileTable t;
+    t.textLines = rows.textLines;
+    t.delimiter = rows.delimiter;
+    const int width = rows.rows.isEmpty() ? 0 : int(rows.rows.first().size());
+    int first = 0;
+    if (titleRow >= 0 && titleRow < rows.rows.size()) {
+        t.headers = titlesOf(rows.rows.at(titleRow));
+        first = titleRow + 1;
+    } else {
+        for (int i = 0; i < width; ++i)
+            t.headers << QString();
+    }
+    t.rows = rows.rows.mid(first);
+    t.rowNumbers = rows.numbers.mid(first);
+    return t;
+}
 
 QString TableFile::decode(const QByteArray &bytes)
 {
@@ -62,21 +95,25 @@ QChar TableFile::detectDelimiter(const QString &text)
 {
     const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('|')};
     // Only the first lines count; a huge file is decided as quickly as a small one.
-    const QString head = text.left(64 * 1024);
+    const QString head = text.left(256 * 1024);
     QChar best = QLatin1Char(',');
-    int bestScore = -1;
+    int bestScore = 0;
     for (QChar c : candidates) {
         QVector<QStringList> rows = parseDelimited(head, c);
-        if (rows.size() > 20)
-            rows.resize(20);
-        else if (rows.size() > 1 && head.size() < text.size())
+        if (rows.size() > 1 && head.size() < text.size())
             rows.removeLast();   // may be cut short
-        if (rows.isEmpty() || rows.first().size() < 2)
-            continue;
-        const qsizetype width = rows.first().size();
+        if (rows.size() > 500)
+            rows.resize(500);
+        // The width most rows share; a commented title line or a note above
+        // the table does not decide it.
+        QHash<int, int> widths;
+        for (const QStringList &row : rows) {
+            if (row.size() > 1 && !row.first().trimmed().startsWith(QLatin1Char('#')))
+                ++widths[int(row.size())];
+        }
         int score = 0;
-        for (const QStringList &row : rows)
-            score += row.size() == width ? 2 : (row.size() > 1 ? 1 : 0);
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+            score = std::max(score, it.value());
         if (score > bestScore) {
             bestScore = score;
             best = c;
@@ -85,13 +122,15 @@ QChar TableFile::detectDelimiter(const QString &text)
     return best;
 }
 
-QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter)
+QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter, QVector<int> *lineStarts)
 {
     QVector<QStringList> rows;
     QStringList row;
     QString field;
     bool quoted = false;
     bool fieldStarted = false;
+    int line = 1;
+    int rowStart = 1;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -104,6 +143,8 @@ QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimi
                     quoted = false;
                 }
             } else {
+                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n'))))
+                    ++line;
                 field += c;
             }
             continue;
@@ -120,6 +161,9 @@ QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimi
                 ++i;
             row << field;
             rows << row;
+            if (lineStarts)
+                *lineStarts << rowStart;
+            rowStart = ++line;
             row.clear();
             field.clear();
             fieldStarted = false;
@@ -131,14 +175,28 @@ QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimi
     if (fieldStarted || !field.isEmpty() || !row.isEmpty()) {
         row << field;
         rows << row;
+        if (lineStarts)
+            *lineStarts << rowStart;
     }
     return rows;
 }
 
-FileTable TableFile::readDelimited(const QByteArray &bytes)
+FileRows TableFile::delimitedRows(const QByteArray &bytes, QChar delimiter)
 {
     const QString text = decode(bytes);
-    return toTable(parseDelimited(text, detectDelimiter(text)));
+    if (delimiter.isNull())
+        delimiter = detectDelimiter(text);
+    QVector<int> lines;
+    QVector<QStringList> rows = parseDelimited(text, delimiter, &lines);
+    FileRows out = nonEmptyRows(std::move(rows), std::move(lines));
+    out.textLines = true;
+    out.delimiter = delimiter;
+    return out;
+}
+
+FileTable TableFile::readDelimited(const QByteArray &bytes, QChar delimiter)
+{
+    return tabulate(delimitedRows(bytes, delimiter));
 }
 
 // --- XLSX ------------------------------------------------------------------
@@ -157,13 +215,15 @@ public:
 
     const QStringList &sheetNames() const { return m_names; }
 
-    FileTable sheet(int index)
+    FileRows sheet(int index)
     {
         if (index < 0 || index >= m_targets.size())
             throw CryoError(QStringLiteral("the workbook has no sheet %1").arg(index + 1));
         readSharedStrings();
         readStyles();
-        return toTable(readSheet(m_targets.at(index)));
+        // Rows left out of the sheet's part are kept as empty ones, so each
+        // row's place is its number on the sheet.
+        return nonEmptyRows(readSheet(m_targets.at(index)), {});
     }
 
 private:
@@ -610,7 +670,7 @@ QStringList TableFile::sheetNames(const QString &path)
 
 FileTable TableFile::readXlsx(const QString &path, int sheet)
 {
-    return Workbook(path).sheet(sheet);
+    return tabulate(Workbook(path).sheet(sheet));
 }
 
 bool TableFile::isXlsx(const QString &path)
@@ -623,10 +683,15 @@ bool TableFile::isXlsx(const QString &path)
 
 FileTable TableFile::read(const QString &path, int sheet)
 {
+    return tabulate(readRows(path, sheet));
+}
+
+FileRows TableFile::readRows(const QString &path, int sheet, QChar delimiter)
+{
     if (isXlsx(path))
-        return readXlsx(path, sheet);
+        return Workbook(path).sheet(sheet);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CryoError(file.errorString());
-    return readDelimited(file.readAll());
+    return delimitedRows(file.readAll(), delimiter);
 }

@@ -142,6 +142,15 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // Import of real lab files: delimiters, title rows, long cells, missing names.
+        "Import_too_long", "Import_line_n", "Import_row_n", "Import_delimiter", "Import_delimiter_tab",
+        "Import_delimiter_semicolon", "Import_delimiter_comma", "Import_delimiter_bar", "Import_title_row",
+        "Import_no_title_row", "Import_records_to_import", "Import_column_n", "Import_title_at_column",
+        "Import_columns_clash", "Import_counts_differ", "Import_counts_differ_ask", "Import_cell_too_long",
+        "Import_long_cells", "Import_long_choose", "Import_long_cut", "Import_long_leave_out",
+        "Import_long_choose_first", "Import_missing_locations", "Import_missing_species",
+        "Import_add_missing_names", "Import_records_imported", "Import_names_added", "Import_cells_cut",
+        "Import_rows_left_out",
     };
     return keys;
 }
