@@ -93,6 +93,14 @@ struct Importer::Plan
     QStringList newLocations, newSpecies;
 };
 
+QString importText(AppContext &app, const QString &key)
+{
+    QString text = app.L(key);
+    for (int i = 1; i <= 9; ++i)
+        text.replace(QStringLiteral("{%1}").arg(i), QStringLiteral("%%1").arg(i));
+    return text;
+}
+
 Importer::Importer(AppContext &app, const Clock &clock)
     : m_app(app), m_clock(clock)
 {
@@ -254,7 +262,7 @@ ImportCheck Importer::check(const ImportRequest &request)
 QString Importer::rowName(const ImportRequest &request, int record)
 {
     if (record >= 0 && record < request.fileRows.size())
-        return m_app.L(request.fileLines ? QStringLiteral("Import_line_n") : QStringLiteral("Import_row_n"))
+        return importText(m_app, request.fileLines ? QStringLiteral("Import_line_n") : QStringLiteral("Import_row_n"))
             .arg(request.fileRows.at(record));
     return m_app.L(QStringLiteral("Import_line")) + QLatin1Char(' ') + QString::number(record + 1);
 }
@@ -341,7 +349,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
         case LongCells::Refuse: {
             const int r = t.rows.first();
             throw ImportError(r + 1, t.title,
-                              m_app.L(QStringLiteral("Import_too_long"))
+                              importText(m_app, QStringLiteral("Import_too_long"))
                                   .arg(characters(request.get(t.parameter).at(r)))
                                   .arg(t.limit));
         }

@@ -12,6 +12,10 @@
 
 class AppContext;
 
+// A language text of the import with its places {1}, {2}, ... made ready
+// for QString::arg.
+QString importText(AppContext &app, const QString &key);
+
 // What an import does with cells longer than their field holds.
 enum class LongCells { Refuse, Cut, LeaveOut };
 

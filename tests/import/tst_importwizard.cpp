@@ -439,7 +439,7 @@ void TestImportWizard::delimiterAndTitleRowFollowAtOnce()
     QCOMPARE(c.mapping.at(0)->currentData().toInt(), 0);
     QCOMPARE(c.mapping.at(1)->currentData().toInt(), 1);
     QCOMPARE(c.mapping.at(2)->currentData().toInt(), 5);
-    QCOMPARE(c.rowCount->text(), app().L(QStringLiteral("Import_records_to_import")).arg(3));
+    QCOMPARE(c.rowCount->text(), importText(app(), QStringLiteral("Import_records_to_import")).arg(3));
 
     // Another delimiter splits the same file at once.
     c.delimiter->setCurrentIndex(c.delimiter->findData(QStringLiteral(",")));
@@ -451,8 +451,8 @@ void TestImportWizard::delimiterAndTitleRowFollowAtOnce()
     // No title row: the title line becomes a record, the columns are numbered.
     c.titleRow->setCurrentIndex(c.titleRow->findData(-1));
     QCOMPARE(page->table().rows.size(), 4);
-    QCOMPARE(c.mappingLabels.at(1)->text(), app().L(QStringLiteral("Import_column_n")).arg(2) + QLatin1Char(':'));
-    QCOMPARE(c.rowCount->text(), app().L(QStringLiteral("Import_records_to_import")).arg(4));
+    QCOMPARE(c.mappingLabels.at(1)->text(), importText(app(), QStringLiteral("Import_column_n")).arg(2) + QLatin1Char(':'));
+    QCOMPARE(c.rowCount->text(), importText(app(), QStringLiteral("Import_records_to_import")).arg(4));
 
     // A workbook's automatic titles are passed over for the real ones below.
     page->loadFile(QStringLiteral(CRYO_IMPORT_FIXTURES "/auto_titles.xlsx"));
@@ -460,7 +460,7 @@ void TestImportWizard::delimiterAndTitleRowFollowAtOnce()
     QCOMPARE(c.titleRow->currentData().toInt(), 1);
     QCOMPARE(page->table().headers, (QStringList{"Number", "Name", "Comment 1"}));
     QCOMPARE(page->table().rows.size(), 2);
-    QVERIFY(c.titleRow->itemText(1).startsWith(app().L(QStringLiteral("Import_row_n")).arg(1)));
+    QVERIFY(c.titleRow->itemText(1).startsWith(importText(app(), QStringLiteral("Import_row_n")).arg(1)));
     pick(c.location, 7);
     pick(c.species, 4);
     c.preview->click();
@@ -476,8 +476,8 @@ void TestImportWizard::twoColumnsForOneFieldRefused()
     const QString path = writeFile(QStringLiteral("twice.csv"), "Name,Plasmid,Plasmid\na,pA,pB\n");
     FileImportPage *page = openFile(int(Module::Strain), path);
     const FileImportPage::Controls &c = page->controls();
-    const QString first = app().L(QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(2);
-    const QString second = app().L(QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(3);
+    const QString first = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(2);
+    const QString second = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(3);
     QCOMPARE(c.mappingLabels.at(1)->text(), first + QLatin1Char(':'));
     QCOMPARE(c.mappingLabels.at(2)->text(), second + QLatin1Char(':'));
     QCOMPARE(c.mapping.at(1)->currentData().toInt(), 2);
@@ -556,7 +556,7 @@ void TestImportWizard::longCellsChosenInThePreview()
 
     c.import->click();
     QCOMPARE(m_fx->ui().messages.last(),
-             app().L(QStringLiteral("Import_long_choose_first")).arg(QStringLiteral("Name")).arg(1).arg(100));
+             importText(app(), QStringLiteral("Import_long_choose_first")).arg(QStringLiteral("Name")).arg(1).arg(100));
     QCOMPARE(scalar(QStringLiteral("select count(*) from plasmid")).toInt(), 0);
 
     c.longCells.at(0)->setCurrentIndex(c.longCells.at(0)->findData(int(LongCells::Cut)));
@@ -566,9 +566,9 @@ void TestImportWizard::longCellsChosenInThePreview()
     QCOMPARE(scalar(QStringLiteral("select count(*) from plasmid")).toInt(), 2);
     QCOMPARE(scalar(QStringLiteral("select char_length(name) from plasmid where comment1 = 'fits'")).toInt(), 100);
     const QString closing = m_fx->ui().messages.last();
-    QVERIFY2(closing.contains(app().L(QStringLiteral("Import_cells_cut")).arg(1)), qPrintable(closing));
-    QVERIFY2(closing.contains(app().L(QStringLiteral("Import_line_n")).arg(3) + QStringLiteral(", ")
-                              + app().L(QStringLiteral("Import_line_n")).arg(5)),
+    QVERIFY2(closing.contains(importText(app(), QStringLiteral("Import_cells_cut")).arg(1)), qPrintable(closing));
+    QVERIFY2(closing.contains(importText(app(), QStringLiteral("Import_line_n")).arg(3) + QStringLiteral(", ")
+                              + importText(app(), QStringLiteral("Import_line_n")).arg(5)),
              qPrintable(closing));
 }
 
@@ -598,7 +598,7 @@ void TestImportWizard::missingLocationsAddedInOneStep()
                                    "where l.text = 'Cabinet 3'"))
                  .toInt(),
              2);
-    QVERIFY(m_fx->ui().messages.last().contains(app().L(QStringLiteral("Import_names_added")).arg(2)));
+    QVERIFY(m_fx->ui().messages.last().contains(importText(app(), QStringLiteral("Import_names_added")).arg(2)));
 }
 
 void TestImportWizard::errorsNameTheFilesOwnRow_data()
@@ -637,7 +637,7 @@ void TestImportWizard::errorsNameTheFilesOwnRow()
     imports().wizard(Module::Strain).controls().import->click();
     QCOMPARE(m_fx->ui().errors.size(), 1);
     const QStringList parts = where.split(QLatin1Char(' '));
-    const QString expected = app().L(parts.at(0)).arg(parts.at(1).toInt()) + QStringLiteral(", Number");
+    const QString expected = importText(app(), parts.at(0)).arg(parts.at(1).toInt()) + QStringLiteral(", Number");
     QVERIFY2(m_fx->ui().errors.first().contains(expected), qPrintable(m_fx->ui().errors.first()));
     QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), 0);
 }

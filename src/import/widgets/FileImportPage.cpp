@@ -333,26 +333,26 @@ void FileImportPage::retabulate()
     m_rowsModel->setRowNames(names);
     m_rowsModel->setBoldRow(titleRow);
     m_controls.rowCount->setText(m_path.isEmpty() ? QString()
-                                                  : m_app.L(QStringLiteral("Import_records_to_import"))
+                                                  : importText(m_app, QStringLiteral("Import_records_to_import"))
                                                         .arg(m_table.rows.size()));
     rebuildMapping();
 }
 
 QString FileImportPage::fileRowName(int number, bool textLines) const
 {
-    return m_app.L(textLines ? QStringLiteral("Import_line_n") : QStringLiteral("Import_row_n")).arg(number);
+    return importText(m_app, textLines ? QStringLiteral("Import_line_n") : QStringLiteral("Import_row_n")).arg(number);
 }
 
 QString FileImportPage::columnCaption(int column) const
 {
     const QString header = m_table.headers.value(column).trimmed();
     if (header.isEmpty())
-        return m_app.L(QStringLiteral("Import_column_n")).arg(column + 1);
+        return importText(m_app, QStringLiteral("Import_column_n")).arg(column + 1);
     const QString folded = FileMapping::fold(header);
     int same = 0;
     for (const QString &h : m_table.headers)
         same += FileMapping::fold(h) == folded ? 1 : 0;
-    return same > 1 ? m_app.L(QStringLiteral("Import_title_at_column")).arg(header).arg(column + 1) : header;
+    return same > 1 ? importText(m_app, QStringLiteral("Import_title_at_column")).arg(header).arg(column + 1) : header;
 }
 
 void FileImportPage::rebuildMapping()
@@ -404,7 +404,7 @@ void FileImportPage::mappingChanged()
     const QStringList titles = Importer(m_app).titles(module());
     QStringList lines;
     for (const QPair<int, int> &c : FileMapping::clashes(mapping))
-        lines << m_app.L(QStringLiteral("Import_columns_clash"))
+        lines << importText(m_app, QStringLiteral("Import_columns_clash"))
                      .arg(columnCaption(c.first), columnCaption(c.second), titles.value(mapping.at(c.first)));
     m_controls.clash->setText(lines.join(QLatin1Char('\n')));
     m_controls.clash->setVisible(!lines.isEmpty());

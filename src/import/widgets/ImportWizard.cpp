@@ -468,16 +468,16 @@ void ImportWizard::showChecks(const ImportRequest &request, const ImportCheck &c
     m_controls.longCells.clear();
     for (int i = 0; i < check.tooLong.size(); ++i) {
         const ImportCheck::TooLong &t = check.tooLong.at(i);
-        const QString tip = m_app.L(QStringLiteral("Import_cell_too_long")).arg(t.limit);
+        const QString tip = importText(m_app, QStringLiteral("Import_cell_too_long")).arg(t.limit);
         for (int r : t.rows)
             marks.insert({r, t.column}, tip);
-        const QString text = m_app.L(QStringLiteral("Import_long_cells")).arg(t.title).arg(t.rows.size()).arg(t.limit);
+        const QString text = importText(m_app, QStringLiteral("Import_long_cells")).arg(t.title).arg(t.rows.size()).arg(t.limit);
         auto *label = new QLabel(text, m_controls.longCellsArea);
         label->setWordWrap(true);
         auto *choice = new QComboBox(m_controls.longCellsArea);
         choice->setObjectName(QStringLiteral("ImportLongCells_%1").arg(t.parameter));
         choice->addItem(m_app.L(QStringLiteral("Import_long_choose")), -1);
-        choice->addItem(m_app.L(QStringLiteral("Import_long_cut")).arg(t.limit), int(LongCells::Cut));
+        choice->addItem(importText(m_app, QStringLiteral("Import_long_cut")).arg(t.limit), int(LongCells::Cut));
         choice->addItem(m_app.L(QStringLiteral("Import_long_leave_out")), int(LongCells::LeaveOut));
         choice->setAccessibleName(text);
         label->setBuddy(choice);
@@ -491,10 +491,10 @@ void ImportWizard::showChecks(const ImportRequest &request, const ImportCheck &c
 
     QStringList missing;
     if (!check.missingLocations.isEmpty())
-        missing << m_app.L(QStringLiteral("Import_missing_locations")).arg(check.missingLocations.size())
+        missing << importText(m_app, QStringLiteral("Import_missing_locations")).arg(check.missingLocations.size())
                        + QLatin1Char(' ') + check.missingLocations.join(QStringLiteral(", "));
     if (!check.missingSpecies.isEmpty())
-        missing << m_app.L(QStringLiteral("Import_missing_species")).arg(check.missingSpecies.size())
+        missing << importText(m_app, QStringLiteral("Import_missing_species")).arg(check.missingSpecies.size())
                        + QLatin1Char(' ') + check.missingSpecies.join(QStringLiteral(", "));
     m_controls.missingNames->setText(missing.join(QLatin1Char('\n')));
     m_controls.missingNames->setVisible(!missing.isEmpty());
@@ -502,7 +502,7 @@ void ImportWizard::showChecks(const ImportRequest &request, const ImportCheck &c
     m_controls.addMissingNames->setEnabled(m_app.CanWrite());
     m_controls.addMissingNames->setVisible(!missing.isEmpty());
 
-    m_controls.recordCount->setText(m_app.L(QStringLiteral("Import_records_to_import")).arg(Importer::rowCount(request)));
+    m_controls.recordCount->setText(importText(m_app, QStringLiteral("Import_records_to_import")).arg(Importer::rowCount(request)));
 }
 
 void ImportWizard::BuildGridImport()
@@ -554,7 +554,7 @@ void ImportWizard::Import()
                 choice = m_controls.longCells.at(i)->currentData().toInt();
         }
         if (choice < 0) {
-            m_ui.showMessage(m_app.L(QStringLiteral("Import_long_choose_first")).arg(t.title).arg(t.rows.size()).arg(t.limit));
+            m_ui.showMessage(importText(m_app, QStringLiteral("Import_long_choose_first")).arg(t.title).arg(t.rows.size()).arg(t.limit));
             return;
         }
         request.longCells.insert(t.parameter, LongCells(choice));
@@ -614,17 +614,17 @@ QString ImportWizard::closingMessage(const ImportRequest &request, const Importe
 {
     QStringList lines{m_app.L(QStringLiteral("Import_complete"))};
     if (outcome.cut > 0 || !outcome.leftOut.isEmpty() || outcome.namesAdded > 0)
-        lines << m_app.L(QStringLiteral("Import_records_imported")).arg(outcome.rows);
+        lines << importText(m_app, QStringLiteral("Import_records_imported")).arg(outcome.rows);
     if (outcome.namesAdded > 0)
-        lines << m_app.L(QStringLiteral("Import_names_added")).arg(outcome.namesAdded);
+        lines << importText(m_app, QStringLiteral("Import_names_added")).arg(outcome.namesAdded);
     if (outcome.cut > 0)
-        lines << m_app.L(QStringLiteral("Import_cells_cut")).arg(outcome.cut);
+        lines << importText(m_app, QStringLiteral("Import_cells_cut")).arg(outcome.cut);
     if (!outcome.leftOut.isEmpty()) {
         Importer importer(m_app);
         QStringList rows;
         for (int r : outcome.leftOut)
             rows << importer.rowName(request, r);
-        lines << m_app.L(QStringLiteral("Import_rows_left_out")).arg(outcome.leftOut.size()) + QLatin1Char(' ')
+        lines << importText(m_app, QStringLiteral("Import_rows_left_out")).arg(outcome.leftOut.size()) + QLatin1Char(' ')
                 + rows.join(QStringLiteral(", "));
     }
     return lines.join(QLatin1Char('\n'));
