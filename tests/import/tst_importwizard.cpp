@@ -255,10 +255,11 @@ void TestImportWizard::stepsRefuseEmptyChoices()
     pick(c.location, 7);
     pick(c.location, 0);
     QVERIFY(!c.locationNext->isEnabled());
-    QCOMPARE(c.locationLabel->text(), QStringLiteral("No storage selected."));
+    QCOMPARE(c.locationLabel->text(), app().L(QStringLiteral("import_no_location")));
     QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("Register_or_select_where_the_items_are_stored")));
     pick(c.location, 7);
-    QCOMPARE(c.locationLabel->text(), QStringLiteral("The items are stored in Freezer, please click \"Next\""));
+    QCOMPARE(c.locationLabel->text(),
+             app().L(QStringLiteral("import_location_chosen")).arg(QStringLiteral("Freezer"), c.locationNext->text()));
     c.locationNext->click();
     // Next needs a name line; a lone line end is none.
     QVERIFY(!c.firstNext->isEnabled());
@@ -308,7 +309,8 @@ void TestImportWizard::choicePageSetsTitles()
     QVERIFY(strains.boxTitle(QStringLiteral("name"))->text().startsWith(QLatin1String("2. Copy")));
     strains.controls().begin->click();
     imports().moduleButton(Module::Strain)->click();
-    QCOMPARE(strains.boxTitle(QStringLiteral("name"))->text(), QStringLiteral("Name"));
+    const QString pasteRight = app().L(QStringLiteral("import_paste_right"));
+    QCOMPARE(strains.boxTitle(QStringLiteral("name"))->text(), pasteRight.arg(QStringLiteral("Name")));
     QCOMPARE(strains.boxTitle(QStringLiteral("name"))->buddy(), strains.box(QStringLiteral("name")));
     // The strain wizard stays where it was left; the others start over.
     QCOMPARE(strains.pageControl()->currentWidget(), strains.controls().speciesPage);
@@ -316,7 +318,7 @@ void TestImportWizard::choicePageSetsTitles()
     inventory.controls().begin->click();
     imports().moduleButton(Module::Inventory)->click();
     QCOMPARE(inventory.pageControl()->currentWidget(), inventory.controls().intro);
-    QCOMPARE(inventory.boxTitle(QStringLiteral("name"))->text(), QStringLiteral("Description"));
+    QCOMPARE(inventory.boxTitle(QStringLiteral("name"))->text(), pasteRight.arg(QStringLiteral("Description")));
 }
 
 void TestImportWizard::fileImportEndsInTheSameImport_data()
