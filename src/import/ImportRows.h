@@ -6,7 +6,9 @@
 // Pasted text as rows of the import.
 namespace ImportRows {
 
-// A pasted box's lines, one spreadsheet cell each: tabs and accents stay as
+// A pasted box's cells, as a spreadsheet writes a column to the clipboard:
+// one line a cell, except that a cell holding line breaks or quotes comes
+// quoted ("first\nsecond", doubled quotes inside). Tabs and accents stay as
 // they are, "\r\n" ends a line like "\n", and the empty line after the last
 // line break of a spreadsheet paste is no record.
 QStringList lines(const QString &text);

@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
+#include <memory>
+#include <vector>
+
 #include <limits>
 
 namespace {
@@ -43,6 +46,37 @@ QString cell(const QStringList &list, int row)
 // Column types as the database's system tables give them.
 enum FieldType { SmallInt = 7, Integer = 8, Text = 14, BigInt = 16, VarText = 37 };
 
+// Characters, not UTF-16 units: the database counts a letter outside the
+// basic plane once.
+int characters(const QString &text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return n;
+}
+
+bool longerThan(const QString &text, int limit)
+{
+    return text.size() > limit && characters(text) > limit;
+}
+
+QString cutTo(const QString &text, int limit)
+{
+    qsizetype i = 0;
+    for (int n = 0; n < limit && i < text.size(); ++n)
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}
+
+// Distinct names by their folded form, in order of first use.
+QString nameKey(const QString &name)
+{
+    return name.trimmed().toLower();
+}
+
 } // namespace
 
 struct Importer::Plan
@@ -53,8 +87,20 @@ struct Importer::Plan
     QStringList names;          // the statement's parameters in order
     QVector<Kind> kinds;        // per parameter
     QVector<QStringList> lists; // per parameter, Field only
-    QVector<QVariant> numbers, locations, species;   // per row
+    QVector<int> cutAt;         // per parameter: the length long cells are cut to, 0 none
+    QVector<QVariant> numbers, locations, species;   // per record
+    QVector<int> records;       // the records written, in order
+    // Names to add first; a key -n in locations or species stands for the nth.
+    QStringList newLocations, newSpecies;
 };
+
+QString importText(AppContext &app, const QString &key)
+{
+    QString text = app.L(key);
+    for (int i = 1; i <= 9; ++i)
+        text.replace(QStringLiteral("{%1}").arg(i), QStringLiteral("%%1").arg(i));
+    return text;
+}
 
 Importer::Importer(AppContext &app, const Clock &clock)
     : m_app(app), m_clock(clock)
@@ -115,8 +161,10 @@ QHash<QString, int> Importer::idsByName(const QString &sql)
     return out;
 }
 
-// The location or species key of every row: the name a file gave, else the chosen one.
-QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool species, int rows)
+// The location or species key of every row: the name a file gave, else the
+// chosen one. missing: unknown names collect there (their rows get -n for
+// the nth) rather than being refused.
+QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool species, int rows, QStringList *missing)
 {
     const QStringList &names = species ? request.speciesNames : request.locationNames;
     const int chosen = species ? request.speciesId : request.locationId;
@@ -146,21 +194,94 @@ QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool spec
     }
     if (!anyName)
         return out;
+    QHash<QString, int> added;
     for (int r = 0; r < rows; ++r) {
         const QString name = cell(names, r).trimmed();
         if (name.isEmpty())
             continue;
-        const auto it = ids.constFind(name.toLower());
-        if (it == ids.cend()) {
+        const auto it = ids.constFind(nameKey(name));
+        if (it != ids.cend()) {
+            out[r] = it.value();
+            continue;
+        }
+        if (!missing) {
             const QString parameter = QLatin1String(species ? imp.speciesParameter : imp.locationParameter);
             throw ImportError(r + 1, fieldTitle(request.module, parameter),
                               m_app.L(species ? QStringLiteral("Import_unknown_species")
                                               : QStringLiteral("Import_unknown_location"))
                                   + QLatin1Char(' ') + name);
         }
-        out[r] = it.value();
+        int &n = added[nameKey(name)];
+        if (n == 0) {
+            *missing << name;
+            n = int(missing->size());
+        }
+        out[r] = -n;
     }
     return out;
+}
+
+QStringList Importer::missingNames(const ImportRequest &request, bool species)
+{
+    QStringList missing;
+    resolvedKeys(request, species, int((species ? request.speciesNames : request.locationNames).size()), &missing);
+    return missing;
+}
+
+// Per field, the records whose cell is longer than the field's column holds.
+QVector<ImportCheck::TooLong> Importer::tooLong(const ImportRequest &request)
+{
+    const ModuleDesc &m = ModuleCatalog::module(request.module);
+    const RowSet columns = describeColumns(m_app.DMod.SQLConnection, QLatin1String(m.table));
+    QHash<QString, int> limits;
+    for (int r = 0; r < columns.rowCount(); ++r) {
+        const int type = int(columns.intValue(r, 1));
+        if (type == Text || type == VarText)
+            limits.insert(columns.text(r, 0).toLower(), int(columns.intValue(r, 3)));
+    }
+    const int rows = rowCount(request);
+    QVector<ImportCheck::TooLong> out;
+    const QStringList titleList = titles(request.module);
+    for (int i = 0; i < m.import.columns.size(); ++i) {
+        const ImportColumn &c = m.import.columns.at(i);
+        if (c.source != ImportSource::Box)
+            continue;
+        const int limit = limits.value(QString::fromLatin1(c.parameter).toLower(), 0);
+        if (limit <= 0)
+            continue;
+        const QStringList list = request.get(QLatin1String(c.parameter));
+        ImportCheck::TooLong t;
+        for (int r = 0; r < rows && r < list.size(); ++r) {
+            if (longerThan(list.at(r), limit))
+                t.rows << r;
+        }
+        if (t.rows.isEmpty())
+            continue;
+        t.parameter = QString::fromLatin1(c.parameter).toLower();
+        t.column = i;
+        t.title = titleList.at(i).isEmpty() ? t.parameter : titleList.at(i);
+        t.limit = limit;
+        out << t;
+    }
+    return out;
+}
+
+ImportCheck Importer::check(const ImportRequest &request)
+{
+    ImportCheck c;
+    c.tooLong = tooLong(request);
+    c.missingLocations = missingNames(request, false);
+    if (importOf(request.module).speciesParameter)
+        c.missingSpecies = missingNames(request, true);
+    return c;
+}
+
+QString Importer::rowName(const ImportRequest &request, int record)
+{
+    if (record >= 0 && record < request.fileRows.size())
+        return importText(m_app, request.fileLines ? QStringLiteral("Import_line_n") : QStringLiteral("Import_row_n"))
+            .arg(request.fileRows.at(record));
+    return m_app.L(QStringLiteral("Import_line")) + QLatin1Char(' ') + QString::number(record + 1);
 }
 
 QVector<QStringList> Importer::preview(const ImportRequest &request)
@@ -237,17 +358,56 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
     }
 
     // Everything the program itself refuses is found before the database is touched.
-    plan.locations = resolvedKeys(request, false, plan.rows);
-    if (imp.speciesParameter)
-        plan.species = resolvedKeys(request, true, plan.rows);
-    const QStringList numbers = request.get(numberParameter);
-    plan.numbers.reserve(plan.rows);
+    Outcome outcome;
+    QVector<bool> leave(plan.rows, false);
+    plan.cutAt.fill(0, plan.names.size());
+    for (const ImportCheck::TooLong &t : tooLong(request)) {
+        switch (request.longCells.value(t.parameter, LongCells::Refuse)) {
+        case LongCells::Refuse: {
+            const int r = t.rows.first();
+            throw ImportError(r + 1, t.title,
+                              importText(m_app, QStringLiteral("Import_too_long"))
+                                  .arg(characters(request.get(t.parameter).at(r)))
+                                  .arg(t.limit));
+        }
+        case LongCells::LeaveOut:
+            for (int r : t.rows)
+                leave[r] = true;
+            break;
+        case LongCells::Cut:
+            for (int p = 0; p < plan.names.size(); ++p) {
+                if (plan.kinds.at(p) == Plan::Kind::Field && plan.names.at(p).compare(t.parameter, Qt::CaseInsensitive) == 0)
+                    plan.cutAt[p] = t.limit;
+            }
+            break;
+        }
+    }
     for (int r = 0; r < plan.rows; ++r) {
+        if (leave.at(r))
+            outcome.leftOut << r;
+        else
+            plan.records << r;
+    }
+    for (int p = 0; p < plan.names.size(); ++p) {
+        if (plan.cutAt.at(p) == 0)
+            continue;
+        for (int r : plan.records) {
+            if (longerThan(cell(plan.lists.at(p), r), plan.cutAt.at(p)))
+                ++outcome.cut;
+        }
+    }
+    const bool add = request.addMissingNames;
+    plan.locations = resolvedKeys(request, false, plan.rows, add ? &plan.newLocations : nullptr);
+    if (imp.speciesParameter)
+        plan.species = resolvedKeys(request, true, plan.rows, add ? &plan.newSpecies : nullptr);
+    const QStringList numbers = request.get(numberParameter);
+    plan.numbers.resize(plan.rows);
+    for (int r : plan.records) {
         QString text = cell(numbers, r);
         if (text.trimmed().isEmpty())
             text = QStringLiteral("-1");
         if (imp.number == NumberPassing::AsText) {
-            plan.numbers << text;
+            plan.numbers[r] = text;
             continue;
         }
         bool ok = false;
@@ -255,12 +415,13 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
         if (!ok)
             throw ImportError(r + 1, fieldTitle(request.module, numberParameter),
                               m_app.L(QStringLiteral("Import_not_an_integer")).arg(text));
-        plan.numbers << n;
+        plan.numbers[r] = n;
     }
 
+    int firstId = 0;
     for (int attempt = 1;; ++attempt) {
         try {
-            insertAll(plan, progress);
+            firstId = insertAll(plan, progress);
             break;
         } catch (const ImportError &) {
             throw;
@@ -270,9 +431,14 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
         }
     }
 
-    Outcome outcome;
-    outcome.rows = plan.rows;
+    outcome.rows = int(plan.records.size());
+    outcome.firstId = firstId;
+    outcome.namesAdded = int(plan.newLocations.size() + plan.newSpecies.size());
     try {
+        if (!plan.newLocations.isEmpty())
+            m_app.DMod.reload(Chain::Storage);
+        if (!plan.newSpecies.isEmpty())
+            m_app.DMod.reload(Chain::Species);
         m_app.DMod.reload(m.chain);
     } catch (const CryoError &e) {
         outcome.warning = e.message();
@@ -280,11 +446,35 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
     return outcome;
 }
 
-void Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &progress)
+int Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &progress)
 {
     const ModuleDesc &m = ModuleCatalog::module(plan.module);
     SqlBatch batch(m_app.DMod.SQLConnection, QLatin1String(m.import.insertSql));
+    // Names the database lacks go in first, each list in a transaction of
+    // its own that is committed just before the rows' own: a refused row
+    // leaves none of them behind.
+    std::vector<std::unique_ptr<SqlBatch>> nameBatches;
+    auto addNames = [&](const QStringList &names, const char *table, const char *sql) {
+        QVector<int> ids;
+        if (names.isEmpty())
+            return ids;
+        nameBatches.push_back(std::make_unique<SqlBatch>(m_app.DMod.SQLConnection, QLatin1String(sql)));
+        const int first = m_app.ids.GetNextFreeID(QLatin1String(table));
+        for (int i = 0; i < names.size(); ++i) {
+            ids << first + i;
+            nameBatches.back()->exec({first + i, names.at(i)});
+        }
+        return ids;
+    };
+    const QVector<int> newLocations = addNames(plan.newLocations, "LOCATIONS",
+                                               "INSERT INTO LOCATIONS (id, text, color) VALUES (:id, :text, 0)");
+    const QVector<int> newSpecies = addNames(plan.newSpecies, "SPECIES",
+                                             "INSERT INTO SPECIES (id, name, color) VALUES (:id, :name, 0)");
+    auto key = [](const QVariant &k, const QVector<int> &added) {
+        return k.isValid() && k.toInt() < 0 ? QVariant(added.at(-k.toInt() - 1)) : k;
+    };
     const int firstId = m_app.ids.GetNextFreeID(QLatin1String(m.table));
+    const int total = int(plan.records.size());
     QVector<QVariant> values(plan.names.size());
     // The time stamp is taken per row to the second. Reading the clock costs
     // a time-zone lookup, so it is read again only once a monotonic timer
@@ -292,11 +482,12 @@ void Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &
     QElapsedTimer sinceStamp;
     qint64 stampLastsMs = -1;
     QVariant stamp;
-    for (int r = 0; r < plan.rows; ++r) {
+    for (int k = 0; k < total; ++k) {
+        const int r = plan.records.at(k);
         for (int p = 0; p < plan.names.size(); ++p) {
             switch (plan.kinds.at(p)) {
             case Plan::Kind::Id:
-                values[p] = firstId + r;
+                values[p] = firstId + k;
                 break;
             case Plan::Kind::Time:
                 if (stampLastsMs < 0 || sinceStamp.elapsed() >= stampLastsMs) {
@@ -308,17 +499,20 @@ void Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &
                 values[p] = stamp;
                 break;
             case Plan::Kind::Location:
-                values[p] = plan.locations.at(r);
+                values[p] = newLocations.isEmpty() ? plan.locations.at(r) : key(plan.locations.at(r), newLocations);
                 break;
             case Plan::Kind::Species:
-                values[p] = plan.species.at(r);
+                values[p] = newSpecies.isEmpty() ? plan.species.at(r) : key(plan.species.at(r), newSpecies);
                 break;
             case Plan::Kind::Number:
                 values[p] = plan.numbers.at(r);
                 break;
-            case Plan::Kind::Field:
-                values[p] = cell(plan.lists.at(p), r);
+            case Plan::Kind::Field: {
+                const int limit = plan.cutAt.at(p);
+                const QString &text = cell(plan.lists.at(p), r);
+                values[p] = limit > 0 && longerThan(text, limit) ? cutTo(text, limit) : text;
                 break;
+            }
             }
         }
         try {
@@ -331,9 +525,36 @@ void Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &
             throw ImportError(r + 1, diagnose(plan, values, plan.names), e.message());
         }
         if (progress)
-            progress(r + 1, plan.rows);
+            progress(k + 1, total);
     }
-    batch.commit();
+    for (const auto &names : nameBatches)
+        names->commit();
+    try {
+        batch.commit();
+    } catch (const CryoError &) {
+        // The rows are not in: the names added for them go again.
+        removeNames(newLocations, newSpecies);
+        throw;
+    }
+    return firstId;
+}
+
+void Importer::removeNames(const QVector<int> &locations, const QVector<int> &species)
+{
+    auto remove = [this](const char *table, const QVector<int> &ids) {
+        for (int id : ids) {
+            try {
+                SqlQuery q(m_app.DMod.SQLConnection);
+                q.setSql(QStringLiteral("delete from %1 where id = :id").arg(QLatin1String(table)));
+                q.bindValue(QStringLiteral("id"), id);
+                q.exec();
+            } catch (const CryoError &) {
+                // Best effort: an unused name is harmless.
+            }
+        }
+    };
+    remove("LOCATIONS", locations);
+    remove("SPECIES", species);
 }
 
 // The title of the field whose value the table cannot take, by the lengths

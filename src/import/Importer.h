@@ -12,6 +12,13 @@
 
 class AppContext;
 
+// A language text of the import with its places {1}, {2}, ... made ready
+// for QString::arg.
+QString importText(AppContext &app, const QString &key);
+
+// What an import does with cells longer than their field holds.
+enum class LongCells { Refuse, Cut, LeaveOut };
+
 // What one import brings into a module: the values of each field by the
 // insert's parameter, row n of every list belonging to record n, and where
 // the records are stored.
@@ -27,9 +34,35 @@ struct ImportRequest
     // species; an empty name takes the chosen ID above.
     QStringList locationNames;
     QStringList speciesNames;
+    // Location and species names the database lacks are added with the
+    // import, rather than refused; a refused row adds none of them.
+    bool addMissingNames = false;
+    // By parameter (lower case); a field not named refuses its long cells.
+    QHash<QString, LongCells> longCells;
+    // Per record, the number of its row in the file (FileTable::rowNumbers);
+    // empty for pasted boxes, whose records are counted.
+    QVector<int> fileRows;
+    bool fileLines = false;   // the file's rows are text lines
 
     void set(const QString &parameter, const QStringList &list) { values.insert(parameter.toLower(), list); }
     QStringList get(const QString &parameter) const { return values.value(parameter.toLower()); }
+};
+
+// What the preview finds before anything is written.
+struct ImportCheck
+{
+    struct TooLong
+    {
+        QString parameter;
+        int column = -1;          // preview column
+        QString title;            // the field's title
+        int limit = 0;            // characters the field holds
+        QVector<int> rows;        // records (from 0) whose cell is longer
+    };
+    QVector<TooLong> tooLong;
+    // Names the file uses that the database lacks, each once, in order of use.
+    QStringList missingLocations;
+    QStringList missingSpecies;
 };
 
 // A row the import refused; nothing of the import was written.
@@ -70,7 +103,15 @@ public:
     {
         int rows = 0;
         QString warning;   // a failure after the commit (the reload); the rows are in
+        int firstId = 0;   // the ID of the first record written
+        int cut = 0;       // cells cut to their field's length
+        QVector<int> leftOut;   // records (from 0) left out for their long cells
+        int namesAdded = 0;     // locations and species added
     };
+    ImportCheck check(const ImportRequest &request);
+    // "Row 107" of a sheet, "Line 215" of a text file, "Line 3" of the pasted
+    // boxes: the record (from 0) as the user finds it.
+    QString rowName(const ImportRequest &request, int record);
     // progress(done, total) after each row. Throws CryoError without the write
     // right, ImportError for a refused row; nothing is written either way.
     Outcome run(const ImportRequest &request, const std::function<void(int, int)> &progress = {});
@@ -85,10 +126,14 @@ public:
 
 private:
     struct Plan;
-    void insertAll(const Plan &plan, const std::function<void(int, int)> &progress);
+    // Returns the ID of the first record.
+    int insertAll(const Plan &plan, const std::function<void(int, int)> &progress);
+    void removeNames(const QVector<int> &locations, const QVector<int> &species);
     QString diagnose(const Plan &plan, const QVector<QVariant> &values, const QStringList &names);
     QHash<QString, int> idsByName(const QString &sql);
-    QVector<QVariant> resolvedKeys(const ImportRequest &request, bool species, int rows);
+    QVector<QVariant> resolvedKeys(const ImportRequest &request, bool species, int rows, QStringList *missing);
+    QStringList missingNames(const ImportRequest &request, bool species);
+    QVector<ImportCheck::TooLong> tooLong(const ImportRequest &request);
 
     AppContext &m_app;
     const Clock &m_clock;

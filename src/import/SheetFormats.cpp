@@ -123,7 +123,7 @@ QStringList odsSheetNames(const QString &path)
     return names;
 }
 
-Rows readOds(const QString &path, int sheet, Budget &budget)
+Rows readOds(const QString &path, int sheet, Budget &budget, QVector<int> *numbers)
 {
     const QByteArray bytes = content(path);
     QXmlStreamReader xml(bytes);
@@ -173,8 +173,11 @@ Rows readOds(const QString &path, int sheet, Budget &budget)
                     tooManyRows();
                 budget.addCells(row.size() * (rowRepeats - 1));
                 // Empty rows make no record; only the rows with text are kept.
-                for (qint64 i = 0; i < rowRepeats; ++i)
+                for (qint64 i = 0; i < rowRepeats; ++i) {
                     rows << row;
+                    if (numbers)
+                        *numbers << int(rowIndex + i + 1);
+                }
             }
             rowIndex += rowRepeats;
         }

@@ -20,33 +20,47 @@
 
 namespace {
 
-FileTable toTable(QVector<QStringList> rows)
+// Rows of nothing but empty cells are no records; the rest padded to one width.
+FileRows nonEmptyRows(QVector<QStringList> rows, QVector<int> numbers)
 {
-    FileTable t;
-    // A row of nothing but empty cells is no record.
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const QStringList &row) {
-                                  return std::all_of(row.cbegin(), row.cend(),
-                                                     [](const QString &c) { return c.trimmed().isEmpty(); });
-                              }),
-               rows.end());
-    if (rows.isEmpty())
-        return t;
-    t.headers = rows.takeFirst();
-    int width = int(t.headers.size());
-    for (const QStringList &row : rows)
+    FileRows out;
+    int width = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        if (std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return c.trimmed().isEmpty(); }))
+            continue;
         width = std::max(width, int(row.size()));
+        out.rows << row;
+        out.numbers << (i < numbers.size() ? numbers.at(i) : i + 1);
+    }
     // Every row is made as wide as the widest: that too must stay within bounds.
-    if (qint64(width) * (rows.size() + 1) > TableFile::MaxCells)
+    if (qint64(width) * out.rows.size() > TableFile::MaxCells)
         TableReading::tooManyCells();
-    while (t.headers.size() < width)
-        t.headers << QString();
-    for (QStringList &row : rows) {
+    for (QStringList &row : out.rows) {
         while (row.size() < width)
             row << QString();
     }
-    t.rows = std::move(rows);
-    return t;
+    return out;
+}
+
+// A commented title line: without its '#', and split into the columns when
+// the export put blanks rather than the delimiter between the titles.
+QStringList titlesOf(QStringList row)
+{
+    if (row.isEmpty() || !row.first().trimmed().startsWith(QLatin1Char('#')))
+        return row;
+    QString &first = row.first();
+    first = first.trimmed().mid(1).trimmed();
+    const int width = int(row.size());
+    const bool alone = std::all_of(row.cbegin() + 1, row.cend(), [](const QString &c) { return c.trimmed().isEmpty(); });
+    if (width < 2 || !alone)
+        return row;
+    for (const char *pattern : {"\\t|\\s{2,}", "\\s+"}) {
+        const QStringList parts = first.split(QRegularExpression(QLatin1String(pattern)), Qt::SkipEmptyParts);
+        if (parts.size() == width)
+            return parts;
+    }
+    return row;
 }
 
 } // namespace
@@ -213,6 +227,25 @@ bool TableFile::looksBinary(const QByteArray &bytes)
     return controls > head.size() / 100;
 }
 
+FileTable TableFile::tabulate(const FileRows &rows, int titleRow)
+{
+    FileTable t;
+    t.textLines = rows.textLines;
+    t.delimiter = rows.delimiter;
+    const int width = rows.rows.isEmpty() ? 0 : int(rows.rows.first().size());
+    int first = 0;
+    if (titleRow >= 0 && titleRow < rows.rows.size()) {
+        t.headers = titlesOf(rows.rows.at(titleRow));
+        first = titleRow + 1;
+    } else {
+        for (int i = 0; i < width; ++i)
+            t.headers << QString();
+    }
+    t.rows = rows.rows.mid(first);
+    t.rowNumbers = rows.numbers.mid(first);
+    return t;
+}
+
 QString TableFile::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -233,21 +266,25 @@ QChar TableFile::detectDelimiter(const QString &text)
 {
     const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('|')};
     // Only the first lines count; a huge file is decided as quickly as a small one.
-    const QString head = text.left(64 * 1024);
+    const QString head = text.left(256 * 1024);
     QChar best = QLatin1Char(',');
-    int bestScore = -1;
+    int bestScore = 0;
     for (QChar c : candidates) {
         QVector<QStringList> rows = parseDelimited(head, c);
-        if (rows.size() > 20)
-            rows.resize(20);
-        else if (rows.size() > 1 && head.size() < text.size())
+        if (rows.size() > 1 && head.size() < text.size())
             rows.removeLast();   // may be cut short
-        if (rows.isEmpty() || rows.first().size() < 2)
-            continue;
-        const qsizetype width = rows.first().size();
+        if (rows.size() > 500)
+            rows.resize(500);
+        // The width most rows share; a commented title line or a note above
+        // the table does not decide it.
+        QHash<int, int> widths;
+        for (const QStringList &row : rows) {
+            if (row.size() > 1 && !row.first().trimmed().startsWith(QLatin1Char('#')))
+                ++widths[int(row.size())];
+        }
         int score = 0;
-        for (const QStringList &row : rows)
-            score += row.size() == width ? 2 : (row.size() > 1 ? 1 : 0);
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+            score = std::max(score, it.value());
         if (score > bestScore) {
             bestScore = score;
             best = c;
@@ -273,7 +310,7 @@ public:
             step(c);
     }
 
-    QVector<QStringList> finish()
+    QVector<QStringList> finish(QVector<int> *lineStarts = nullptr)
     {
         if (m_quoteSeen)
             m_quoted = false;
@@ -290,6 +327,8 @@ public:
             endField();
             endRow();
         }
+        if (lineStarts)
+            *lineStarts = std::move(m_lineStarts);
         return std::move(m_rows);
     }
 
@@ -356,6 +395,8 @@ private:
         m_row.squeeze();
         m_rows << m_row;
         m_row.clear();
+        m_lineStarts << int(m_rowStart);
+        m_rowStart = m_line;
         if (m_budget && m_rows.size() > TableFile::MaxRows)
             TableReading::tooManyRows();
     }
@@ -372,17 +413,28 @@ private:
     bool m_rowEndedByCr = false;
     qint64 m_line = 1;
     qint64 m_quoteLine = 0;
+    qint64 m_rowStart = 1;       // the text line the row being read starts on
+    QVector<int> m_lineStarts;
 };
 
 // A text file decoded and parsed a piece at a time, so the file is never held
-// whole as text besides its cells.
-QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget)
+// whole as text besides its cells. A null delimiter is told from the start,
+// the same in any encoding.
+FileRows readText(QByteArrayView bytes, QChar delimiter, TableReading::Budget &budget)
 {
     constexpr qsizetype chunk = 256 * 1024;
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    // The delimiter is told from the start, the same in any encoding.
-    const QByteArray head = bytes.first(std::min(bytes.size(), 4 * chunk)).toByteArray();
-    const QChar delimiter = TableFile::detectDelimiter(TableFile::decode(head));
+    if (delimiter.isNull()) {
+        const QByteArray head = bytes.first(std::min(bytes.size(), 4 * chunk)).toByteArray();
+        delimiter = TableFile::detectDelimiter(TableFile::decode(head));
+    }
+    QVector<int> lines;
+    const auto rowsOf = [&](QVector<QStringList> rows) {
+        FileRows out = nonEmptyRows(std::move(rows), std::move(lines));
+        out.textLines = true;
+        out.delimiter = delimiter;
+        return out;
+    };
     if (utf16) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         bytes = bytes.sliced(2);
@@ -391,7 +443,7 @@ QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget
             budget.progress(at, bytes.size());
             parser.feed(QString(decoder.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
         }
-        return parser.finish();
+        return rowsOf(parser.finish(&lines));
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
@@ -403,7 +455,7 @@ QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget
             parser.feed(QString(utf8.decode(bytes.sliced(at, std::min(chunk, bytes.size() - at)))));
         }
         if (!utf8.hasError())
-            return parser.finish();
+            return rowsOf(parser.finish(&lines));
     }
     // Not UTF-8 after all: read again as Windows-1252, counting afresh.
     TableReading::Budget again = budget;
@@ -414,19 +466,19 @@ QVector<QStringList> readText(QByteArrayView bytes, TableReading::Budget &budget
         const qsizetype n = std::min(chunk, bytes.size() - at);
         parser.feed(TextCodec::decode(bytes.data() + at, int(n), TextCodec::Charset::Windows1252));
     }
-    return parser.finish();
+    return rowsOf(parser.finish(&lines));
 }
 
 } // namespace
 
-QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter)
+QVector<QStringList> TableFile::parseDelimited(const QString &text, QChar delimiter, QVector<int> *lineStarts)
 {
     DelimitedParser parser(delimiter, nullptr);
     parser.feed(text);
-    return parser.finish();
+    return parser.finish(lineStarts);
 }
 
-FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &progress)
+FileRows TableFile::delimitedRows(const QByteArray &bytes, QChar delimiter, const Progress &progress)
 {
     if (bytes.size() > MaxUnpackedBytes)
         TableReading::tooLarge();
@@ -434,7 +486,17 @@ FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &prog
     if (!utf16 && looksBinary(bytes))
         TableReading::notATable();
     TableReading::Budget budget(progress);
-    return toTable(readText(bytes, budget));
+    return readText(bytes, delimiter, budget);
+}
+
+FileTable TableFile::readDelimited(const QByteArray &bytes, QChar delimiter, const Progress &progress)
+{
+    return tabulate(delimitedRows(bytes, delimiter, progress));
+}
+
+FileTable TableFile::readDelimited(const QByteArray &bytes, const Progress &progress)
+{
+    return readDelimited(bytes, QChar(), progress);
 }
 
 // --- XLSX ------------------------------------------------------------------
@@ -456,13 +518,15 @@ public:
 
     const QStringList &sheetNames() const { return m_names; }
 
-    FileTable sheet(int index, TableReading::Budget &budget)
+    FileRows sheet(int index, TableReading::Budget &budget)
     {
         if (index < 0 || index >= m_targets.size())
             throw CryoError(QStringLiteral("the workbook has no sheet %1").arg(index + 1));
         readSharedStrings(budget);
         readStyles();
-        return toTable(readSheet(m_targets.at(index), budget));
+        // Rows left out of the sheet's part are kept as empty ones, so each
+        // row's place is its number on the sheet.
+        return nonEmptyRows(readSheet(m_targets.at(index), budget), {});
     }
 
 private:
@@ -941,7 +1005,7 @@ QStringList TableFile::sheetNames(const QString &path)
 FileTable TableFile::readXlsx(const QString &path, int sheet, const Progress &progress)
 {
     TableReading::Budget budget(progress);
-    return Workbook(path).sheet(sheet, budget);
+    return tabulate(Workbook(path).sheet(sheet, budget));
 }
 
 bool TableFile::isXlsx(const QString &path)
@@ -954,11 +1018,20 @@ bool TableFile::isXlsx(const QString &path)
 
 FileTable TableFile::read(const QString &path, int sheet, const Progress &progress)
 {
+    return tabulate(readRows(path, sheet, QChar(), progress));
+}
+
+FileRows TableFile::readRows(const QString &path, int sheet, QChar delimiter, const Progress &progress)
+{
     TableReading::Budget budget(progress);
     switch (kindOf(path)) {
     case Kind::Xlsx: return Workbook(path).sheet(sheet, budget);
-    case Kind::Ods: return toTable(TableReading::readOds(path, sheet, budget));
-    case Kind::Xls: return toTable(TableReading::readXls(path, sheet, budget));
+    case Kind::Ods: {
+        QVector<int> numbers;
+        TableReading::Rows rows = TableReading::readOds(path, sheet, budget, &numbers);
+        return nonEmptyRows(std::move(rows), std::move(numbers));
+    }
+    case Kind::Xls: return nonEmptyRows(TableReading::readXls(path, sheet, budget), {});
     case Kind::Text: break;
     }
     QFile file(path);
@@ -966,5 +1039,5 @@ FileTable TableFile::read(const QString &path, int sheet, const Progress &progre
         throw CryoError(file.errorString());
     if (file.size() > MaxUnpackedBytes)
         TableReading::tooLarge();
-    return readDelimited(file.readAll(), progress);
+    return delimitedRows(file.readAll(), delimiter, progress);
 }

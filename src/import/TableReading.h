@@ -50,7 +50,8 @@ void place(QStringList &row, qint64 column, const QString &text, Budget &budget,
 QByteArray unpack(QuaZip &zip, const QString &name, bool required);
 
 QStringList odsSheetNames(const QString &path);
-Rows readOds(const QString &path, int sheet, Budget &budget);
+// numbers: per row returned, its number on the sheet (empty rows are left out).
+Rows readOds(const QString &path, int sheet, Budget &budget, QVector<int> *numbers = nullptr);
 
 QStringList xlsSheetNames(const QString &path);
 Rows readXls(const QString &path, int sheet, Budget &budget);

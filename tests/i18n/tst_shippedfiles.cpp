@@ -204,6 +204,15 @@ const QStringList &languageTextKeys()
         "spreadsheet_files", "column_number", "label_colon", "field_whole_number_nothing_typed",
         "field_whole_number_typed", "field_too_long", "last_administrator_refusal", "update_not_started",
         "rights_0", "rights_1", "rights_2", "rights_3",
+        // Import of real lab files: delimiters, title rows, long cells, missing names.
+        "Import_too_long", "Import_line_n", "Import_row_n", "Import_delimiter", "Import_delimiter_tab",
+        "Import_delimiter_semicolon", "Import_delimiter_comma", "Import_delimiter_bar", "Import_title_row",
+        "Import_no_title_row", "Import_records_to_import", "Import_column_n", "Import_title_at_column",
+        "Import_columns_clash", "Import_counts_differ", "Import_counts_differ_ask", "Import_cell_too_long",
+        "Import_long_cells", "Import_long_choose", "Import_long_cut", "Import_long_leave_out",
+        "Import_long_choose_first", "Import_missing_locations", "Import_missing_species",
+        "Import_add_missing_names", "Import_records_imported", "Import_names_added", "Import_cells_cut",
+        "Import_rows_left_out",
     };
     return keys;
 }
@@ -312,7 +321,6 @@ void TestShippedFiles::languageTexts()
     QVERIFY(ini.hasSection(QStringLiteral("LanguageText")));
 
     // Numbered places ("%1") that the program fills, the same in every language.
-    const IniContents english = readIni(shippedFile(QStringLiteral("Babel_en.ini")));
     const QRegularExpression place(QStringLiteral("%(\\d)"));
     auto places = [&place](const QString &text) {
         QStringList found;

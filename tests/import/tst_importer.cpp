@@ -83,6 +83,10 @@ private slots:
     void windows1252DatabaseRefusesUnstorableText();
     void entryChosenInTheWizardDeletedElsewhere_data();
     void entryChosenInTheWizardDeletedElsewhere();
+    void longCells_data();
+    void longCells();
+    void missingNamesAddedWithTheImport();
+    void rowsNamedAsTheFileShowsThem();
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
@@ -156,6 +160,12 @@ void TestImporter::pastedLines_data()
     QTest::newRow("tabs, blanks and accents kept") << QString::fromUtf8("  Café\tnoir \nÅström\t\n")
                                                   << QStringList{QString::fromUtf8("  Café\tnoir "),
                                                                  QString::fromUtf8("Åström\t")};
+    QTest::newRow("quoted cells with line breaks and quotes, as a spreadsheet copies them")
+        << "anti-GFP\r\n\"first line\nsecond\"\r\n\"say \"\"hi\"\"\nthere\"\r\nlast\r\n"
+        << QStringList{"anti-GFP", "first line\nsecond", "say \"hi\"\nthere", "last"};
+    QTest::newRow("a quote that opens no quoted cell stays")
+        << "\"5 mm tube\n\"a\" b\n12\" ruler" << QStringList{"\"5 mm tube", "\"a\" b", "12\" ruler"};
+    QTest::newRow("a quoted cell alone") << "\"one\ntwo\"" << QStringList{"one\ntwo"};
 }
 
 void TestImporter::pastedLines()
@@ -254,7 +264,7 @@ void TestImporter::refusedRowImportsNothing_data()
         QStringList longName = names.split(QLatin1Char('\n'));
         longName[2] = QString(300, QLatin1Char('x'));
         QTest::addRow("%s: 300-character name in line 3", kModuleNames[m])
-            << m << QString() << longName.join(QLatin1Char('\n')) << 3 << false << "truncation" << "n3";
+            << m << QString() << longName.join(QLatin1Char('\n')) << 3 << false << "300" << "n3";
     }
 }
 
@@ -431,6 +441,123 @@ void TestImporter::entryChosenInTheWizardDeletedElsewhere()
                                  + (species ? QStringLiteral("E. coli") : QStringLiteral("Freezer %1").arg(module)));
     }
     QCOMPARE(m_db.tableSnapshot(table), before);
+}
+
+void TestImporter::longCells_data()
+{
+    QTest::addColumn<int>("choice");   // LongCells, for both fields
+    QTest::addColumn<QStringList>("storedNames");
+    QTest::addColumn<QStringList>("storedComments");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QVector<int>>("leftOut");
+
+    const QString name100 = QString(99, QLatin1Char('n')) + QString::fromUtf8("😀");
+    QTest::newRow("cut at the column's length")
+        << int(LongCells::Cut) << QStringList{"pA", "pB", name100, "pD"}
+        << QStringList{"short", QString(255, QLatin1Char('d')), "fits", QString(255, QLatin1Char('e'))} << 3
+        << QVector<int>{};
+    QTest::newRow("rows left out") << int(LongCells::LeaveOut) << QStringList{"pA"} << QStringList{"short"} << 0
+                                   << QVector<int>{1, 2, 3};
+}
+
+// Plasmid descriptions longer than their 255 characters and a name longer
+// than its 100: found before anything is written, then cut or left out.
+void TestImporter::longCells()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, storedNames);
+    QFETCH(QStringList, storedComments);
+    QFETCH(int, cut);
+    QFETCH(QVector<int>, leftOut);
+    // A letter outside the basic plane counts once, as the database counts it.
+    const QString name100 = QString(99, QLatin1Char('n')) + QString::fromUtf8("😀");
+    ImportRequest r = request(int(Module::Plasmid), QString(), QStringList{"pA", "pB", name100 + "xyz", "pD"}.join('\n'));
+    r.set(QStringLiteral("comment1"),
+          {QStringLiteral("short"), QString(300, QLatin1Char('d')), QStringLiteral("fits"), QString(256, QLatin1Char('e'))});
+    Importer importer(*m_app, m_clock);
+
+    const ImportCheck check = importer.check(r);
+    QCOMPARE(check.tooLong.size(), 2);
+    QCOMPARE(check.tooLong.at(0).title, QStringLiteral("Name"));
+    QCOMPARE(check.tooLong.at(0).limit, 100);
+    QCOMPARE(check.tooLong.at(0).rows, QVector<int>{2});
+    QCOMPARE(check.tooLong.at(0).column, 1);
+    QCOMPARE(check.tooLong.at(1).title, QStringLiteral("Comment 1"));
+    QCOMPARE(check.tooLong.at(1).rows, (QVector<int>{1, 3}));
+
+    // Unchosen: refused in the field's words, nothing written.
+    const QStringList before = m_db.tableSnapshot(QStringLiteral("PLASMID"));
+    try {
+        importer.run(r);
+        QFAIL("a long cell was imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), 3);
+        QCOMPARE(e.field(), QStringLiteral("Name"));
+        QVERIFY2(e.reason().contains(QLatin1String("103")) && e.reason().contains(QLatin1String("100")),
+                 qPrintable(e.reason()));
+    }
+    QCOMPARE(m_db.tableSnapshot(QStringLiteral("PLASMID")), before);
+
+    r.longCells.insert(QStringLiteral("name"), LongCells(choice));
+    r.longCells.insert(QStringLiteral("comment1"), LongCells(choice));
+    const Importer::Outcome outcome = importer.run(r);
+    QCOMPARE(outcome.rows, storedNames.size());
+    QCOMPARE(outcome.cut, cut);
+    QCOMPARE(outcome.leftOut, leftOut);
+    QStringList names, comments;
+    for (const QVariant &v : column(int(Module::Plasmid), "NAME"))
+        names << v.toString();
+    for (const QVariant &v : column(int(Module::Plasmid), "COMMENT1"))
+        comments << v.toString();
+    QCOMPARE(names, storedNames);
+    QCOMPARE(comments, storedComments);
+    // The records keep their own numbers, whichever are left out.
+    QCOMPARE(column(int(Module::Plasmid), "PLASMIDNO").size(), storedNames.size());
+    QCOMPARE(column(int(Module::Plasmid), "PLASMIDNO").first().toInt(), 1);
+}
+
+// Every location and species name the database lacks, listed once; added in
+// the import's transaction when asked, so a refused row adds none of them.
+void TestImporter::missingNamesAddedWithTheImport()
+{
+    ImportRequest r = request(int(Module::Strain), QStringLiteral("1\n2\n3\n4"), QStringLiteral("a\nb\nc\nd"));
+    r.locationNames = {QStringLiteral("Rack 9"), QStringLiteral("freezer 1"), QStringLiteral("rack 9 "),
+                       QStringLiteral("Shelf B")};
+    r.speciesNames = {QString(), QStringLiteral("S. pombe"), QString(), QString()};
+    Importer importer(*m_app, m_clock);
+    const ImportCheck check = importer.check(r);
+    QCOMPARE(check.missingLocations, (QStringList{"Rack 9", "Shelf B"}));
+    QCOMPARE(check.missingSpecies, QStringList{"S. pombe"});
+
+    r.addMissingNames = true;
+    r.set(QStringLiteral("strainno"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("4")});
+    QVERIFY_THROWS_EXCEPTION(ImportError, importer.run(r));
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from locations")).toInt(), 5);
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from species")).toInt(), 1);
+
+    r.set(QStringLiteral("strainno"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    const Importer::Outcome outcome = importer.run(r);
+    QCOMPARE(outcome.namesAdded, 3);
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from locations")).toInt(), 7);
+    const int rack = m_db.scalar(QStringLiteral("select id from locations where text = 'Rack 9'")).toInt();
+    const int shelf = m_db.scalar(QStringLiteral("select id from locations where text = 'Shelf B'")).toInt();
+    const int pombe = m_db.scalar(QStringLiteral("select id from species where name = 'S. pombe'")).toInt();
+    QCOMPARE(column(0, "LOCATION"), (QVariantList{rack, m_locations[1], rack, shelf}));
+    QCOMPARE(column(0, "SPECIESID"), (QVariantList{m_species, pombe, m_species, m_species}));
+    QVERIFY(importer.check(r).missingLocations.isEmpty());
+    // The pickers know the new names at once.
+    QVERIFY(m_app->DMod.dataset(Chain::Storage).findRow(QStringLiteral("TEXT"), QStringLiteral("Shelf B")) >= 0);
+}
+
+void TestImporter::rowsNamedAsTheFileShowsThem()
+{
+    Importer importer(*m_app, m_clock);
+    ImportRequest r;
+    QCOMPARE(importer.rowName(r, 4), QStringLiteral("Line 5"));
+    r.fileRows = {3, 4, 107};
+    QCOMPARE(importer.rowName(r, 2), QStringLiteral("Row 107"));
+    r.fileLines = true;
+    QCOMPARE(importer.rowName(r, 2), QStringLiteral("Line 107"));
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

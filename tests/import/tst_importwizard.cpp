@@ -14,7 +14,11 @@
 #include "records/widgets/PakComp.h"
 
 #include <QElapsedTimer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
@@ -58,6 +62,14 @@ private slots:
     void fileImportEndsInTheSameImport();
     void fileImportNeedsNameAndLocation();
     void hostileFilesOnTheFilePage();
+    void delimiterAndTitleRowFollowAtOnce();
+    void twoColumnsForOneFieldRefused();
+    void pastedMultiLineCellsAndUnequalBoxes();
+    void longCellsChosenInThePreview();
+    void missingLocationsAddedInOneStep();
+    void errorsNameTheFilesOwnRow_data();
+    void errorsNameTheFilesOwnRow();
+    void wideFileFitsTheScreen();
 
 private:
     TFm &window() { return m_fx->program().window(); }
@@ -71,6 +83,10 @@ private:
     }
     // Begin, species and location steps, up to the first field page.
     void walkToFields(ImportWizard &w);
+    // The file page with a file loaded for a module.
+    FileImportPage *openFile(int module, const QString &path);
+    QString writeFile(const QString &name, const QByteArray &content);
+    QTemporaryDir m_dir;
 
     std::unique_ptr<ProgramFixture> m_fx;
 };
@@ -168,7 +184,11 @@ void TestImportWizard::pastedColumnsImported()
     QCOMPARE(preview->index(2, locationAt).data().toString(), QStringLiteral("Shelf"));
     QCOMPARE(c.grid->horizontalHeader()->defaultSectionSize(), 100);
 
+    // Three names and two lines in the last box: imported on the user's word.
+    QVERIFY(c.countsDiffer->isVisibleTo(c.previewPage));
+    m_fx->ui().yesNoAnswers.enqueue(true);
     c.import->click();
+    QCOMPARE(m_fx->ui().questions.size(), 1);
     QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2 = 8").arg(table, locationColumn)).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2 = 'y'").arg(table, lastParameter)).toInt(), 1);
     if (module == int(Module::Strain))
@@ -180,7 +200,9 @@ void TestImportWizard::pastedColumnsImported()
              QLatin1String(ModuleCatalog::module(module).window.page));
     const Dataset &rows = app().DMod.moduleDataset(module);
     QCOMPARE(rows.rowCount(), 3);
-    QCOMPARE(rows.currentRow(), 2);
+    // The first imported record is the current one.
+    QCOMPARE(rows.text(rows.currentRow(), QLatin1String(ModuleCatalog::module(module).nameColumn)),
+             QString::fromUtf8("Ämne\tA"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -233,10 +255,11 @@ void TestImportWizard::stepsRefuseEmptyChoices()
     pick(c.location, 7);
     pick(c.location, 0);
     QVERIFY(!c.locationNext->isEnabled());
-    QCOMPARE(c.locationLabel->text(), QStringLiteral("No storage selected."));
+    QCOMPARE(c.locationLabel->text(), app().L(QStringLiteral("import_no_location")));
     QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("Register_or_select_where_the_items_are_stored")));
     pick(c.location, 7);
-    QCOMPARE(c.locationLabel->text(), QStringLiteral("The items are stored in Freezer, please click \"Next\""));
+    QCOMPARE(c.locationLabel->text(),
+             app().L(QStringLiteral("import_location_chosen")).arg(QStringLiteral("Freezer"), c.locationNext->text()));
     c.locationNext->click();
     // Next needs a name line; a lone line end is none.
     QVERIFY(!c.firstNext->isEnabled());
@@ -286,7 +309,8 @@ void TestImportWizard::choicePageSetsTitles()
     QVERIFY(strains.boxTitle(QStringLiteral("name"))->text().startsWith(QLatin1String("2. Copy")));
     strains.controls().begin->click();
     imports().moduleButton(Module::Strain)->click();
-    QCOMPARE(strains.boxTitle(QStringLiteral("name"))->text(), QStringLiteral("Name"));
+    const QString pasteRight = app().L(QStringLiteral("import_paste_right"));
+    QCOMPARE(strains.boxTitle(QStringLiteral("name"))->text(), pasteRight.arg(QStringLiteral("Name")));
     QCOMPARE(strains.boxTitle(QStringLiteral("name"))->buddy(), strains.box(QStringLiteral("name")));
     // The strain wizard stays where it was left; the others start over.
     QCOMPARE(strains.pageControl()->currentWidget(), strains.controls().speciesPage);
@@ -294,7 +318,7 @@ void TestImportWizard::choicePageSetsTitles()
     inventory.controls().begin->click();
     imports().moduleButton(Module::Inventory)->click();
     QCOMPARE(inventory.pageControl()->currentWidget(), inventory.controls().intro);
-    QCOMPARE(inventory.boxTitle(QStringLiteral("name"))->text(), QStringLiteral("Description"));
+    QCOMPARE(inventory.boxTitle(QStringLiteral("name"))->text(), pasteRight.arg(QStringLiteral("Description")));
 }
 
 void TestImportWizard::fileImportEndsInTheSameImport_data()
@@ -433,6 +457,270 @@ void TestImportWizard::hostileFilesOnTheFilePage()
     QCOMPARE(m_fx->ui().messages.last(),
              app().L(QStringLiteral("Import_file_columns_shown")).arg(QLocale().toString(1000), QLocale().toString(200)));
     QVERIFY(c.preview->isEnabled());
+}
+
+FileImportPage *TestImportWizard::openFile(int module, const QString &path)
+{
+    window().mainMenu().importFromFile->trigger();
+    FileImportPage *page = imports().fileImportPage();
+    const FileImportPage::Controls &c = page->controls();
+    c.module->setCurrentIndex(c.module->findData(module));
+    m_fx->ui().fileAnswers.enqueue(path);
+    c.chooseFile->click();
+    return page;
+}
+
+QString TestImportWizard::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return file.fileName();
+}
+
+void TestImportWizard::delimiterAndTitleRowFollowAtOnce()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    FileImportPage *page = openFile(int(Module::Strain), QStringLiteral(CRYO_IMPORT_FIXTURES "/commented.tab"));
+    const FileImportPage::Controls &c = page->controls();
+    QVERIFY(c.delimiter->isVisibleTo(page));
+    QCOMPARE(c.delimiter->currentData().toString(), QStringLiteral("\t"));
+    QCOMPARE(page->table().headers, (QStringList{"ID", "Name", "Genotype", "Comment"}));
+    QCOMPARE(page->table().rows.size(), 3);
+    // ID holds whole numbers: the number; the others by their titles.
+    QCOMPARE(c.mapping.at(0)->currentData().toInt(), 0);
+    QCOMPARE(c.mapping.at(1)->currentData().toInt(), 1);
+    QCOMPARE(c.mapping.at(2)->currentData().toInt(), 5);
+    QCOMPARE(c.rowCount->text(), importText(app(), QStringLiteral("Import_records_to_import")).arg(3));
+
+    // Another delimiter splits the same file at once.
+    c.delimiter->setCurrentIndex(c.delimiter->findData(QStringLiteral(",")));
+    QCOMPARE(page->table().rows.first().size(), 3);
+    QCOMPARE(page->table().rows.first().at(1), QStringLiteral("112 trp1-1\tfrom A"));
+    c.delimiter->setCurrentIndex(c.delimiter->findData(QStringLiteral("\t")));
+    QCOMPARE(page->table().rows.first().size(), 4);
+
+    // No title row: the title line becomes a record, the columns are numbered.
+    c.titleRow->setCurrentIndex(c.titleRow->findData(-1));
+    QCOMPARE(page->table().rows.size(), 4);
+    QCOMPARE(c.mappingLabels.at(1)->text(), importText(app(), QStringLiteral("Import_column_n")).arg(2) + QLatin1Char(':'));
+    QCOMPARE(c.rowCount->text(), importText(app(), QStringLiteral("Import_records_to_import")).arg(4));
+
+    // A workbook's automatic titles are passed over for the real ones below.
+    page->loadFile(QStringLiteral(CRYO_IMPORT_FIXTURES "/auto_titles.xlsx"));
+    QVERIFY(!c.delimiter->isVisibleTo(page));
+    QCOMPARE(c.titleRow->currentData().toInt(), 1);
+    QCOMPARE(page->table().headers, (QStringList{"Number", "Name", "Comment 1"}));
+    QCOMPARE(page->table().rows.size(), 2);
+    QVERIFY(c.titleRow->itemText(1).startsWith(importText(app(), QStringLiteral("Import_row_n")).arg(1)));
+    pick(c.location, 7);
+    pick(c.species, 4);
+    c.preview->click();
+    imports().wizard(Module::Strain).controls().import->click();
+    QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from strains where name in ('first', 'second')")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), 2);
+}
+
+void TestImportWizard::twoColumnsForOneFieldRefused()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    const QString path = writeFile(QStringLiteral("twice.csv"), "Name,Plasmid,Plasmid\na,pA,pB\n");
+    FileImportPage *page = openFile(int(Module::Strain), path);
+    const FileImportPage::Controls &c = page->controls();
+    const QString first = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(2);
+    const QString second = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(3);
+    QCOMPARE(c.mappingLabels.at(1)->text(), first + QLatin1Char(':'));
+    QCOMPARE(c.mappingLabels.at(2)->text(), second + QLatin1Char(':'));
+    QCOMPARE(c.mapping.at(1)->currentData().toInt(), 2);
+    QCOMPARE(c.mapping.at(2)->currentData().toInt(), -1);
+    QVERIFY(!c.clash->isVisibleTo(page));
+
+    c.mapping.at(2)->setCurrentIndex(c.mapping.at(2)->findData(2));
+    QVERIFY(c.clash->isVisibleTo(page));
+    QVERIFY(c.clash->text().contains(first) && c.clash->text().contains(second));
+    pick(c.location, 7);
+    pick(c.species, 4);
+    c.preview->click();
+    QCOMPARE(m_fx->ui().messages.last(), c.clash->text());
+    QCOMPARE(window().settingsPageControl()->currentWidget(), page);
+    c.mapping.at(2)->setCurrentIndex(0);
+    QVERIFY(!c.clash->isVisibleTo(page));
+}
+
+void TestImportWizard::pastedMultiLineCellsAndUnequalBoxes()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    ImportWizard &w = imports().wizard(Module::Antibody);
+    const ImportWizard::Controls &c = w.controls();
+    imports().moduleButton(Module::Antibody)->click();
+    walkToFields(w);
+    // A column copied from a spreadsheet: cells with line breaks come quoted.
+    w.box(QStringLiteral("abname"))->setPlainText(QStringLiteral("anti-GFP\r\nanti-HA\r\nanti-Myc\r\n"));
+    w.box(QStringLiteral("comment1"))->setPlainText(
+        QStringLiteral("plain\r\n\"first line\nsecond, \"\"quoted\"\"\"\r\nthird\r\n"));
+    w.box(QStringLiteral("comment2"))->setPlainText(QStringLiteral("only one\n"));
+    c.firstNext->click();
+    for (QPushButton *next : c.fieldNext)
+        next->click();
+    c.preview->click();
+    ImportPreviewModel *preview = w.previewModel();
+    QCOMPARE(preview->rowCount(), 3);
+    QCOMPARE(preview->index(1, 9).data().toString(), QStringLiteral("first line\nsecond, \"quoted\""));
+    QCOMPARE(preview->index(2, 9).data().toString(), QStringLiteral("third"));
+    QVERIFY(c.countsDiffer->isVisibleTo(c.previewPage));
+    QVERIFY(c.countsDiffer->text().contains(QLatin1String(": 1")));
+
+    // Import waits for the user's word.
+    c.import->click();
+    QCOMPARE(m_fx->ui().questions.size(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from antibody")).toInt(), 0);
+    m_fx->ui().yesNoAnswers.enqueue(true);
+    c.import->click();
+    QCOMPARE(scalar(QStringLiteral("select count(*) from antibody")).toInt(), 3);
+    QCOMPARE(scalar(QStringLiteral("select comment1 from antibody where abname = 'anti-HA'")).toString(),
+             QStringLiteral("first line\nsecond, \"quoted\""));
+
+    // Boxes that agree ask nothing.
+    w.box(QStringLiteral("comment2"))->clear();
+    c.preview->click();
+    QVERIFY(!c.countsDiffer->isVisibleTo(c.previewPage));
+    c.import->click();
+    QCOMPARE(m_fx->ui().questions.size(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from antibody")).toInt(), 6);
+}
+
+void TestImportWizard::longCellsChosenInThePreview()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    FileImportPage *page = openFile(int(Module::Plasmid), QStringLiteral(CRYO_IMPORT_FIXTURES "/long_cells.csv"));
+    pick(page->controls().location, 7);
+    page->controls().preview->click();
+    ImportWizard &w = imports().wizard(Module::Plasmid);
+    const ImportWizard::Controls &c = w.controls();
+    // Name (preview column 1) in file line 4, comment 1 (column 7) in lines 3 and 5.
+    QCOMPARE(c.longCells.size(), 2);
+    QVERIFY(!w.previewModel()->mark(2, 1).isEmpty());
+    QVERIFY(!w.previewModel()->mark(1, 7).isEmpty());
+    QVERIFY(!w.previewModel()->mark(3, 7).isEmpty());
+    QVERIFY(w.previewModel()->mark(0, 7).isEmpty());
+    QCOMPARE(w.previewModel()->headerData(1, Qt::Vertical).toString(), QStringLiteral("3"));
+
+    c.import->click();
+    QCOMPARE(m_fx->ui().messages.last(),
+             importText(app(), QStringLiteral("Import_long_choose_first")).arg(QStringLiteral("Name")).arg(1).arg(100));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from plasmid")).toInt(), 0);
+
+    c.longCells.at(0)->setCurrentIndex(c.longCells.at(0)->findData(int(LongCells::Cut)));
+    c.longCells.at(1)->setCurrentIndex(c.longCells.at(1)->findData(int(LongCells::LeaveOut)));
+    c.import->click();
+    QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from plasmid")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select char_length(name) from plasmid where comment1 = 'fits'")).toInt(), 100);
+    const QString closing = m_fx->ui().messages.last();
+    QVERIFY2(closing.contains(importText(app(), QStringLiteral("Import_cells_cut")).arg(1)), qPrintable(closing));
+    QVERIFY2(closing.contains(importText(app(), QStringLiteral("Import_line_n")).arg(3) + QStringLiteral(", ")
+                              + importText(app(), QStringLiteral("Import_line_n")).arg(5)),
+             qPrintable(closing));
+}
+
+void TestImportWizard::missingLocationsAddedInOneStep()
+{
+    QVERIFY(m_fx->start(QStringLiteral("writer")));
+    const QString path = writeFile(QStringLiteral("places.csv"),
+                                   "Name;Location\nEthanol;Cabinet 3\nAcetone;Freezer\nTris;cabinet 3\nNaCl;Shelf 9\n");
+    FileImportPage *page = openFile(int(Module::Inventory), path);
+    page->controls().preview->click();
+    ImportWizard &w = imports().wizard(Module::Inventory);
+    const ImportWizard::Controls &c = w.controls();
+    QVERIFY(c.missingNames->isVisibleTo(c.previewPage));
+    QVERIFY(c.missingNames->text().endsWith(QLatin1String("Cabinet 3, Shelf 9")));
+    QVERIFY(c.addMissingNames->isEnabled());
+
+    // Not added: refused at the first unknown name, nothing written.
+    c.import->click();
+    QCOMPARE(m_fx->ui().errors.size(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from locations")).toInt(), 2);
+
+    c.addMissingNames->setChecked(true);
+    c.import->click();
+    QCOMPARE(m_fx->ui().errors.size(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from locations")).toInt(), 4);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from inventory i join locations l on l.id = i.locationid "
+                                   "where l.text = 'Cabinet 3'"))
+                 .toInt(),
+             2);
+    QVERIFY(m_fx->ui().messages.last().contains(importText(app(), QStringLiteral("Import_names_added")).arg(2)));
+}
+
+void TestImportWizard::errorsNameTheFilesOwnRow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");   // written to a file when not empty
+    QTest::addColumn<int>("column");           // mapped to the number field
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("text line after a cell with a line break")
+        << "broken.csv" << QByteArray("Number,Name\n1,\"a\nb\"\n2,c\nx,d\n") << 0 << "Import_line_n 5";
+    QTest::newRow("sheet row under automatic titles")
+        << CRYO_IMPORT_FIXTURES "/auto_titles.xlsx" << QByteArray() << 1 << "Import_row_n 3";
+}
+
+void TestImportWizard::errorsNameTheFilesOwnRow()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(int, column);
+    QFETCH(QString, where);
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    const QString path = content.isEmpty() ? file : writeFile(file, content);
+    FileImportPage *page = openFile(int(Module::Strain), path);
+    const FileImportPage::Controls &c = page->controls();
+    for (QComboBox *choice : c.mapping) {
+        if (choice->currentData().toInt() == 0)
+            choice->setCurrentIndex(0);
+    }
+    c.mapping.at(column)->setCurrentIndex(c.mapping.at(column)->findData(0));
+    if (c.mapping.at(1 - column)->currentData().toInt() != 1)
+        c.mapping.at(1 - column)->setCurrentIndex(c.mapping.at(1 - column)->findData(1));
+    pick(c.location, 7);
+    pick(c.species, 4);
+    c.preview->click();
+    imports().wizard(Module::Strain).controls().import->click();
+    QCOMPARE(m_fx->ui().errors.size(), 1);
+    const QStringList parts = where.split(QLatin1Char(' '));
+    const QString expected = importText(app(), parts.at(0)).arg(parts.at(1).toInt()) + QStringLiteral(", Number");
+    QVERIFY2(m_fx->ui().errors.first().contains(expected), qPrintable(m_fx->ui().errors.first()));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), 0);
+}
+
+// The mapping of a 20-column file and the record count on one screen.
+void TestImportWizard::wideFileFitsTheScreen()
+{
+    QVERIFY(m_fx->start(QStringLiteral("admin")));
+    QByteArray content;
+    QStringList titles;
+    for (int i = 1; i <= 20; ++i)
+        titles << QStringLiteral("Field %1").arg(i);
+    content += titles.join(QLatin1Char(',')).toUtf8() + '\n';
+    for (int r = 0; r < 40; ++r)
+        content += QByteArray("x,").repeated(19) + "y\n";
+    window().resize(1366, 768);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    FileImportPage *page = openFile(int(Module::Strain), writeFile(QStringLiteral("wide.csv"), content));
+    QCoreApplication::processEvents();
+    auto *pageScroll = page->findChild<QScrollArea *>(QStringLiteral("ImportFilePageScroll"));
+    auto *mappingScroll = page->findChild<QScrollArea *>(QStringLiteral("ImportFileMappingScroll"));
+    QVERIFY(pageScroll && mappingScroll);
+    QCOMPARE(pageScroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(mappingScroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(page->controls().mapping.size(), 20);
+    QVERIFY(page->controls().rowCount->isVisible());
+    QVERIFY(!page->controls().rowCount->visibleRegion().isEmpty());
+    QVERIFY(!page->controls().mapping.last()->visibleRegion().isEmpty());
+    QVERIFY(page->controls().firstRows->height() >= 100);
 }
 
 QTEST_MAIN(TestImportWizard)

@@ -86,6 +86,15 @@ private slots:
     void headersMatchFieldTitles_data();
     void headersMatchFieldTitles();
     void mappedColumnsMakeTheRequest();
+    void titleRowChosen_data();
+    void titleRowChosen();
+    void otherWorkbooksNumberedAsTheSheet_data();
+    void otherWorkbooksNumberedAsTheSheet();
+    void delimiterFromManyLines_data();
+    void delimiterFromManyLines();
+    void matchingUsesTheColumnsContent_data();
+    void matchingUsesTheColumnsContent();
+    void twoColumnsForOneFieldClash();
 };
 
 void TestTableFile::readsFixtures_data()
@@ -111,6 +120,10 @@ void TestTableFile::readsFixtures_data()
         << Rows{{"1", "E. coli K12", "29.02.2024", "0.50", "first"},
                 {"2", QString::fromUtf8("Ställ"), "", "1,234.50", ""},
                 {"3", "", "2023-12-31 13:45", "300%", "kept"}};
+    QTest::newRow("TAB export with a commented title line of blanks")
+        << fixture("commented.tab") << 0 << QStringList{"ID", "Name", "Genotype", "Comment"}
+        << Rows{{"1", "W303", "leu2-3,112 trp1-1", "from A, B"}, {"2", "BY4741", "his3, leu2", ""},
+                {"3", "S288C", "wild type", "kept, checked"}};
     QTest::newRow("XLSX second sheet") << fixture("two_sheets.xlsx") << 1 << QStringList{"Name", "Length bp"}
                                        << Rows{{"pUC19", "2686"}};
     QTest::newRow("UTF-16 with its byte-order mark")
@@ -389,6 +402,146 @@ void TestTableFile::mappedColumnsMakeTheRequest()
     const FileTable places{{"Name", "Where"}, {{"a", "Freezer"}, {"b", ""}}};
     const ImportRequest byName = FileMapping::request(Module::Oligo, places, {1, 10}, 0);
     QCOMPARE(byName.locationNames, (QStringList{"Freezer", ""}));
+}
+
+void TestTableFile::titleRowChosen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("titleRow");   // among the rows that hold anything; -1 none
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QVector<int>>("numbers");   // as the file's own program shows them
+    QTest::addColumn<bool>("textLines");
+
+    QTest::newRow("automatic titles above the real ones")
+        << fixture("auto_titles.xlsx") << 1 << QStringList{"Number", "Name", "Comment 1"}
+        << Rows{{"1", "first", "x"}, {"2", "second", "y"}} << QVector<int>{3, 4} << false;
+    QTest::newRow("the sheet's first row as titles")
+        << fixture("auto_titles.xlsx") << 0 << QStringList{"Column1", "Column2", "Column3"}
+        << Rows{{"Number", "Name", "Comment 1"}, {"1", "first", "x"}, {"2", "second", "y"}}
+        << QVector<int>{2, 3, 4} << false;
+    QTest::newRow("titles on line 3 under a note and a blank line")
+        << fixture("titles_line3.csv") << 1 << QStringList{"Number", "Name", "Comment 1"}
+        << Rows{{"5", "a", "x"}, {"6", "b", "y"}} << QVector<int>{4, 5} << true;
+    QTest::newRow("no title row: every row a record")
+        << fixture("untitled.csv") << -1 << QStringList{"", "", ""}
+        << Rows{{"1", "pUC19", "cloning"}, {"2", "pBR322", "old"}} << QVector<int>{1, 2} << true;
+    QTest::newRow("a cell with a line break: the next record on its own line")
+        << fixture("quoted.csv") << 0 << QStringList{"Number", "Name", "Comment 1"}
+        << Rows{{"1", "Smith, J.", "said \"hello\""}, {"2", "plain", "two\r\nlines"}, {"3", "last", ""}}
+        << QVector<int>{2, 3, 6} << true;
+}
+
+void TestTableFile::titleRowChosen()
+{
+    QFETCH(QString, file);
+    QFETCH(int, titleRow);
+    QFETCH(QStringList, headers);
+    QFETCH(Rows, rows);
+    QFETCH(QVector<int>, numbers);
+    QFETCH(bool, textLines);
+    const FileTable table = TableFile::tabulate(TableFile::readRows(file), titleRow);
+    QCOMPARE(table.headers, headers);
+    QCOMPARE(table.rows, rows);
+    QCOMPARE(table.rowNumbers, numbers);
+    QCOMPARE(table.textLines, textLines);
+}
+
+void TestTableFile::otherWorkbooksNumberedAsTheSheet_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QVector<int>>("numbers");   // of the records under the first row
+
+    QTest::newRow("xls") << fixture("legacy.xls") << "Number" << QVector<int>{2, 3};
+    // Three empty rows between the first record and the next.
+    QTest::newRow("ods, over its empty rows") << fixture("two_sheets.ods") << "Number" << QVector<int>{2, 6, 7, 8};
+}
+
+// XLS and ODS sheets take the title-row choice too, their records named by
+// the sheet's row numbers.
+void TestTableFile::otherWorkbooksNumberedAsTheSheet()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, firstTitle);
+    QFETCH(QVector<int>, numbers);
+    const FileRows rows = TableFile::readRows(file);
+    QVERIFY(!rows.textLines);
+    const FileTable titled = TableFile::tabulate(rows, 0);
+    QCOMPARE(titled.headers.value(0), firstTitle);
+    QCOMPARE(titled.rowNumbers, numbers);
+    QCOMPARE(TableFile::read(file).rowNumbers, numbers);
+    const FileTable untitled = TableFile::tabulate(rows, -1);
+    QCOMPARE(untitled.rows.value(0).value(0), firstTitle);
+    QCOMPARE(untitled.rowNumbers, QVector<int>{1} + numbers);
+}
+
+void TestTableFile::delimiterFromManyLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("delimiter");
+
+    QString tabbed = QStringLiteral("# Strain Name Genotype\n");
+    for (int i = 0; i < 30; ++i)
+        tabbed += QStringLiteral("%1\tname, %1\tura3, leu2, his3\n").arg(i);
+    QTest::newRow("title line without a tab, commas in the cells") << tabbed << "\t";
+    QTest::newRow("semicolons with decimal commas")
+        << "Name;Cost;Unit\na;1,5;g\nb;2,25;ml\nc;3;l, dry\n" << ";";
+    QTest::newRow("a note above the table")
+        << "List of primers, 2024\nName|Sequence|Length\np1|ACGT|4\np2|GGCC|4\np3|AT|2\n" << "|";
+    QTest::newRow("quoted commas") << "a,b\n\"1,2\",3\n\"4;5\",6\n" << ",";
+}
+
+void TestTableFile::delimiterFromManyLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, delimiter);
+    QCOMPARE(QString(TableFile::detectDelimiter(text)), delimiter);
+    const FileTable detected = TableFile::readDelimited(text.toUtf8());
+    QCOMPARE(QString(detected.delimiter), delimiter);
+    // The user's choice overrides the detection.
+    const FileTable chosen = TableFile::readDelimited(text.toUtf8(), QLatin1Char('#'));
+    QCOMPARE(chosen.delimiter, QLatin1Char('#'));
+}
+
+void TestTableFile::matchingUsesTheColumnsContent_data()
+{
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QVector<int>>("mapping");
+
+    // Plasmid preview columns: 0 number, 1 name, 7 comment 1, 10 keyword.
+    QTest::newRow("blanks, quotes, '#', the module's name and plurals")
+        << QStringList{"# \"ID\"", "Plasmid  Name", "Plasmid keywords ", "Comment 1 "}
+        << Rows{{"1", "pA", "k", "c"}} << QVector<int>{0, 1, 10, 7};
+    QTest::newRow("a mostly empty name column gives way to the code column")
+        << QStringList{"code", "name", "Comment 1"}
+        << Rows{{"pXY1", "", "a"}, {"pXY2", "", "b"}, {"pXY3", "old one", "c"}, {"pXY4", "", "d"}}
+        << QVector<int>{1, -1, 7};
+    QTest::newRow("a filled name column keeps its field")
+        << QStringList{"code", "name"} << Rows{{"7", "pA"}, {"8", "pB"}} << QVector<int>{0, 1};
+    QTest::newRow("an ID column of text is no number")
+        << QStringList{"ID", "Name"} << Rows{{"AB-1", "x"}} << QVector<int>{-1, 1};
+}
+
+void TestTableFile::matchingUsesTheColumnsContent()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(Rows, rows);
+    QFETCH(QVector<int>, mapping);
+    TestFolder folder(TestFolder::WithoutDatabase);
+    AppContext app(folder.path());
+    app.settings.CreateInifile();
+    const QStringList titles = Importer(app).titles(Module::Plasmid);
+    QCOMPARE(FileMapping::preMatch(headers, titles, rows, {QStringLiteral("Plasmid"), QStringLiteral("Plasmids")}),
+             mapping);
+}
+
+void TestTableFile::twoColumnsForOneFieldClash()
+{
+    QCOMPARE(FileMapping::clashes({1, -1, 3, 1, -1, 1}),
+             (QVector<QPair<int, int>>{{0, 3}, {0, 5}, {3, 5}}));
+    QVERIFY(FileMapping::clashes({0, 1, -1, -1}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTableFile)

@@ -4,6 +4,7 @@
 #include "import/Importer.h"
 #include "import/TableFile.h"
 
+#include <QHash>
 #include <QVector>
 #include <QWidget>
 
@@ -12,7 +13,7 @@
 class AppContext;
 class ImportPreviewModel;
 class QComboBox;
-class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -35,12 +36,18 @@ public:
         QLabel *fileName = nullptr;
         QLabel *sheetLabel = nullptr;
         QComboBox *sheet = nullptr;
+        QLabel *delimiterLabel = nullptr;
+        QComboBox *delimiter = nullptr;      // of a text file: tab, semicolon, comma, bar
+        QComboBox *titleRow = nullptr;       // which of the first rows holds the titles, or none
         QTableView *firstRows = nullptr;
         QWidget *mappingArea = nullptr;
         QVector<QComboBox *> mapping;        // one per file column
+        QVector<QLabel *> mappingLabels;
         TCodedComboBox *location = nullptr;
         QLabel *speciesLabel = nullptr;
         TCodedComboBox *species = nullptr;
+        QLabel *rowCount = nullptr;          // the records the file holds
+        QLabel *clash = nullptr;             // two columns mapped to one field
         QPushButton *preview = nullptr;
     };
 
@@ -65,15 +72,24 @@ private:
     void readOnWorker(const std::function<void(const TableFile::Progress &)> &work);
     QString problemText(const CryoError &e) const;
     void loadSheet(int sheet);
+    void retabulate();
     void rebuildMapping();
     void moduleChanged();
+    void mappingChanged();
     void preview();
+    QVector<int> currentMapping() const;
+    // A file column as the user knows it: its title, with its place when
+    // another column has the same title, "Column n" when it has none.
+    QString columnCaption(int column) const;
+    QString fileRowName(int number, bool textLines) const;
 
     AppContext &m_app;
     UserInterface &m_ui;
     Controls m_controls;
-    QFormLayout *m_mappingForm = nullptr;
+    QGridLayout *m_mappingGrid = nullptr;
     ImportPreviewModel *m_rowsModel = nullptr;
     QString m_path;
+    FileRows m_rows;     // as read, before the title row is chosen
     FileTable m_table;
+    QHash<QString, int> m_titleCounts;   // per folded title, the columns that bear it
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -15,6 +16,12 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setRows(const QStringList &titles, const QVector<QStringList> &rows);
+    // Names of the rows in place of their counts (the file's own numbers).
+    void setRowNames(const QStringList &names);
+    // Cells marked with a warning colour and the reason as their tip.
+    void setMarks(const QHash<QPair<int, int>, QString> &marks);
+    void setBoldRow(int row);
+    QString mark(int row, int column) const { return m_marks.value({row, column}); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -24,4 +31,7 @@ public:
 private:
     QStringList m_titles;
     QVector<QStringList> m_rows;
+    QStringList m_rowNames;
+    QHash<QPair<int, int>, QString> m_marks;
+    int m_boldRow = -1;
 };

@@ -8,12 +8,16 @@
 #include "records/widgets/Pickers.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -269,6 +273,26 @@ void ImportWizard::buildPreparedAndPreview()
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setAccessibleName(L("import_preview"));
     hint->setBuddy(grid);
+
+    m_controls.countsDiffer = addText(page, QString());
+    m_controls.countsDiffer->setObjectName(QStringLiteral("ImportCountsDifferLabel%1").arg(QLatin1String(m_desc.suffix)));
+    m_controls.countsDiffer->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_controls.countsDiffer->hide();
+    m_controls.longCellsArea = new QWidget(page);
+    m_controls.longCellsArea->setObjectName(QStringLiteral("ImportLongCells%1").arg(QLatin1String(m_desc.suffix)));
+    m_longCellsGrid = new QGridLayout(m_controls.longCellsArea);
+    m_longCellsGrid->setContentsMargins(0, 0, 0, 0);
+    m_controls.longCellsArea->hide();
+    page->layout()->addWidget(m_controls.longCellsArea);
+    m_controls.missingNames = addText(page, QString());
+    m_controls.missingNames->setObjectName(QStringLiteral("ImportMissingNamesLabel%1").arg(QLatin1String(m_desc.suffix)));
+    m_controls.missingNames->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_controls.missingNames->hide();
+    m_controls.addMissingNames = new QCheckBox(m_app.L(QStringLiteral("Import_add_missing_names")), page);
+    m_controls.addMissingNames->setObjectName(QStringLiteral("ImportAddMissingNames%1").arg(QLatin1String(m_desc.suffix)));
+    m_controls.addMissingNames->hide();
+    page->layout()->addWidget(m_controls.addMissingNames);
+
     page->layout()->addWidget(grid);
     m_controls.grid = grid;
     m_controls.progress = new QProgressBar(page);
@@ -277,12 +301,16 @@ void ImportWizard::buildPreparedAndPreview()
     m_controls.progress->hide();
     page->layout()->addWidget(m_controls.progress);
     auto *row = new QHBoxLayout;
+    m_controls.recordCount = new QLabel(page);
+    m_controls.recordCount->setObjectName(QStringLiteral("ImportRecordCount%1").arg(QLatin1String(m_desc.suffix)));
+    row->addWidget(m_controls.recordCount);
     row->addStretch();
     const QString suffix = QLatin1String(m_desc.suffix);
     m_controls.import = new QPushButton(L("import"), page);
     m_controls.import->setObjectName(QStringLiteral("ImportButton%1").arg(suffix));
     m_controls.cancel = new QPushButton(L("Cancel"), page);
     m_controls.cancel->setObjectName(QStringLiteral("ImportCancelButton%1").arg(suffix));
+    m_controls.import->setDefault(true);
     row->addWidget(m_controls.import);
     row->addWidget(m_controls.cancel);
     static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
@@ -402,11 +430,95 @@ void ImportWizard::fillPreview(const ImportRequest &request)
     BusyCursor busy;
     Importer importer(m_app);
     try {
-        m_model->setRows(importer.titles(m_module), importer.preview(request));
+        const QVector<QStringList> rows = importer.preview(request);
+        m_model->setRows(importer.titles(m_module), rows);
+        if (!request.fileRows.isEmpty()) {
+            QStringList names;
+            names.reserve(rows.size());
+            for (int r = 0; r < rows.size(); ++r)
+                names << QString::number(request.fileRows.value(r));
+            m_model->setRowNames(names);
+        }
+        m_check = importer.check(request);
+        showChecks(request, m_check);
     } catch (const CryoError &e) {
         busy.end();
         m_ui.showError(e.message());
     }
+}
+
+QString ImportWizard::boxCountsDiffer() const
+{
+    if (m_fileRequest)
+        return QString();
+    QStringList counts;
+    QSet<int> sizes;
+    const QStringList titles = Importer(m_app).titles(m_module);
+    for (int i = 0; i < m_desc.columns.size(); ++i) {
+        const ImportColumn &c = m_desc.columns.at(i);
+        if (c.source != ImportSource::Box)
+            continue;
+        const int n = int(ImportRows::lines(box(QLatin1String(c.parameter))->toPlainText()).size());
+        if (n == 0)
+            continue;
+        sizes.insert(n);
+        counts << QStringLiteral("%1: %2").arg(titles.value(i)).arg(n);
+    }
+    if (sizes.size() < 2)
+        return QString();
+    return m_app.L(QStringLiteral("Import_counts_differ")) + QLatin1Char(' ') + counts.join(QStringLiteral(", "));
+}
+
+void ImportWizard::showChecks(const ImportRequest &request, const ImportCheck &check)
+{
+    const QString differ = boxCountsDiffer();
+    m_controls.countsDiffer->setText(differ);
+    m_controls.countsDiffer->setVisible(!differ.isEmpty());
+
+    // Every cell too long for its field marked, and a choice per field.
+    QHash<QPair<int, int>, QString> marks;
+    while (QLayoutItem *item = m_longCellsGrid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_controls.longCells.clear();
+    for (int i = 0; i < check.tooLong.size(); ++i) {
+        const ImportCheck::TooLong &t = check.tooLong.at(i);
+        const QString tip = importText(m_app, QStringLiteral("Import_cell_too_long")).arg(t.limit);
+        for (int r : t.rows)
+            marks.insert({r, t.column}, tip);
+        const QString text = importText(m_app, QStringLiteral("Import_long_cells")).arg(t.title).arg(t.rows.size()).arg(t.limit);
+        auto *label = new QLabel(text, m_controls.longCellsArea);
+        label->setWordWrap(true);
+        auto *choice = new QComboBox(m_controls.longCellsArea);
+        choice->setObjectName(QStringLiteral("ImportLongCells_%1").arg(t.parameter));
+        choice->addItem(m_app.L(QStringLiteral("Import_long_choose")), -1);
+        choice->addItem(importText(m_app, QStringLiteral("Import_long_cut")).arg(t.limit), int(LongCells::Cut));
+        choice->addItem(m_app.L(QStringLiteral("Import_long_leave_out")), int(LongCells::LeaveOut));
+        choice->setAccessibleName(text);
+        label->setBuddy(choice);
+        m_longCellsGrid->addWidget(label, i, 0);
+        m_longCellsGrid->addWidget(choice, i, 1);
+        m_controls.longCells << choice;
+    }
+    m_longCellsGrid->setColumnStretch(0, 1);
+    m_controls.longCellsArea->setVisible(!check.tooLong.isEmpty());
+    m_model->setMarks(marks);
+
+    QStringList missing;
+    if (!check.missingLocations.isEmpty())
+        missing << importText(m_app, QStringLiteral("Import_missing_locations")).arg(check.missingLocations.size())
+                       + QLatin1Char(' ') + check.missingLocations.join(QStringLiteral(", "));
+    if (!check.missingSpecies.isEmpty())
+        missing << importText(m_app, QStringLiteral("Import_missing_species")).arg(check.missingSpecies.size())
+                       + QLatin1Char(' ') + check.missingSpecies.join(QStringLiteral(", "));
+    m_controls.missingNames->setText(missing.join(QLatin1Char('\n')));
+    m_controls.missingNames->setVisible(!missing.isEmpty());
+    m_controls.addMissingNames->setChecked(false);
+    m_controls.addMissingNames->setEnabled(m_app.CanWrite());
+    m_controls.addMissingNames->setVisible(!missing.isEmpty());
+
+    m_controls.recordCount->setText(importText(m_app, QStringLiteral("Import_records_to_import")).arg(Importer::rowCount(request)));
 }
 
 void ImportWizard::BuildGridImport()
@@ -442,7 +554,28 @@ void ImportWizard::Import()
         m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
         return;
     }
-    const ImportRequest request = m_fileRequest ? *m_fileRequest : boxesRequest();
+    ImportRequest request = m_fileRequest ? *m_fileRequest : boxesRequest();
+    // Boxes of unequal lengths may pair the wrong lines: only on the user's word.
+    const QString differ = boxCountsDiffer();
+    if (!differ.isEmpty() && !m_ui.askYesNo(differ + QLatin1Char('\n') + m_app.L(QStringLiteral("Import_counts_differ_ask"))))
+        return;
+    Importer importer(m_app);
+    // The choices stand for the cells the preview found; boxes changed since
+    // are checked again.
+    const ImportCheck check = m_fileRequest ? m_check : importer.check(request);
+    for (const ImportCheck::TooLong &t : check.tooLong) {
+        int choice = -1;
+        for (int i = 0; i < m_check.tooLong.size() && i < m_controls.longCells.size(); ++i) {
+            if (m_check.tooLong.at(i).parameter == t.parameter)
+                choice = m_controls.longCells.at(i)->currentData().toInt();
+        }
+        if (choice < 0) {
+            m_ui.showMessage(importText(m_app, QStringLiteral("Import_long_choose_first")).arg(t.title).arg(t.rows.size()).arg(t.limit));
+            return;
+        }
+        request.longCells.insert(t.parameter, LongCells(choice));
+    }
+    request.addMissingNames = m_controls.addMissingNames->isVisible() && m_controls.addMissingNames->isChecked();
     const int rows = Importer::rowCount(request);
     BusyCursor busy;
     QProgressBar *bar = m_controls.progress;
@@ -454,18 +587,20 @@ void ImportWizard::Import()
     const int step = std::max(1, rows / 100);
     Importer::Outcome outcome;
     try {
-        outcome = Importer(m_app).run(request, [bar, step](int done, int total) {
+        outcome = importer.run(request, [bar, step](int done, int total) {
             if (done % step != 0 && done != total)
                 return;
+            bar->setMaximum(total);
             bar->setValue(done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     } catch (const ImportError &e) {
         bar->hide();
         busy.end();
+        const QString row = importer.rowName(request, e.line() - 1);
         const QString where = e.field().isEmpty()
-            ? L("import_error_line").arg(QString::number(e.line()), e.reason())
-            : L("import_error_line_field").arg(QString::number(e.line()), e.field(), e.reason());
+            ? L("import_error_line").arg(row, e.reason())
+            : L("import_error_line_field").arg(row, e.field(), e.reason());
         m_ui.showError(L("Import_failed") + QLatin1Char('\n') + where);
         return;
     } catch (const CryoError &e) {
@@ -480,10 +615,33 @@ void ImportWizard::Import()
         m_fileRequest.reset();
         showIntro();
     }
-    m_app.DMod.moduleDataset(int(m_module)).last();
+    // The grid shows the first imported record.
+    Dataset &list = m_app.DMod.moduleDataset(int(m_module));
+    if (outcome.rows == 0 || !list.locate(QStringLiteral("ID"), outcome.firstId))
+        list.last();
     emit imported(m_module);
     busy.end();
     if (!outcome.warning.isEmpty())
         m_ui.showMessage(m_app.L(QStringLiteral("Saved_but")) + QLatin1Char(' ') + outcome.warning);
-    m_ui.showMessage(m_app.L(QStringLiteral("Import_complete")));
+    m_ui.showMessage(closingMessage(request, outcome));
+}
+
+QString ImportWizard::closingMessage(const ImportRequest &request, const Importer::Outcome &outcome)
+{
+    QStringList lines{m_app.L(QStringLiteral("Import_complete"))};
+    if (outcome.cut > 0 || !outcome.leftOut.isEmpty() || outcome.namesAdded > 0)
+        lines << importText(m_app, QStringLiteral("Import_records_imported")).arg(outcome.rows);
+    if (outcome.namesAdded > 0)
+        lines << importText(m_app, QStringLiteral("Import_names_added")).arg(outcome.namesAdded);
+    if (outcome.cut > 0)
+        lines << importText(m_app, QStringLiteral("Import_cells_cut")).arg(outcome.cut);
+    if (!outcome.leftOut.isEmpty()) {
+        Importer importer(m_app);
+        QStringList rows;
+        for (int r : outcome.leftOut)
+            rows << importer.rowName(request, r);
+        lines << importText(m_app, QStringLiteral("Import_rows_left_out")).arg(outcome.leftOut.size()) + QLatin1Char(' ')
+                + rows.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -10,6 +10,9 @@
 
 class AppContext;
 class ImportPreviewModel;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -53,6 +56,15 @@ public:
         QLabel *locationLabel = nullptr;
         QTableView *grid = nullptr;
         QProgressBar *progress = nullptr;
+        // What the preview found before "Import": boxes of unequal lengths,
+        // cells longer than their field (a choice per field), names the
+        // database lacks (added with the import when ticked), the count.
+        QLabel *countsDiffer = nullptr;
+        QWidget *longCellsArea = nullptr;
+        QVector<QComboBox *> longCells;      // per field with long cells
+        QLabel *missingNames = nullptr;
+        QCheckBox *addMissingNames = nullptr;
+        QLabel *recordCount = nullptr;
     };
 
     // Builds its pages into wizard, whose first page is intro.
@@ -107,6 +119,11 @@ private:
     // instructions that name fields.
     void setTitles();
     void fillPreview(const ImportRequest &request);
+    void showChecks(const ImportRequest &request, const ImportCheck &check);
+    // Pasted boxes holding different numbers of lines, as a line for the
+    // preview; empty when they agree.
+    QString boxCountsDiffer() const;
+    QString closingMessage(const ImportRequest &request, const Importer::Outcome &outcome);
 
     AppContext &m_app;
     UserInterface &m_ui;
@@ -122,4 +139,6 @@ private:
     int m_speciesId = 0;
     int m_locationId = 0;
     std::optional<ImportRequest> m_fileRequest;
+    ImportCheck m_check;
+    QGridLayout *m_longCellsGrid = nullptr;
 };
