@@ -1,3 +1,4 @@
+#include "../records/StoredRecord.h"
 #include "ProgramFixture.h"
 
 #include "app/widgets/TFm.h"
@@ -144,7 +145,7 @@ private slots:
         } else {
             for (const auto &write : std::vector<std::function<void()>>{
                      [&] { commands.saveNew(int(Module::Strain), strain(QStringLiteral("gamma"))); },
-                     [&] { commands.saveEdit(int(Module::Strain), 1, strain(QStringLiteral("renamed"))); },
+                     [&] { commands.saveEdit(int(Module::Strain), 1, strain(QStringLiteral("renamed")), storedRecord(app(), int(Module::Strain), 1)); },
                      [&] { commands.remove(int(Module::Strain), 2); },
                      [&] { commands.saveNewLocation({{QStringLiteral("TEXT"), QStringLiteral("shelf")}}); }}) {
                 try {

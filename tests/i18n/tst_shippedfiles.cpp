@@ -181,7 +181,7 @@ const QStringList &languageTextKeys()
         "view", "refresh", "load_local_database", "load_network_database", "reset_field_titles", "Search",
         "copy_sequence", "open_file", "simple_text", "page_setup", "quick_export", "copy_page_text",
         "copy_page_picture", "zoom_out", "zoom_in", "outline", "first_page", "previous_page", "next_page",
-        "last_page", "page_label", "find_label", "find_next", "page_number", "report_page", "pages",
+        "last_page", "page_label", "find_label", "find_next", "page_number", "Report_page_view", "pages",
         "exporting_format", "export_progress", "Select_location", "repeat_password", "first_account_note",
         "create_account", "type_administrator_name", "passwords_differ", "rights_level_0", "rights_level_1",
         "rights_level_2", "rights_level_3", "remove_password", "remove_password_hint", "select_theme",

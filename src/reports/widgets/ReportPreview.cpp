@@ -180,7 +180,7 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
             setPage(row);
     });
 
-    auto *view = new PageView(*this, doc, L("report_page"));
+    auto *view = new PageView(*this, doc, L("Report_page_view"));
     m_view = view;
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(view);
