@@ -234,9 +234,9 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         selectRows(0, {0, 2});
         window().modulePage(0)->commandButton(ModulePage::Command::Edit)->click();
-        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections not allowed when editing data."));
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections are not allowed when editing data."));
         window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
-        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections not allowed when deleting data."));
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections are not allowed when deleting data."));
         QVERIFY(m_fx->ui().questions.isEmpty());
         window().modulePage(0)->commandButton(ModulePage::Command::Duplicate)->click();
         QCOMPARE(m_fx->ui().messages.last(), L("items_have_been_duplicated"));
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         selectRows(0, {0});
         window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();
-        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The file: \nwas not found."));
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The file  was not found."));
         const QString file = m_fx->folder().file(QStringLiteral("protocol.txt"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -317,13 +317,13 @@ private slots:
         selectRows(0, {0});
         window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();   // answered No
         QCOMPARE(m_fx->ui().questions.last(),
-                 QStringLiteral("This will open protocol.txt with the associated software.\nDo you want to continue?"));
+                 QStringLiteral("This will open protocol.txt with the associated program.\nDo you want to continue?"));
 
         window().moduleButton(1)->click();
         selectRows(1, {0});
         window().modulePage(1)->popupAction(ModulePage::PopupItem::CopySequence)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ACGT"));
-        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Sequence copied to clipboard."));
+        QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The sequence has been copied to the clipboard."));
     }
 
     void referenceListsRefillTheSpeciesFilter()
