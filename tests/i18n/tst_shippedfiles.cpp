@@ -142,6 +142,11 @@ const QStringList &languageTextKeys()
         "Import_unknown_species", "Import_rows", "Import_from_file", "Import_file_unreadable",
         "Import_file_empty", "Import_map_name_first", "Import_map_location_first", "Import_map_species_first",
         "Import_not_imported",
+        // Themes, search notice and keyboard: the welcome window's choices, the
+        // record dialog's small buttons, the species a record may lack.
+        "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
+        "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
+        "Search_column",
     };
     return keys;
 }

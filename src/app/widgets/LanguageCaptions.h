@@ -27,6 +27,7 @@ struct Row
     QStringList menuPath;
     QString gridField;      // a grid's column, by the field it shows
     bool toolTip = false;   // the tool tip rather than the caption
+    bool accessibleName = false;   // the name read to assistive technology rather than the caption
     QString key;
     Tail tail = Tail::None;
     QString tailKey;

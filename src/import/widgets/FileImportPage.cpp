@@ -139,7 +139,7 @@ void FileImportPage::refreshPickers()
 {
     try {
         Pickers::PopulateLocationsCB(m_app, m_controls.location);
-        Pickers::PopulateSpeciesCB(m_app, m_controls.species);
+        Pickers::PopulateSpeciesCB(m_app, m_controls.species, Pickers::NoSpecies::None);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
