@@ -544,8 +544,12 @@ private slots:
     {
         auto dlg = dialog(int(FormKind::Oligo), false);
         dlg->show();
+        // Save is the default button: Return in a field saves.
         QTest::keyClick(dlg->edit(QStringLiteral("NAME")), Qt::Key_Return);
-        QVERIFY2(dlg->isVisible(), "Enter in a field does not close the dialog");
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+
+        dlg->show();
         dlg->Button23->click();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(QDialog::Accepted));

@@ -14,10 +14,10 @@ SearchNotice::SearchNotice(QTableView *grid, QWidget *parent) : QWidget(parent),
     m_texts = {QStringLiteral("Search:"), QStringLiteral("Records shown:"), QStringLiteral("No records match this search."),
                QStringLiteral("Show all records")};
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("SearchStatusLabel"));
+    m_status->setObjectName(objectName() + QStringLiteral("Status"));
     m_status->setTextFormat(Qt::RichText);
     m_showAll = new QPushButton(this);
-    m_showAll->setObjectName(QStringLiteral("ShowAllButton"));
+    m_showAll->setObjectName(objectName() + QStringLiteral("ShowAll"));
     m_showAll->setAutoDefault(false);
     m_showAll->setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(this);
@@ -28,7 +28,7 @@ SearchNotice::SearchNotice(QTableView *grid, QWidget *parent) : QWidget(parent),
 
     // Drawn in the grid, where the rows would be.
     m_noMatch = new QLabel(grid->viewport());
-    m_noMatch->setObjectName(QStringLiteral("NoMatchLabel"));
+    m_noMatch->setObjectName(objectName() + QStringLiteral("NoMatch"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
     m_noMatch->setForegroundRole(QPalette::Text);
