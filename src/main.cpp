@@ -1,3 +1,4 @@
+#include "base/widgets/AccessibleNames.h"
 #include "base/widgets/AppStyle.h"
 #include "app/widgets/Program.h"
 #include "app/widgets/ShutdownSignals.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Cryoledger"));
     QApplication::setApplicationDisplayName(QStringLiteral("Cryoledger Laboratory Manager"));
     QApplication::setStyle(new AppStyle);
+    AccessibleNames::install();
 
     // Everything the program keeps lives beside the executable.
     const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');

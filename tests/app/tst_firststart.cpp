@@ -2,6 +2,7 @@
 
 #include "app/widgets/TFm.h"
 #include "base/IniFile.h"
+#include "base/widgets/Themes.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
@@ -12,6 +13,7 @@
 #include "records/widgets/RecordDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,13 +281,16 @@ void TestFirstStart::headerPictures()
     QCOMPARE(search->text(), QStringLiteral("Search"));
     QCOMPARE(search->placeholderText(), QStringLiteral("Search"));
     QCOMPARE(search->accessibleName(), QStringLiteral("Search"));
-    // The prompt is drawn as a prompt, typed text as text.
-    QCOMPARE(search->palette().color(QPalette::Text), search->palette().color(QPalette::PlaceholderText));
+    // The prompt is drawn as a prompt, dimmer than text yet readable; typed text as text.
+    const QPalette colours = QApplication::palette(search);
+    QCOMPARE(search->palette().color(QPalette::Text), Themes::placeholderColor(colours));
+    QVERIFY(search->palette().color(QPalette::Text) != colours.color(QPalette::Text));
+    QVERIFY(Themes::contrast(search->palette().color(QPalette::Text), colours.color(QPalette::Base)) >= 4.5);
     QTest::mouseClick(search, Qt::LeftButton);
     QVERIFY(search->text().isEmpty());
     QTest::keyClicks(search, QStringLiteral("pUC19"));
     QCOMPARE(search->text(), QStringLiteral("pUC19"));
-    QVERIFY(search->palette().color(QPalette::Text) != search->palette().color(QPalette::PlaceholderText));
+    QCOMPARE(search->palette().color(QPalette::Text), colours.color(QPalette::Text));
 }
 
 QTEST_MAIN(TestFirstStart)

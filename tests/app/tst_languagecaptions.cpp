@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "app/widgets/LanguageCaptions.h"
+#include "base/widgets/Mnemonics.h"
 #include "app/widgets/TFm.h"
 #include "base/IniFile.h"
 #include "browse/DatasetModel.h"
@@ -128,7 +129,7 @@ QString TestLanguageCaptions::captionOf(const QString &object, const QString &de
     if (auto *action = qobject_cast<QAction *>(o))
         return action->text();
     if (auto *menu = qobject_cast<QMenu *>(o))
-        return menu->title();
+        return Mnemonics::plain(menu->title());   // the access key is no part of the caption
     if (auto *button = qobject_cast<QAbstractButton *>(o))
         return button->text();
     if (auto *label = qobject_cast<QLabel *>(o))

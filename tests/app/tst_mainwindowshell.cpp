@@ -1,5 +1,6 @@
 #include "app/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
+#include "base/widgets/Mnemonics.h"
 #include "app/widgets/WidgetUserInterface.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
@@ -372,7 +373,7 @@ void TestMainWindowShell::tutorialMenuIsHidden()
     QStringList visibleTitles;
     for (QAction *action : m_fm->menuBar()->actions()) {
         if (action->isVisible())
-            visibleTitles << action->text();
+            visibleTitles << Mnemonics::plain(action->text());
     }
     QCOMPARE(visibleTitles, QStringList({"File", "Tools", "Open", "View", "Help"}));
 }

@@ -1,7 +1,19 @@
+#include "DbFixture.h"
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
 #include "app/widgets/TFm.h"
+#include "context/AppContext.h"
+#include "data/widgets/NetworkDbForm.h"
+#include "import/widgets/ImportWizard.h"
+#include "records/widgets/RecordDialog.h"
+#include "records/widgets/RecordForms.h"
+#include "reports/ReportDocument.h"
+#include "reports/widgets/ReportPreview.h"
+#include "update/widgets/AboutForm.h"
+#include "update/widgets/WelcomeForm.h"
+#include "users/widgets/LoginForm.h"
+#include "users/widgets/UserForms.h"
 #include "base/widgets/Themes.h"
 #include "base/IniFile.h"
 #include "browse/DatasetModel.h"
@@ -9,9 +21,16 @@
 #include "browse/widgets/HighlightDelegate.h"
 #include "browse/widgets/ModulePage.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -73,11 +92,84 @@ CellColours drawnColours(QTableView *grid, int row)
     return out;
 }
 
+// The most frequent colour of a part of a picture: what lies behind its text.
+QColor dominant(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+// Every text a person reads in the window as drawn: labels, buttons, check
+// boxes and text boxes (their text or prompt), each against what lies behind
+// it. The logo counts as text. Disabled controls are left out.
+QStringList unreadableTexts(QWidget *window)
+{
+    window->show();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    QStringList out;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || w->width() < 4 || w->height() < 4)
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = w->objectName() == QLatin1String("LogoImage") ? QStringLiteral("<logo>") : label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        if (text.trimmed().isEmpty())
+            continue;
+        // Inside a frame, where the text is drawn.
+        QRect area = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(image.rect());
+        if (!qobject_cast<QLabel *>(w))
+            area.adjust(3, 3, -3, -3);
+        if (area.width() < 2 || area.height() < 2)
+            continue;
+        const QColor background = dominant(image, area);
+        double best = 1;
+        QColor ink = background;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                const double ratio = Themes::contrast(pixel, background);
+                if (ratio > best) {
+                    best = ratio;
+                    ink = pixel;
+                }
+            }
+        if (best < 4.5)
+            out << QStringLiteral("%1 %2 \"%3\": %4 on %5 (%6:1)")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(30),
+                            ink.name(), background.name())
+                       .arg(best, 0, 'f', 2);
+    }
+    window->hide();
+    return out;
+}
+
 } // namespace
 
 class TestThemes : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<DbFixture> m_db;
+    std::unique_ptr<AppContext> m_app;
+    std::unique_ptr<TFm> m_window;
+    ScriptedUi m_ui;
+    std::unique_ptr<ImportWizard> m_wizard;
 
 private slots:
     void init() { Themes::apply(QStringLiteral("Carbon")); }   // start from something else
@@ -249,6 +341,79 @@ private slots:
                      qPrintable(QStringLiteral("%1, selected row: text %2 on %3")
                                     .arg(what, selected.text.name(), selected.background.name())));
         }
+    }
+
+    // Every window the program shows, as drawn in each style: the main window
+    // (built before the style was chosen) on its pages, the sign-in and
+    // first-administrator window, record and species dialogs, account and
+    // network dialogs, welcome, About, the preview and a message box.
+    void windowsDrawnReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const Themes::Theme &t : Themes::all())
+            QTest::newRow(t.name) << QString::fromLatin1(t.name);
+        QTest::newRow("Windows") << QStringLiteral("Windows");
+    }
+    void windowsDrawnReadable()
+    {
+        QFETCH(QString, name);
+        if (!m_db) {
+            m_db = std::make_unique<DbFixture>();
+            m_db->open();
+            m_app = m_db->openApp();
+            Themes::apply(QStringLiteral("Windows"));
+            m_window = std::make_unique<TFm>();
+            m_window->resize(1300, 760);
+            const TFm::ModuleControls &strains = m_window->moduleControls(Module::Strain);
+            m_wizard = std::make_unique<ImportWizard>(*m_app, m_ui, Module::Strain, strains.importWizard,
+                                                      strains.importIntro);
+        }
+        AppContext &app = *m_app;
+        ScriptedUi ui;
+        QVERIFY(Themes::apply(name));
+
+        QStringList faults;
+        auto check = [&](const QString &what, QWidget *window) {
+            for (const QString &fault : unreadableTexts(window))
+                faults << what + QStringLiteral(": ") + fault;
+        };
+        // The search box shows its prompt, the number in the record dialog its colour.
+        m_window->showPage(m_window->modulePage(Module::Strain)->parentWidget());
+        check(QStringLiteral("strain page"), m_window.get());
+        m_window->showPage(m_window->settingsPages().startPage);
+        check(QStringLiteral("settings page"), m_window.get());
+        m_window->showPage(m_window->moduleControls(Module::Strain).importPage);
+        check(QStringLiteral("import page"), m_window.get());
+
+        TLoginForm login(app, ui);
+        check(QStringLiteral("sign-in"), &login);
+        std::unique_ptr<TNewFm> strain = makeRecordDialog(FormKind::Strain, false, app, ui);
+        strain->setValue(QStringLiteral("STRAINNO"), 12);
+        check(QStringLiteral("strain dialog"), strain.get());
+        std::unique_ptr<TNewFm> species = makeRecordDialog(FormKind::Species, true, app, ui);
+        check(QStringLiteral("species dialog"), species.get());
+        TNewUserForm user(app, ui);
+        check(QStringLiteral("account dialog"), &user);
+        TNetworkdbForm network(app, ui);
+        check(QStringLiteral("network dialog"), &network);
+        TWelcomeForm welcome(app, ui);
+        check(QStringLiteral("welcome"), &welcome);
+        TAboutForm about(app, ui);
+        check(QStringLiteral("about"), &about);
+        ReportDocument doc;
+        ReportPreview preview(doc, app, ui);
+        check(QStringLiteral("preview"), &preview);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Cryoledger"), QStringLiteral("The list was saved."));
+        check(QStringLiteral("message box"), &box);
+
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+    void cleanupTestCase()
+    {
+        m_wizard.reset();
+        m_window.reset();
+        m_app.reset();
+        m_db.reset();
     }
 
     void contrastFormula()

@@ -213,6 +213,11 @@ const QStringList &languageTextKeys()
         "Import_long_choose_first", "Import_missing_locations", "Import_missing_species",
         "Import_add_missing_names", "Import_records_imported", "Import_names_added", "Import_cells_cut",
         "Import_rows_left_out",
+        // Themes, search notice and keyboard: the welcome window's choices, the
+        // record dialog's small buttons, the species a record may lack.
+        "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
+        "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
+        "Search_column",
     };
     return keys;
 }

@@ -91,12 +91,16 @@ private slots:
         QTest::newRow("species") << 0 << "All Species";
         QTest::newRow("locations") << 1 << "Select location";
         QTest::newRow("plasmids") << 2 << "Plasmids";
+        QTest::newRow("a record's species") << 3 << "(no species)";
     }
     void emptyListGivesOnlyTheFirstEntry()
     {
         QFETCH(int, picker);
         QFETCH(QString, first);
-        const Fill fills[] = {Pickers::PopulateSpeciesCB, Pickers::PopulateLocationsCB, Pickers::PopulatePlasmidsCB};
+        const Fill fills[] = {
+            [](AppContext &a, TCodedComboBox *cb) { Pickers::PopulateSpeciesCB(a, cb); }, Pickers::PopulateLocationsCB,
+            Pickers::PopulatePlasmidsCB,
+            [](AppContext &a, TCodedComboBox *cb) { Pickers::PopulateSpeciesCB(a, cb, Pickers::NoSpecies::None); }};
 
         TCodedComboBox cb;
         cb.CodedItems()->Add(77, "left over");

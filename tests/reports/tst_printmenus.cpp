@@ -3,6 +3,7 @@
 
 #include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
+#include "base/widgets/Mnemonics.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
@@ -35,7 +36,7 @@ private:
     {
         QStringList out;
         for (QAction *a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            out << (a->isSeparator() ? QStringLiteral("-") : Mnemonics::plain(a->text()));
         return out;
     }
     static QMenu *submenu(QMenu *menu, const QStringList &path)
@@ -43,7 +44,7 @@ private:
         for (const QString &caption : path) {
             QMenu *next = nullptr;
             for (QAction *a : menu->actions())
-                if (a->text() == caption && a->menu())
+                if (Mnemonics::plain(a->text()) == caption && a->menu())
                     next = a->menu();
             if (!next)
                 return nullptr;
@@ -57,7 +58,7 @@ private:
         if (!parent)
             return nullptr;
         for (QAction *a : parent->actions())
-            if (a->text() == path.last() && !a->menu())
+            if (Mnemonics::plain(a->text()) == path.last() && !a->menu())
                 return a;
         return nullptr;
     }

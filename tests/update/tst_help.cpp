@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {

@@ -7,12 +7,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -193,6 +195,14 @@ QVector<Row> buildTable()
     prompt.prompt = true;
     rows << prompt;
     rows << plain("Button1", "reset_field_titles");
+    // Drop-downs read by what they choose, not by the entry they show.
+    const char *const boxNames[][2] = {
+        {"SearchCombobox", "Search_in"}, {"SearchColumnCB", "Search_column"}, {"SpeciesCB", "Species"}};
+    for (const auto &entry : boxNames) {
+        Row named = plain(entry[0], entry[1]);
+        named.accessibleName = true;
+        rows << named;
+    }
     rows << plain("ColumnsHelpLabel", "Double_click_to_rename_title_or_module")
          << plain("ColumnsHelpLabel", "Click_on_the_module_to_rename_title");
     return rows;
@@ -276,6 +286,14 @@ void setCaption(const Target &target, const Row &row, const QString &text)
         }
         return;
     }
+    if (row.accessibleName) {
+        if (auto *widget = qobject_cast<QWidget *>(object))
+            widget->setAccessibleName(text);
+        // The box's own text box is read apart from it.
+        if (auto *box = qobject_cast<QComboBox *>(object); box && box->lineEdit())
+            box->lineEdit()->setAccessibleName(text);
+        return;
+    }
     if (row.toolTip) {
         if (auto *widget = qobject_cast<QWidget *>(object))
             widget->setToolTip(text);
@@ -289,6 +307,10 @@ void setCaption(const Target &target, const Row &row, const QString &text)
         menu->setTitle(text);
     } else if (auto *button = qobject_cast<QAbstractButton *>(object)) {
         button->setText(text);
+        // A split button's arrow is read as its menu: named after the button.
+        if (auto *tool = qobject_cast<QToolButton *>(button);
+            tool && tool->menu() && tool->popupMode() == QToolButton::MenuButtonPopup)
+            tool->menu()->setAccessibleName(plainText(text));
     } else if (auto *label = qobject_cast<QLabel *>(object)) {
         label->setText(text);
         // A label placed by position grows with its text; a laid-out one is sized by its layout.

@@ -30,6 +30,7 @@ struct Row
     // A line edit's prompt: its placeholder, its accessible name and its text
     // while that still is the prompt.
     bool prompt = false;
+    bool accessibleName = false;   // the name read to assistive technology rather than the caption
     QString key;
     Tail tail = Tail::None;
     QString tailKey;

@@ -3,9 +3,12 @@
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
+#include "base/widgets/Mnemonics.h"
+#include "base/widgets/Themes.h"
 #include "data/ModuleCatalog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -19,12 +22,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -56,8 +63,29 @@ void showPromptAsPlaceholder(QLineEdit *edit)
 {
     QPalette palette;   // inherits every colour, so themes still apply
     if (edit->text() == edit->placeholderText())
-        palette.setColor(QPalette::Text, edit->palette().color(QPalette::PlaceholderText));
+        // From the application's colours: the box's own Text is this very prompt colour.
+        palette.setColor(QPalette::Text, Themes::placeholderColor(QApplication::palette(edit)));
     edit->setPalette(palette);
+}
+
+// The logo as drawn, or in the theme's link colour where its ink would not
+// stand out from the panel.
+QPixmap themedLogo(const QPixmap &logo, const QPalette &palette)
+{
+    const QColor panel = palette.color(QPalette::Base);
+    const QImage image = logo.toImage().convertToFormat(QImage::Format_ARGB32);
+    double weakest = 21;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                weakest = std::min(weakest, Themes::contrast(QColor(image.pixel(x, y)), panel));
+    if (weakest >= 4.5)
+        return logo;
+    QPixmap tinted = logo;
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), palette.color(QPalette::Link));
+    return tinted;
 }
 
 QAction *addNamedAction(QMenu *menu, const char *name, const QString &text,
@@ -150,6 +178,7 @@ TFm::TFm(QWidget *parent)
     buildPages();
     buildMenus();
     connectPageSwitching();
+    Mnemonics::keep(this);
 
     setWindowIcon(QIcon(QStringLiteral(":/images/emblem.png")));
     resize(designedSize());
@@ -213,21 +242,24 @@ QWidget *TFm::buildHeader()
     // Created first so that everything else of the header lies above it.
     auto *panel = new QWidget(header);
     panel->setObjectName(QStringLiteral("Panel1"));
-    // White in every theme: the logo is drawn for it.
-    panel->setAutoFillBackground(true);
-    panel->setStyleSheet(QStringLiteral("#Panel1 { background: white; }"));
+    // The base colour, white in the platform look; the logo follows the theme.
+    paintWhite(panel);
     m_panel = panel;
 
     auto *logo = new QLabel(panel);
     logo->setObjectName(QStringLiteral("LogoImage"));
     logo->setGeometry(0, 2, logoWidth, 108);
-    logo->setPixmap(picture(QStringLiteral(":/images/logo.png"), logo->size(), devicePixelRatioF()));
+    m_logoPicture = picture(QStringLiteral(":/images/logo.png"), logo->size(), devicePixelRatioF());
+    logo->setPixmap(themedLogo(m_logoPicture, palette()));
     logo->setAccessibleName(QStringLiteral("Cryoledger Laboratory Manager"));
+    logo->installEventFilter(this);
+    m_logo = logo;
 
     auto *emblem = new QLabel(panel);
     emblem->setObjectName(QStringLiteral("SearchImage"));
     emblem->resize(emblemSize);
     emblem->setPixmap(picture(QStringLiteral(":/images/emblem.png"), emblemSize, devicePixelRatioF()));
+    emblem->setAccessibleName(QStringLiteral("Cryoledger"));
     m_emblem = emblem;
 
     const QFont searchFont = ModulePage::tahomaFont(13);
@@ -241,12 +273,15 @@ QWidget *TFm::buildHeader()
     searchEdit->setText(SearchController::prompt());
     showPromptAsPlaceholder(searchEdit);
     connect(searchEdit, &QLineEdit::textChanged, searchEdit, [searchEdit] { showPromptAsPlaceholder(searchEdit); });
+    searchEdit->installEventFilter(this);   // a new theme recolours the prompt
 
     auto *searchTarget = new QComboBox(panel);
     searchTarget->setObjectName(QStringLiteral("SearchCombobox"));
     searchTarget->setEditable(true);
     searchTarget->setInsertPolicy(QComboBox::NoInsert);   // typing selects, never adds
     searchTarget->setFont(searchFont);
+    searchTarget->setAccessibleName(QStringLiteral("Search in"));
+    searchTarget->lineEdit()->setAccessibleName(searchTarget->accessibleName());
     searchTarget->addItems({QStringLiteral("strains"), QStringLiteral("oligos"), QStringLiteral("plasmids"),
                             QStringLiteral("antibodies"), QStringLiteral("inventories"),
                             QStringLiteral("custom list")});
@@ -257,6 +292,8 @@ QWidget *TFm::buildHeader()
     searchColumn->setInsertPolicy(QComboBox::NoInsert);
     searchColumn->setMaxVisibleItems(20);
     searchColumn->setFont(searchFont);
+    searchColumn->setAccessibleName(QStringLiteral("Search column"));
+    searchColumn->lineEdit()->setAccessibleName(searchColumn->accessibleName());
     searchColumn->addItem(QStringLiteral("all columns"));
     m_searchBar.edit = searchEdit;
     m_searchBar.target = searchTarget;
@@ -309,6 +346,7 @@ QWidget *TFm::buildHeader()
             addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
     }
     customButton->setMenu(customMenu);
+    customMenu->setAccessibleName(QStringLiteral("Custom list"));   // the arrow is read as its menu
     m_customButton = customButton;
     m_customMenu = customMenu;
 
@@ -606,6 +644,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *head
         auto *printMenu = new QMenu(this);
         printMenu->setObjectName(QString::fromLatin1(printMenuName));
         print->setMenu(printMenu);
+        printMenu->setAccessibleName(QStringLiteral("Print"));   // the arrow is read as its menu
         print->setPopupMode(QToolButton::MenuButtonPopup);
         print->setToolButtonStyle(Qt::ToolButtonTextOnly);
         print->setText(QStringLiteral("Print"));
@@ -746,6 +785,69 @@ void TFm::buildMenus()
     m_menu.about = addNamedAction(help, "Aboutus1", QStringLiteral("About"));
     m_menu.checkUpdates = addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
     m_menu.homepage = addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
+
+    addPageKeys();
+}
+
+void TFm::addPageKeys()
+{
+    // The platform's usual keys for the commands of the page in view. Ctrl+P
+    // already creates a plasmid, so printing takes Ctrl+Shift+P; Delete stays
+    // the grid's own key, so text boxes keep it.
+    auto add = [this](const char *name, const QList<QKeySequence> &keys, const std::function<void()> &run) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+        return action;
+    };
+    m_menu.newRecord = add("NewRecordKey", QKeySequence::keyBindings(QKeySequence::New),
+                           [this] { clickOnPage(ModulePage::Command::New); });
+    m_menu.editRecord = add("EditRecordKey", {QKeySequence(Qt::Key_F2)}, [this] { clickOnPage(ModulePage::Command::Edit); });
+    m_menu.print = add("PrintKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+                       [this] { clickOnPage(ModulePage::Command::Print); });
+    m_menu.find = add("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
+        m_searchBar.edit->setFocus(Qt::ShortcutFocusReason);
+        m_searchBar.edit->selectAll();
+    });
+}
+
+QAbstractButton *TFm::pageButton(ModulePage::Command command) const
+{
+    QWidget *shown = m_pageControl->currentWidget();
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        if (shown == m_modulePages[m]->parentWidget())
+            return m_modulePages[m]->commandButton(command);
+        if (shown == m_customPages[m]->parentWidget())
+            return command == ModulePage::Command::Print ? m_customPages[m]->printButton() : nullptr;
+    }
+    if (shown != m_settingsPages.settingPage)
+        return nullptr;
+    for (const ListPage *list : {&m_speciesList, &m_locationList, &m_antibioticList, &m_userList}) {
+        if (m_settingsPageControl->currentWidget() != list->page)
+            continue;
+        switch (command) {
+        case ModulePage::Command::New: return list->addButton;
+        case ModulePage::Command::Edit: return list->editButton;
+        case ModulePage::Command::Print: return list->printButton;
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void TFm::clickOnPage(ModulePage::Command command)
+{
+    QAbstractButton *button = pageButton(command);
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return;
+    // A split button offers its menu, as a click on its arrow does.
+    if (auto *split = qobject_cast<QToolButton *>(button); split && split->menu())
+        split->showMenu();
+    else
+        button->click();
 }
 
 // --- page switching -------------------------------------------------------
@@ -842,6 +944,10 @@ bool TFm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_header && event->type() == QEvent::Resize) {
         layoutHeader();
+    } else if (event->type() == QEvent::PaletteChange && watched == m_searchBar.edit) {
+        showPromptAsPlaceholder(m_searchBar.edit);
+    } else if (event->type() == QEvent::PaletteChange && watched == m_logo) {
+        m_logo->setPixmap(themedLogo(m_logoPicture, m_logo->palette()));
     } else if (event->type() == QEvent::MouseButtonRelease && watched->property(linkProperty).toBool()) {
         auto *label = static_cast<QLabel *>(watched);
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "browse/widgets/ModulePage.h"
 #include "data/ModuleCatalog.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 #include <QVector>
 
 class CustomListPage;
-class ModulePage;
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QKeySequence;
@@ -125,6 +127,11 @@ public:
         QAction *clearLog = nullptr;
         QAction *settings = nullptr;
         QAction *refresh = nullptr;
+        // Keys of the page in view, in no menu: new record, edit, print, find.
+        QAction *newRecord = nullptr;
+        QAction *editRecord = nullptr;
+        QAction *print = nullptr;
+        QAction *find = nullptr;
         QMenu *tutorials = nullptr;
         // Its eleven items in menu order; each carries its designed object name.
         QVector<QAction *> tutorialItems;
@@ -207,6 +214,10 @@ protected:
 
 private:
     void buildMenus();
+    void addPageKeys();
+    // The button of the page in view that a key stands for; nullptr where it has none.
+    QAbstractButton *pageButton(ModulePage::Command command) const;
+    void clickOnPage(ModulePage::Command command);
     QWidget *buildHeader();
     void buildPages();
     QWidget *buildSettingPage();
@@ -233,6 +244,8 @@ private:
     SearchBar m_searchBar;
     QWidget *m_panel = nullptr;
     QLabel *m_emblem = nullptr;
+    QLabel *m_logo = nullptr;
+    QPixmap m_logoPicture;   // as drawn, before any theme's tint
     QWidget *m_hintArea = nullptr;
     QLabel *m_dragColumnLabel = nullptr;
     QLabel *m_hideLabel = nullptr;

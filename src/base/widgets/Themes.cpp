@@ -88,6 +88,13 @@ QColor disabledText(const Theme &t)
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
+QColor mix(const QColor &a, const QColor &b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
 double luminance(const QColor &color)
 {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -144,6 +151,7 @@ QPalette palette(const Theme &t)
         p.setColor(group, QPalette::ToolTipText, t.text);
         p.setColor(group, QPalette::BrightText, t.highlight);
         p.setColor(group, QPalette::PlaceholderText, disabledText(t));
+        p.setColor(group, QPalette::PlaceholderText, placeholderColor(p));
         p.setColor(group, QPalette::Light, t.button.lighter(130));
         p.setColor(group, QPalette::Midlight, t.button.lighter(115));
         p.setColor(group, QPalette::Mid, t.border);
@@ -175,6 +183,24 @@ QString styleSheet(const Theme &t)
     for (const auto &[placeholder, color] : values)
         sheet.replace(placeholder, color.name());
     return sheet;
+}
+
+QColor placeholderColor(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor own = palette.color(QPalette::PlaceholderText);
+    // 5:1 rather than 4.5:1, as the edges of thin letters are drawn lighter.
+    const double least = 5.0;
+    if (own.alpha() == 255 && contrast(own, base) >= least)
+        return own;
+    // From halfway towards the text until it reads well.
+    for (double share = 0.5; share < 1.0; share += 0.05) {
+        const QColor c = mix(text, base, share);
+        if (contrast(c, base) >= least)
+            return c;
+    }
+    return text;
 }
 
 double contrast(const QColor &a, const QColor &b)

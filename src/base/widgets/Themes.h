@@ -36,6 +36,10 @@ const Theme *find(const QString &name);
 QPalette palette(const Theme &theme);
 QString styleSheet(const Theme &theme);
 
+// A colour for prompt texts in a text box of that palette: dimmer than the
+// text, still well over 4.5:1 against the box.
+QColor placeholderColor(const QPalette &palette);
+
 // WCAG contrast ratio of two colours, 1 to 21.
 double contrast(const QColor &a, const QColor &b);
 

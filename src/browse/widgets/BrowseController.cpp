@@ -11,6 +11,7 @@
 #include "records/Highlighter.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -78,6 +79,7 @@ void BrowseController::bindGrids()
         auto *binding = new GridBinding(grid, new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
         // These lists are worked on one row at a time.
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->installEventFilter(this);
         m_all << binding;
         return binding;
     };
@@ -90,6 +92,18 @@ void BrowseController::bindGrids()
     users->setWordWrap(false);
     users->horizontalHeader()->resizeSection(0, 200);
     users->horizontalHeader()->setStretchLastSection(true);
+}
+
+QAbstractButton *BrowseController::editButtonFor(QObject *grid) const
+{
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        if (grid == m_window.modulePage(m)->grid())
+            return m_window.modulePage(m)->commandButton(ModulePage::Command::Edit);
+    for (const TFm::ListPage *list : {&m_window.speciesList(), &m_window.locationList(), &m_window.antibioticList(),
+                                      &m_window.userList()})
+        if (grid == list->grid)
+            return list->editButton;
+    return nullptr;
 }
 
 GridBinding *BrowseController::binding(QTableView *grid) const
@@ -128,6 +142,20 @@ void BrowseController::AlertSpecies(int value)
 
 bool BrowseController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        // Enter on a row opens it for editing. On the press, so the Return that
+        // closed a dialog over the grid does not open the next one.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QAbstractButton *edit = editButtonFor(watched)) {
+                if (static_cast<QTableView *>(watched)->currentIndex().isValid())
+                    edit->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);

@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppContext;
+class QAbstractButton;
 class GridBinding;
 class QTableView;
 class TFm;
@@ -38,6 +39,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The "Edit" button that Enter on that grid stands for; nullptr for other grids.
+    QAbstractButton *editButtonFor(QObject *grid) const;
     void bindGrids();
     void wireHighlight();
     void showError(const QString &text);

@@ -1,6 +1,7 @@
 #include "browse/widgets/CustomListPage.h"
 
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/SearchNotice.h"
 #include "data/ModuleCatalog.h"
 
 #include <QMenu>
@@ -21,6 +22,8 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QString::fromLatin1(module.customGridName));
     ModulePage::setUpRecordGrid(m_grid, true, false);
+    m_searchNotice = new SearchNotice(m_grid, this);
+    layout->addWidget(m_searchNotice);
     layout->addWidget(m_grid, 1);
 
     const int stripHeight = 43;
@@ -30,9 +33,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     strip->setObjectName(QStringLiteral("Custom") + m_prefix + QStringLiteral("ButtonBar"));
     strip->setFixedHeight(stripHeight);
     strip->setAutoFillBackground(true);
-    QPalette white = strip->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    strip->setPalette(white);
+    strip->setBackgroundRole(QPalette::Base);
     layout->addWidget(strip);
 
     // The inventory list was laid out one point further left.
@@ -52,6 +53,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     m_printMenu = new QMenu(this);
     m_printMenu->setObjectName(QString::fromLatin1(names.printMenu));
     print->setMenu(m_printMenu);
+    m_printMenu->setAccessibleName(QStringLiteral("Print"));   // the arrow is read as its menu
     print->setPopupMode(QToolButton::MenuButtonPopup);
     print->setToolButtonStyle(Qt::ToolButtonTextOnly);
     place(print, names.printButton, "Print", 5);

@@ -6,6 +6,7 @@
 class QAbstractButton;
 class QMenu;
 class QTableView;
+class SearchNotice;
 struct ModuleDesc;
 
 // One module's custom-list page: the grid and the Print / Remove / Clear strip.
@@ -19,6 +20,8 @@ public:
 
     const QString &prefix() const { return m_prefix; }
     QTableView *grid() const { return m_grid; }
+    // The strip over the grid while a search is in force.
+    SearchNotice *searchNotice() const { return m_searchNotice; }
     // The drop-down of the split "Print" button; a right click on the grid
     // shows it too once it has items.
     QMenu *printMenu() const { return m_printMenu; }
@@ -36,4 +39,5 @@ private:
     QAbstractButton *m_printButton = nullptr;
     QAbstractButton *m_removeButton = nullptr;
     QAbstractButton *m_clearButton = nullptr;
+    SearchNotice *m_searchNotice = nullptr;
 };

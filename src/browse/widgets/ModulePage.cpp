@@ -2,6 +2,7 @@
 
 #include "browse/widgets/GridHeader.h"
 #include "browse/widgets/ModuleGuide.h"
+#include "browse/widgets/SearchNotice.h"
 #include "data/ModuleCatalog.h"
 #include "records/widgets/PakComp.h"
 
@@ -136,6 +137,7 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
         filterRow->setFixedHeight(27);
         m_speciesFilter = new TCodedComboBox(filterRow);
         m_speciesFilter->setObjectName(QStringLiteral("SpeciesCB"));
+        m_speciesFilter->setAccessibleName(QStringLiteral("Species"));
         m_speciesFilter->setEditable(false);
         m_speciesFilter->setMaxVisibleItems(20);
         m_speciesFilter->setFont(tahomaFont(12));
@@ -146,6 +148,8 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QString::fromLatin1(module.gridName));
     setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
+    m_searchNotice = new SearchNotice(m_grid, this);
+    layout->addWidget(m_searchNotice);
     layout->addWidget(m_grid, 1);
     m_guide = new ModuleGuide(module.number, this);
     m_guide->hide();
@@ -154,10 +158,9 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     auto *bar = new QWidget(this);
     bar->setObjectName(m_prefix + QStringLiteral("ButtonBar"));
     bar->setFixedHeight(barHeight);
+    // The base colour: white in the platform look, the theme's own otherwise.
     bar->setAutoFillBackground(true);
-    QPalette white = bar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    bar->setPalette(white);
+    bar->setBackgroundRole(QPalette::Base);
     buildButtonBar(bar);
     layout->addWidget(bar);
 
@@ -202,6 +205,7 @@ void ModulePage::buildButtonBar(QWidget *bar)
             m_printMenu = new QMenu(this);
             m_printMenu->setObjectName(QString::fromLatin1(names.printMenu));
             print->setMenu(m_printMenu);
+            m_printMenu->setAccessibleName(QStringLiteral("Print"));   // the arrow is read as its menu
             print->setPopupMode(QToolButton::MenuButtonPopup);
             print->setToolButtonStyle(Qt::ToolButtonTextOnly);
             button = print;

@@ -9,6 +9,7 @@ class QAction;
 class QComboBox;
 class QMenu;
 class ModuleGuide;
+class SearchNotice;
 class QTableView;
 class TCodedComboBox;
 struct ModuleDesc;
@@ -35,6 +36,8 @@ public:
 
     const QString &prefix() const { return m_prefix; }
     QTableView *grid() const { return m_grid; }
+    // The strip over the grid while a search is in force.
+    SearchNotice *searchNotice() const { return m_searchNotice; }
     // The species filter above the strain grid; nullptr on the other pages.
     TCodedComboBox *speciesFilter() const { return m_speciesFilter; }
     QMenu *popup() const { return m_popup; }
@@ -71,4 +74,5 @@ private:
     QAbstractButton *m_commandButtons[CommandCount] = {};
     QAction *m_popupActions[PopupItemCount] = {};
     ModuleGuide *m_guide = nullptr;
+    SearchNotice *m_searchNotice = nullptr;
 };

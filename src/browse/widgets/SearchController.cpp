@@ -9,6 +9,7 @@
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/SearchNotice.h"
 #include "records/widgets/PakComp.h"
 #include "records/widgets/Pickers.h"
 
@@ -53,6 +54,10 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
     // Any change to the species list refills the filter, which then shows its first entry.
     connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, &SearchController::PopulateSpeciesCB);
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        connect(m_window.modulePage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
+                [this, m] { showAllRecords(m, false); });
+        connect(m_window.customPage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
+                [this, m] { showAllRecords(m, true); });
         connect(m_window.modulePage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, m](int logical) { titleClicked(m, false, logical); });
         connect(m_window.customPage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -150,6 +155,35 @@ void SearchController::runSearch()
     } catch (const CryoError &e) {
         m_ui.showError(e.message());   // the database's or the log's refusal
     }
+    const int target = m_engine.target();
+    if (target < ModuleCatalog::moduleCount)
+        showSearchNotice(target, false, searchText());
+    else if (customShowing >= 0)
+        showSearchNotice(customShowing, true, searchText());
+}
+
+void SearchController::showSearchNotice(int module, bool customList, const QString &text)
+{
+    SearchNotice *notice =
+        customList ? m_window.customPage(module)->searchNotice() : m_window.modulePage(module)->searchNotice();
+    const ModuleDesc &desc = ModuleCatalog::module(module);
+    notice->setTexts({m_app.L(QStringLiteral("Search_notice")), m_app.L(QStringLiteral("Records_shown")),
+                      m_app.L(QStringLiteral("No_records_match")), m_app.L(QStringLiteral("Show_all_records"))});
+    notice->setSearch(text, &m_app.DMod.dataset(customList ? desc.customChain : desc.chain));
+}
+
+void SearchController::showAllRecords(int module, bool customList)
+{
+    // As Enter on an emptied box with "all columns": every record of the list.
+    m_edit->clear();
+    if (customList) {
+        m_window.showPage(m_window.customPage(module)->parentWidget());
+        customListOpened(module);
+    } else {
+        m_window.showModulePage(module);
+        moduleChosen(module);
+    }
+    runSearch();
 }
 
 void SearchController::PopulateSpeciesCB()
@@ -173,6 +207,10 @@ void SearchController::SpeciesCBChange()
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
+    // The list shown again whole, for the species: no search is in force there.
+    const int searched = strainPage ? int(Module::Strain) : m_engine.target();
+    if (searched < ModuleCatalog::moduleCount)
+        showSearchNotice(searched, false, QString());
 }
 
 void SearchController::titleClicked(int module, bool customList, int logicalColumn)
@@ -186,6 +224,7 @@ void SearchController::titleClicked(int module, bool customList, int logicalColu
     try {
         m_engine.titleClick(module, customList, field, searchText(), m_column->currentIndex(),
                             m_column->currentText(), m_entries);
+        showSearchNotice(module, customList, searchText());
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }

@@ -46,6 +46,9 @@ public:
     void prepareSpecies(int key) { m_engine.prepareSpecies(key); }
     void SpeciesCBChange();
     void titleClicked(int module, bool customList, int logicalColumn);
+    // "Show all records" of a search notice: the search box emptied, every
+    // record of that list shown again.
+    void showAllRecords(int module, bool customList);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +57,8 @@ private:
     QString searchText() const;
     void targetChosenByUser(int target);
     int currentModule() const;
+    // The notice over the list a search has just run on; an empty text hides it.
+    void showSearchNotice(int module, bool customList, const QString &text);
 
     AppContext &m_app;
     TFm &m_window;

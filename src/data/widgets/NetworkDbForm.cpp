@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -28,17 +29,15 @@ TNetworkdbForm::TNetworkdbForm(AppContext &app, UserInterface &ui, QWidget *pare
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(Edit1);
 
-    Button2 = new QPushButton(app.L(QStringLiteral("Cancel")), this);
+    // Together, in the platform's order; Return connects, Escape cancels.
+    auto *buttons = new QDialogButtonBox(this);
+    Button2 = buttons->addButton(app.L(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    Button1 = new QPushButton(app.L(QStringLiteral("connect")), this);
+    Button1 = buttons->addButton(app.L(QStringLiteral("connect")), QDialogButtonBox::AcceptRole);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button2);
-    buttons->addStretch();
-    buttons->addWidget(Button1);
+    for (QPushButton *b : {Button1, Button2})
+        b->setAutoDefault(false);
+    Button1->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -46,7 +45,7 @@ TNetworkdbForm::TNetworkdbForm(AppContext &app, UserInterface &ui, QWidget *pare
     layout->addWidget(Edit1);
     layout->addWidget(Label2);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(432, 141);
 
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

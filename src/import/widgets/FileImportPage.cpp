@@ -227,7 +227,7 @@ void FileImportPage::refreshPickers()
 {
     try {
         Pickers::PopulateLocationsCB(m_app, m_controls.location);
-        Pickers::PopulateSpeciesCB(m_app, m_controls.species);
+        Pickers::PopulateSpeciesCB(m_app, m_controls.species, Pickers::NoSpecies::None);
         // The modules may have been renamed since.
         for (int i = 0; i < m_controls.module->count(); ++i)
             m_controls.module->setItemText(i, ModuleCatalog::moduleName(m_app.settings, m_controls.module->itemData(i).toInt()));

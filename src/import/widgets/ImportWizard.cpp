@@ -332,7 +332,7 @@ void ImportWizard::Begin()
     m_fileRequest.reset();
     setTitles();
     if (m_controls.speciesPage) {
-        Pickers::PopulateSpeciesCB(m_app, m_controls.species);
+        Pickers::PopulateSpeciesCB(m_app, m_controls.species, Pickers::NoSpecies::None);
         m_controls.speciesNext->setEnabled(false);
         m_speciesId = 0;
         m_wizard->setCurrentWidget(m_controls.speciesPage);

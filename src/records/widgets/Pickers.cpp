@@ -25,10 +25,13 @@ void fill(AppContext &app, Chain chain, const QString &firstText, const QString 
 
 namespace Pickers {
 
-void PopulateSpeciesCB(AppContext &app, TCodedComboBox *cb)
+void PopulateSpeciesCB(AppContext &app, TCodedComboBox *cb, NoSpecies first)
 {
-    fill(app, Chain::Species, app.L(QStringLiteral("All")) + QLatin1Char(' ') + app.L(QStringLiteral("Species")),
-         QStringLiteral("NAME"), cb);
+    // Key 0 is no species row: a filter on it shows all, a record saved with it has none.
+    const QString firstText = first == NoSpecies::All
+                                  ? app.L(QStringLiteral("All")) + QLatin1Char(' ') + app.L(QStringLiteral("Species"))
+                                  : app.L(QStringLiteral("No_species"));
+    fill(app, Chain::Species, firstText, QStringLiteral("NAME"), cb);
 }
 
 void PopulateLocationsCB(AppContext &app, TCodedComboBox *cb)

@@ -263,7 +263,7 @@ void RecordController::CreateNew(int module)
             Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QLatin1String(plasmids->objectName)));
         if (const FormField *speciesField = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker)) {
             TCodedComboBox *species = dialog->picker(QLatin1String(speciesField->objectName));
-            Pickers::PopulateSpeciesCB(m_app, species);
+            Pickers::PopulateSpeciesCB(m_app, species, Pickers::NoSpecies::None);
             species->SetKeyValue(speciesKey);
         }
         TCodedComboBox *locations = dialog->picker(QStringLiteral("LocationCB"));
@@ -292,7 +292,8 @@ void RecordController::EditCurrent(int module)
         if (const FormField *plasmids = FormCatalog::fieldOfKind(form, FieldKind::PlasmidPicker))
             Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QLatin1String(plasmids->objectName)));
         if (const FormField *species = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker))
-            Pickers::PopulateSpeciesCB(m_app, dialog->picker(QLatin1String(species->objectName)));
+            Pickers::PopulateSpeciesCB(m_app, dialog->picker(QLatin1String(species->objectName)),
+                                       Pickers::NoSpecies::None);
         Pickers::PopulateLocationsCB(m_app, dialog->picker(QStringLiteral("LocationCB")));
         RecordCommands::FieldValues read;
         for (const FormField &f : form.fields)

@@ -5,7 +5,11 @@
 #include "base/UserInterface.h"
 #include "records/widgets/PakComp.h"
 
+#include "base/widgets/DialogButtons.h"
+
+#include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
@@ -49,14 +53,6 @@ protected:
     }
 };
 
-void makeWhite(QWidget *w)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    w->setPalette(pal);
-}
-
 // Two or more controls side by side in one cell of the form.
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
 {
@@ -71,12 +67,17 @@ QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
     return cell;
 }
 
-QPushButton *smallButton(const QString &objectName, const QString &caption, QWidget *parent)
+QPushButton *smallButton(const QString &objectName, const QString &caption, const QString &description,
+                         QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(objectName);
     b->setAutoDefault(false);
-    b->setFixedWidth(28);
+    b->setFixedWidth(qMax(28, b->fontMetrics().horizontalAdvance(caption) + 16));
+    // The caption alone says nothing to a screen reader or a new user.
+    b->setAccessibleName(description);
+    b->setAccessibleDescription(description);
+    b->setToolTip(description);
     return b;
 }
 
@@ -111,7 +112,6 @@ TNewFm::TNewFm(const FormDesc &form, bool editDialog, AppContext &app, UserInter
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    makeWhite(this);
     build();
 
     // The new location dialog keeps the title it is given here.
@@ -121,29 +121,23 @@ TNewFm::TNewFm(const FormDesc &form, bool editDialog, AppContext &app, UserInter
 
 void TNewFm::build()
 {
-    // Controls are made in tab order; the focus chain is set once they are placed.
-    QList<QWidget *> tabOrder;
     QLabel *lastLabel = nullptr;
     for (const FormField &f : m_form.fields) {
         QWidget *cell = makeField(f);
         m_cells.insert(QLatin1String(f.objectName), cell);
-        tabOrder << (f.kind == FieldKind::DatePicker && m_dateText ? m_dateText : m_fields.value(f.objectName));
+        QWidget *control = f.kind == FieldKind::DatePicker && m_dateText ? m_dateText : m_fields.value(f.objectName);
 
         // A field without a label of its own sits under the one before it.
         if (f.labelKey < 0 && !*f.designLabel) {
             if (lastLabel)
-                m_sharedLabels.insert(tabOrder.last(), lastLabel);
+                m_sharedLabels.insert(control, lastLabel);
             continue;
         }
         lastLabel = new QLabel(QString::fromUtf8(f.designLabel), this);
         lastLabel->setObjectName(QLatin1String(f.objectName) + QLatin1String("Label"));
-        lastLabel->setBuddy(tabOrder.last());
+        lastLabel->setBuddy(control);
         m_labels.insert(QLatin1String(f.objectName), lastLabel);
     }
-    if (AddPlasmidButton)
-        tabOrder << AddPlasmidButton;
-    if (Button1)
-        tabOrder << Button1;
 
     // Two columns of label and field, then the wide rows across both.
     auto *grid = new QGridLayout;
@@ -157,9 +151,26 @@ void TNewFm::build()
     QList<const FormField *> wide;
     for (const FormField &f : m_form.fields)
         (f.place == FieldPlace::Wide ? wide : columns) << &f;
-    // The strain position heads its column although Tab reaches it last.
+    // The strain position heads its column.
     std::stable_partition(columns.begin(), columns.end(),
                           [](const FormField *f) { return qstrcmp(f->objectName, "strainposition") == 0; });
+    // Tab follows the eye: down the left column, down the right one, then the
+    // wide rows; each field's button where it stands beside it.
+    QList<const FormField *> visualOrder;
+    for (FieldPlace place : {FieldPlace::Left, FieldPlace::Right})
+        for (const FormField *f : columns)
+            if (f->place == place)
+                visualOrder << f;
+    visualOrder << wide;
+    QList<QWidget *> tabOrder;
+    for (const FormField *f : visualOrder) {
+        QWidget *control = f->kind == FieldKind::DatePicker && m_dateText ? m_dateText : m_fields.value(f->objectName);
+        if (f->fileButton && Button1)
+            tabOrder << Button1;
+        tabOrder << control;
+        if (f->kind == FieldKind::PlasmidPicker && AddPlasmidButton)
+            tabOrder << AddPlasmidButton;
+    }
     int leftRow = 0;
     int rightRow = 0;
     for (const FormField *f : columns) {
@@ -183,24 +194,19 @@ void TNewFm::build()
     fieldArea->setLayout(grid);
     grid->setContentsMargins(16, 14, 16, 14);
 
-    Button22 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button22->setObjectName(QStringLiteral("Button22"));
-    Button22->setAutoDefault(false);
-    Button23 = new QPushButton(QStringLiteral("Save"), this);
-    Button23->setObjectName(QStringLiteral("Button23"));
-    Button23->setAutoDefault(false);
-    connect(Button22, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button23, &QPushButton::clicked, this, &QDialog::accept);
-    tabOrder << Button22 << Button23;
-
-    auto *bar = new QWidget(this);
+    // Together, in the platform's order; Return saves, Escape cancels.
+    auto *bar = new QDialogButtonBox(this);
     bar->setObjectName(QStringLiteral("ButtonBar"));
-    makeWhite(bar);
-    auto *buttons = new QHBoxLayout(bar);
-    buttons->setContentsMargins(16, 8, 16, 10);
-    buttons->addWidget(Button22);
-    buttons->addStretch();
-    buttons->addWidget(Button23);
+    bar->setContentsMargins(16, 8, 16, 10);
+    Button22 = bar->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    Button22->setObjectName(QStringLiteral("Button22"));
+    Button23 = bar->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    Button23->setObjectName(QStringLiteral("Button23"));
+    for (QPushButton *b : {Button22, Button23})
+        b->setAutoDefault(false);
+    Button23->setDefault(true);
+    connect(bar, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(bar, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -216,8 +222,8 @@ void TNewFm::build()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Last: placing widgets in the layouts reparents them, which redoes their focus chain.
-    for (int i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    tabOrder << DialogButtons::inVisualOrder(bar);
+    DialogButtons::chainTabOrder(tabOrder);
     nameFields();
 }
 
@@ -235,8 +241,10 @@ QWidget *TNewFm::makeField(const FormField &f)
             QFont font = e->font();
             font.setBold(true);
             e->setFont(font);
+            // The theme's link colour: blue in the platform look, readable on every base.
             QPalette pal = e->palette();
-            pal.setColor(QPalette::Text, Qt::blue);
+            for (auto group : {QPalette::Active, QPalette::Inactive})
+                pal.setColor(group, QPalette::Text, pal.color(group, QPalette::Link));
             e->setPalette(pal);
         }
         control = e;
@@ -265,15 +273,21 @@ QWidget *TNewFm::makeField(const FormField &f)
         m_dateText = new QLineEdit(QStringLiteral("2000-00-00"), this);
         m_dateText->setObjectName(QStringLiteral("DateEdit"));
         m_datePicker->hide();
+        // Out of the focus chain too: Tab would stop on its hidden text box.
+        m_datePicker->setFocusPolicy(Qt::NoFocus);
+        for (QWidget *inner : m_datePicker->findChildren<QWidget *>())
+            inner->setFocusPolicy(Qt::NoFocus);
         return row(this, {m_datePicker, m_dateText});
     }
     if (f.kind == FieldKind::PlasmidPicker) {
-        AddPlasmidButton = smallButton(QStringLiteral("AddPlasmidButton"), QStringLiteral("+"), this);
+        AddPlasmidButton = smallButton(QStringLiteral("AddPlasmidButton"), QStringLiteral("+"),
+                                       m_app.L(QStringLiteral("Add_plasmid_to_strain")), this);
         AddPlasmidButton->setEnabled(false);
         return row(this, {control, AddPlasmidButton});
     }
     if (f.fileButton) {
-        Button1 = smallButton(QStringLiteral("Button1"), QStringLiteral(".."), this);
+        Button1 = smallButton(QStringLiteral("Button1"), QStringLiteral(".."),
+                              m_app.L(QStringLiteral("Link_file_in_comment_2")), this);
         connect(Button1, &QPushButton::clicked, this, &TNewFm::Button1Click);
         return row(this, {Button1, control});
     }
@@ -413,6 +427,8 @@ void TNewFm::nameFields()
             lastDesign = QString::fromUtf8(f.designLabel);
         const QString shown = label ? label->text() : QString();
         control->setAccessibleName(shown.trimmed().isEmpty() ? lastDesign : shown);
+        if (auto *box = qobject_cast<QComboBox *>(control); box && box->lineEdit())
+            box->lineEdit()->setAccessibleName(control->accessibleName());
     }
     if (m_dateText && m_datePicker)
         m_datePicker->setAccessibleName(m_dateText->accessibleName());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,13 +18,16 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
 
 namespace {
 
@@ -82,7 +86,11 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(doc.title);
     setModal(true);
-    resize(1100, 800);
+    // As large as designed, but never beyond the screen's free area (with room for the frame).
+    QSize size(1100, 800);
+    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(size);
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
@@ -218,6 +226,25 @@ void ReportPreview::updatePage()
     if (m_page < m_outline->count())
         m_outline->setCurrentRow(m_page);
     m_view->update();
+}
+
+double ReportPreview::pageWidthZoom() const
+{
+    const double pageWidth = m_doc.pageWidth / 25.4 * m_view->logicalDpiX();
+    // The page is taller than the view, so its scroll bar takes a part of the width.
+    const int room = m_scroll->width() - 2 * m_scroll->frameWidth()
+                     - m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
+    return pageWidth > 0 && room > 0 ? room / pageWidth : 1.0;
+}
+
+void ReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        layout()->activate();
+        setZoom(pageWidthZoom());
+    }
 }
 
 void ReportPreview::setZoom(double zoom)

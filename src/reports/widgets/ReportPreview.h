@@ -16,8 +16,8 @@ class QSpinBox;
 class QToolBar;
 class UserInterface;
 
-// The modal preview of a built report: one page at a time, drawn when shown,
-// at 100 % when it opens. Print, page setup, save as PDF, open a PDF (in the
+// The modal preview of a built report: one page at a time, drawn when shown;
+// it opens inside the screen's free area with the page at its full width. Print, page setup, save as PDF, open a PDF (in the
 // desktop's viewer), export and quick export (the last format used, PDF at
 // first), zoom, find with the found text marked, page navigation, a page
 // list, and copying the page's text ("Edit") or picture ("Tools").
@@ -48,6 +48,12 @@ public:
     void exportAs(ReportExport::Format format);
     void quickExport() { exportAs(m_lastFormat); }
 
+    // The zoom at which a whole page width fits the view.
+    double pageWidthZoom() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void print();
     void pageSetup();
@@ -61,6 +67,7 @@ private:
     UserInterface &m_ui;
     int m_page = 0;
     double m_zoom = 1;
+    bool m_fitted = false;
     QString m_highlight;
     ReportExport::Format m_lastFormat = ReportExport::Format::Pdf;
     std::unique_ptr<QPrinter> m_printer;

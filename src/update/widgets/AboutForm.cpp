@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -62,7 +63,10 @@ TAboutForm::TAboutForm(AppContext &app, UserInterface &ui, QWidget *parent)
     // Ticked at every opening, whatever is stored.
     UpdateCheck->setChecked(true);
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), this);
+    // Return is "Ok"; Escape closes and writes nothing.
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->setCenterButtons(true);
+    OkButton = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
 
@@ -77,7 +81,7 @@ TAboutForm::TAboutForm(AppContext &app, UserInterface &ui, QWidget *parent)
     layout->addWidget(WebSiteLabel);
     layout->addStretch();
     layout->addWidget(UpdateCheck);
-    layout->addWidget(OkButton, 0, Qt::AlignHCenter);
+    layout->addWidget(buttons);
 
     connect(OkButton, &QPushButton::clicked, this, &TAboutForm::OkButtonClick);
 }

@@ -5,29 +5,39 @@
 #include "base/widgets/Themes.h"
 #include "context/AppContext.h"
 
+#include "base/widgets/DialogButtons.h"
+
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
-constexpr QSize kClientSize(410, 212);
+constexpr int kClientWidth = 410;
 constexpr QSize kPictureSize(200, 110);
 
-QPushButton *pictureButton(QWidget *parent, const char *name, const QString &style)
+// A picture of the look with its name under it; pressing it is the choice.
+QToolButton *pictureButton(QWidget *parent, const char *name, const QString &style, const QString &caption)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setFlat(true);
-    button->setFixedSize(kPictureSize);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(kPictureSize - QSize(4, 4));
     button->setIcon(TWelcomeForm::themePicture(TWelcomeForm::themePalette(style), kPictureSize - QSize(4, 4)));
+    button->setText(caption);
+    button->setFixedWidth(kPictureSize.width());
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(style);
-    button->setAccessibleName(QStringLiteral("%1 theme").arg(style));
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
     return button;
 }
 
@@ -40,24 +50,42 @@ TWelcomeForm::TWelcomeForm(AppContext &app, UserInterface &ui, QWidget *parent)
 {
     setObjectName(QStringLiteral("WelcomeForm"));
     setModal(false);
-    setFixedSize(kClientSize);
 
     auto *title = new QLabel(QStringLiteral("Select a theme"), this);
     title->setObjectName(QStringLiteral("SelectThemeLabel"));
     title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(0, 12, kClientSize.width(), 24);
 
-    Image3 = pictureButton(this, "Image3", QLatin1String(LeftTheme));
-    Image3->move(4, 44);
-    Image2 = pictureButton(this, "Image2", QLatin1String(RightTheme));
-    Image2->move(kClientSize.width() - kPictureSize.width() - 4, 44);
+    Image3 = pictureButton(this, "Image3", QLatin1String(LeftTheme), app.L(QStringLiteral("Theme_dark")));
+    Image2 = pictureButton(this, "Image2", QLatin1String(RightTheme), app.L(QStringLiteral("Theme_light")));
     title->setBuddy(Image3);
 
     HideWelcomeFormCheck = new QCheckBox(QStringLiteral("Do not show this on startup"), this);
     HideWelcomeFormCheck->setObjectName(QStringLiteral("HideWelcomeFormCheck"));
     HideWelcomeFormCheck->setAccessibleName(HideWelcomeFormCheck->text());
-    HideWelcomeFormCheck->adjustSize();
-    HideWelcomeFormCheck->move(8, kClientSize.height() - HideWelcomeFormCheck->height() - 8);
+
+    // Return and Escape keep the look in force: only a picture changes it.
+    auto *buttons = new QDialogButtonBox(this);
+    KeepButton = buttons->addButton(app.L(QStringLiteral("Keep_this_look")), QDialogButtonBox::RejectRole);
+    KeepButton->setObjectName(QStringLiteral("KeepButton"));
+    KeepButton->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *pictures = new QHBoxLayout;
+    pictures->setSpacing(2);
+    pictures->addWidget(Image3);
+    pictures->addWidget(Image2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(HideWelcomeFormCheck);
+    bottom->addStretch();
+    bottom->addWidget(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 12, 8, 8);
+    layout->addWidget(title);
+    layout->addLayout(pictures);
+    layout->addLayout(bottom);
+    DialogButtons::chainTabOrder({Image3, Image2, HideWelcomeFormCheck, KeepButton});
+    setFixedSize(QSize(kClientWidth, 0).expandedTo(sizeHint()));
+    KeepButton->setFocus();
 
     connect(Image3, &QPushButton::clicked, this, &TWelcomeForm::Image3Click);
     connect(Image2, &QPushButton::clicked, this, &TWelcomeForm::Image2Click);
@@ -75,13 +103,9 @@ void TWelcomeForm::FormShow()
     setWindowTitle(m_app.L(QStringLiteral("Welcome")));
     if (auto *title = findChild<QLabel *>(QStringLiteral("SelectThemeLabel")))
         title->setText(m_app.L(QStringLiteral("select_theme")));
-    const QString pictureName = m_app.L(QStringLiteral("theme_picture"));
-    Image3->setAccessibleName(pictureName.arg(QLatin1String(LeftTheme)));
-    Image2->setAccessibleName(pictureName.arg(QLatin1String(RightTheme)));
     HideWelcomeFormCheck->setText(m_app.L(QStringLiteral("do_not_show_on_startup")));
     HideWelcomeFormCheck->setAccessibleName(HideWelcomeFormCheck->text());
-    HideWelcomeFormCheck->adjustSize();
-    HideWelcomeFormCheck->move(8, kClientSize.height() - HideWelcomeFormCheck->height() - 8);
+    KeepButton->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -9,10 +9,12 @@ class UserInterface;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 // The welcome window after start-up: two pictures, one per offered theme,
 // and "Do not show this on startup". Modeless; a picture applies its theme
-// (through themeChosen) and closes the window.
+// (through themeChosen) and closes the window; "Keep this look", the default
+// button, closes it and changes nothing.
 class TWelcomeForm : public QDialog
 {
     Q_OBJECT
@@ -23,8 +25,9 @@ public:
 
     TWelcomeForm(AppContext &app, UserInterface &ui, QWidget *parent = nullptr);
 
-    QPushButton *Image3 = nullptr;   // left picture
-    QPushButton *Image2 = nullptr;   // right picture
+    QToolButton *Image3 = nullptr;   // left picture, "Dark"
+    QToolButton *Image2 = nullptr;   // right picture, "Light"
+    QPushButton *KeepButton = nullptr;   // the default: closes, changing nothing
     QCheckBox *HideWelcomeFormCheck = nullptr;
 
     void Image3Click();

@@ -1,5 +1,6 @@
 #include "users/widgets/LoginForm.h"
 
+#include "base/widgets/DialogButtons.h"
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "data/DbError.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,10 +55,6 @@ TLoginForm::TLoginForm(AppContext &app, UserInterface &ui, QWidget *parent)
     setWindowTitle(QStringLiteral("Log in"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
 
     UsernameCB = new QComboBox(this);
     UsernameCB->setObjectName(QStringLiteral("UsernameCB"));
@@ -91,12 +89,16 @@ TLoginForm::TLoginForm(AppContext &app, UserInterface &ui, QWidget *parent)
     m_firstAccountNote->setWordWrap(true);
     m_firstAccountNote->setVisible(false);
 
-    Cancelbutton = new QPushButton(QStringLiteral("Cancel"), this);
+    // Together, in the platform's order; Return signs in, Escape cancels.
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->setContentsMargins(20, 4, 20, 12);
+    Cancelbutton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     Cancelbutton->setObjectName(QStringLiteral("Cancelbutton"));
-    Cancelbutton->setAutoDefault(false);
-    SaveButton = new QPushButton(QStringLiteral("Sign in"), this);
+    SaveButton = buttons->addButton(QStringLiteral("Sign in"), QDialogButtonBox::AcceptRole);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setAutoDefault(false);
+    for (QPushButton *b : {Cancelbutton, SaveButton})
+        b->setAutoDefault(false);
+    SaveButton->setDefault(true);
 
     auto *form = new QFormLayout;
     form->addRow(m_firstAccountNote);
@@ -110,18 +112,14 @@ TLoginForm::TLoginForm(AppContext &app, UserInterface &ui, QWidget *parent)
     form->addRow(QString(), showRow);
     form->setContentsMargins(20, 12, 20, 4);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 4, 20, 12);
-    buttons->addWidget(Cancelbutton);
-    buttons->addStretch();
-    buttons->addWidget(SaveButton);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeHeader(this));
     layout->addLayout(form);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
+    DialogButtons::chainTabOrder(QList<QWidget *>{UsernameCB, UserPasswordEdit, RepeatPasswordEdit, CheckBox1}
+                                 << DialogButtons::inVisualOrder(buttons));
     resize(413, 269);
 
     // Ticking shows the password; clearing the tick does not hide it again.

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,10 +30,6 @@ TNewUserForm::TNewUserForm(AppContext &app, UserInterface &ui, QWidget *parent)
     setWindowTitle(QStringLiteral("New user account"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
 
     UserNameEdit = new QLineEdit(this);
     UserNameEdit->setObjectName(QStringLiteral("UserNameEdit"));
@@ -55,12 +52,16 @@ TNewUserForm::TNewUserForm(AppContext &app, UserInterface &ui, QWidget *parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setBuddy(UserRightsCB);
 
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    // Together, in the platform's order; Return saves, Escape cancels.
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->setContentsMargins(16, 4, 16, 12);
+    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    SaveButton = new QPushButton(QStringLiteral("Save"), this);
+    SaveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setAutoDefault(false);
+    for (QPushButton *b : {CancelButton, SaveButton})
+        b->setAutoDefault(false);
+    SaveButton->setDefault(true);
     SaveButton->setEnabled(false);
 
     auto *fields = new QGridLayout;
@@ -74,17 +75,11 @@ TNewUserForm::TNewUserForm(AppContext &app, UserInterface &ui, QWidget *parent)
     fields->addWidget(UserRightsCB, 4, 1);
     fields->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 4, 16, 12);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch();
-    buttons->addWidget(SaveButton);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(fields);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(403, 182);
 
     connect(UserNameEdit, &QLineEdit::textChanged, this,
