@@ -54,6 +54,9 @@ SearchController::SearchController(AppContext &app, TFm &window, BrowseControlle
     // Any change to the species list refills the filter, which then shows its first entry.
     connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, &SearchController::PopulateSpeciesCB);
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        // In the interface language from the start, shown or not.
+        for (SearchNotice *notice : {m_window.modulePage(m)->searchNotice(), m_window.customPage(m)->searchNotice()})
+            notice->setTexts(noticeTexts());
         connect(m_window.modulePage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
                 [this, m] { showAllRecords(m, false); });
         connect(m_window.customPage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
@@ -162,13 +165,18 @@ void SearchController::runSearch()
         showSearchNotice(customShowing, true, searchText());
 }
 
+SearchNotice::Texts SearchController::noticeTexts()
+{
+    return {m_app.L(QStringLiteral("Search_notice")), m_app.L(QStringLiteral("Records_shown")),
+            m_app.L(QStringLiteral("No_records_match")), m_app.L(QStringLiteral("Show_all_records"))};
+}
+
 void SearchController::showSearchNotice(int module, bool customList, const QString &text)
 {
     SearchNotice *notice =
         customList ? m_window.customPage(module)->searchNotice() : m_window.modulePage(module)->searchNotice();
     const ModuleDesc &desc = ModuleCatalog::module(module);
-    notice->setTexts({m_app.L(QStringLiteral("Search_notice")), m_app.L(QStringLiteral("Records_shown")),
-                      m_app.L(QStringLiteral("No_records_match")), m_app.L(QStringLiteral("Show_all_records"))});
+    notice->setTexts(noticeTexts());
     notice->setSearch(text, &m_app.DMod.dataset(customList ? desc.customChain : desc.chain));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/SearchEngine.h"
+#include "browse/widgets/SearchNotice.h"
 
 #include <QObject>
 #include <QVector>
@@ -58,6 +59,7 @@ private:
     void targetChosenByUser(int target);
     int currentModule() const;
     // The notice over the list a search has just run on; an empty text hides it.
+    SearchNotice::Texts noticeTexts();
     void showSearchNotice(int module, bool customList, const QString &text);
 
     AppContext &m_app;
