@@ -15,7 +15,10 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       python3-openpyxl   # makes the XLSX test fixtures (tests/import/fixtures/make_fixtures.py)
       python3-xlwt       # makes the XLS test fixture (tests/import/fixtures/make_format_fixtures.py)
       fonts-liberation2  # Liberation Sans: Arial's measures, so printed labels fit their boxes
-      )
+      libzint-dev    # barcode and 2D symbols on printed labels
+      zbar-tools     # zbarimg reads printed symbols back in the tests
+      libqpdf-dev    # writes the document information of exported PDF files
+      )      )
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
