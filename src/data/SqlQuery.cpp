@@ -748,6 +748,16 @@ void SqlBatch::exec(const QVector<QVariant> &values)
     m_state->st.execute(m_state->tr.handle());
 }
 
+void SqlBatch::run(const QString &sql, const QVector<QVariant> &values)
+{
+    QStringList names;
+    const QByteArray text = SqlQuery::translate(sql, &names).toUtf8();
+    Statement st(m_state->st.connection());
+    st.prepare(m_state->tr.handle(), text);
+    st.bind(values, names);
+    st.execute(m_state->tr.handle());
+}
+
 void SqlBatch::commit()
 {
     m_state->tr.commit();

@@ -87,6 +87,9 @@ public:
     // Runs the statement once; throws DbError (UnstorableTextError for text
     // the column cannot hold) and leaves the transaction open either way.
     void exec(const QVector<QVariant> &values);
+    // Runs another statement once in the batch's transaction, so what it
+    // writes is committed, or undone, with the batch's own rows.
+    void run(const QString &sql, const QVector<QVariant> &values);
     void commit();
 
 private:

@@ -7,6 +7,7 @@
 #include "import/ImportRows.h"
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <algorithm>
 
 #include <memory>
@@ -145,6 +146,59 @@ QString Importer::fieldTitle(Module module, const QString &parameter)
             return all.at(i).isEmpty() ? parameter : all.at(i);
     }
     return parameter;
+}
+
+QString Importer::leftOutTable(const ImportRequest &request, const QVector<int> &records)
+{
+    const ModuleImportNames &imp = importOf(request.module);
+    QStringList header;
+    QVector<QStringList> lists;
+    for (const ImportColumn &c : imp.columns) {
+        QStringList list;
+        QString parameter;
+        if (c.source == ImportSource::Box) {
+            parameter = QLatin1String(c.parameter);
+            list = request.get(parameter);
+        } else if (c.source == ImportSource::Location) {
+            parameter = QLatin1String(imp.locationParameter);
+            list = request.locationNames;
+        } else if (imp.speciesParameter) {
+            parameter = QLatin1String(imp.speciesParameter);
+            list = request.speciesNames;
+        }
+        if (list.isEmpty())
+            continue;
+        header << fieldTitle(request.module, parameter);
+        lists << list;
+    }
+    auto quoted = [](const QString &text) {
+        if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+            && !text.contains(QLatin1Char('\r')))
+            return text;
+        QString q = text;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    };
+    QStringList lines;
+    QStringList cells;
+    for (const QString &title : header)
+        cells << quoted(title);
+    lines << cells.join(QLatin1Char('\t'));
+    for (int r : records) {
+        cells.clear();
+        for (const QStringList &list : lists)
+            cells << quoted(r < list.size() ? list.at(r) : QString());
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+}
+
+void Importer::saveLeftOut(const QString &path, const ImportRequest &request, const QVector<int> &records)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(leftOutTable(request, records).toUtf8()) < 0 || !file.commit())
+        throw CryoError(importText(m_app, QStringLiteral("Import_left_out_not_saved")).arg(path, file.errorString()));
 }
 
 QHash<QString, int> Importer::idsByName(const QString &sql)
@@ -450,19 +504,16 @@ int Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &p
 {
     const ModuleDesc &m = ModuleCatalog::module(plan.module);
     SqlBatch batch(m_app.DMod.SQLConnection, QLatin1String(m.import.insertSql));
-    // Names the database lacks go in first, each list in a transaction of
-    // its own that is committed just before the rows' own: a refused row
-    // leaves none of them behind.
-    std::vector<std::unique_ptr<SqlBatch>> nameBatches;
+    // Names the database lacks go in first, in the rows' own transaction: a
+    // refused row or a failed commit leaves none of them behind.
     auto addNames = [&](const QStringList &names, const char *table, const char *sql) {
         QVector<int> ids;
         if (names.isEmpty())
             return ids;
-        nameBatches.push_back(std::make_unique<SqlBatch>(m_app.DMod.SQLConnection, QLatin1String(sql)));
         const int first = m_app.ids.GetNextFreeID(QLatin1String(table));
         for (int i = 0; i < names.size(); ++i) {
             ids << first + i;
-            nameBatches.back()->exec({first + i, names.at(i)});
+            batch.run(QLatin1String(sql), {first + i, names.at(i)});
         }
         return ids;
     };
@@ -527,34 +578,8 @@ int Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &p
         if (progress)
             progress(k + 1, total);
     }
-    for (const auto &names : nameBatches)
-        names->commit();
-    try {
-        batch.commit();
-    } catch (const CryoError &) {
-        // The rows are not in: the names added for them go again.
-        removeNames(newLocations, newSpecies);
-        throw;
-    }
+    batch.commit();
     return firstId;
-}
-
-void Importer::removeNames(const QVector<int> &locations, const QVector<int> &species)
-{
-    auto remove = [this](const char *table, const QVector<int> &ids) {
-        for (int id : ids) {
-            try {
-                SqlQuery q(m_app.DMod.SQLConnection);
-                q.setSql(QStringLiteral("delete from %1 where id = :id").arg(QLatin1String(table)));
-                q.bindValue(QStringLiteral("id"), id);
-                q.exec();
-            } catch (const CryoError &) {
-                // Best effort: an unused name is harmless.
-            }
-        }
-    };
-    remove("LOCATIONS", locations);
-    remove("SPECIES", species);
 }
 
 // The title of the field whose value the table cannot take, by the lengths

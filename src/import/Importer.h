@@ -123,12 +123,18 @@ public:
                                    int speciesId = 0);
     // The title of the field a parameter writes; its parameter when the section has none.
     QString fieldTitle(Module module, const QString &parameter);
+    // The records an import left out, as tab-separated text under their field
+    // titles, so they can be fixed and imported again; cells holding a tab, a
+    // quote or a line break are quoted as spreadsheets quote them.
+    QString leftOutTable(const ImportRequest &request, const QVector<int> &records);
+    // Writes leftOutTable() to path in UTF-8, whole or not at all; throws
+    // CryoError naming the file.
+    void saveLeftOut(const QString &path, const ImportRequest &request, const QVector<int> &records);
 
 private:
     struct Plan;
     // Returns the ID of the first record.
     int insertAll(const Plan &plan, const std::function<void(int, int)> &progress);
-    void removeNames(const QVector<int> &locations, const QVector<int> &species);
     QString diagnose(const Plan &plan, const QVector<QVariant> &values, const QStringList &names);
     QHash<QString, int> idsByName(const QString &sql);
     QVector<QVariant> resolvedKeys(const ImportRequest &request, bool species, int rows, QStringList *missing);

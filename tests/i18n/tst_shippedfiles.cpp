@@ -218,6 +218,9 @@ const QStringList &languageTextKeys()
         "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
         "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
         "Search_column",
+        // The records an import left out, saved to be fixed and imported again.
+        "Import_save_left_out", "Import_save_left_out_title", "Import_left_out_filter",
+        "Import_left_out_not_saved", "Import_and_more",
     };
     return keys;
 }

@@ -9,6 +9,7 @@
 #include "data/ModuleCatalog.h"
 #include "import/ImportRows.h"
 #include "import/Importer.h"
+#include "import/TableFile.h"
 
 #include <QtTest>
 
@@ -86,6 +87,7 @@ private slots:
     void longCells_data();
     void longCells();
     void missingNamesAddedWithTheImport();
+    void leftOutRecordsSavedToImportAgain();
     void rowsNamedAsTheFileShowsThem();
 
 private:
@@ -547,6 +549,47 @@ void TestImporter::missingNamesAddedWithTheImport()
     QVERIFY(importer.check(r).missingLocations.isEmpty());
     // The pickers know the new names at once.
     QVERIFY(m_app->DMod.dataset(Chain::Storage).findRow(QStringLiteral("TEXT"), QStringLiteral("Shelf B")) >= 0);
+}
+
+// The records left out for long cells, saved as a table the file import
+// reads back cell for cell: tabs, quotes and line breaks inside cells too.
+void TestImporter::leftOutRecordsSavedToImportAgain()
+{
+    const QString longName = QString(101, QLatin1Char('n'));
+    ImportRequest r = request(int(Module::Plasmid), QString(),
+                              QStringList{"pA", longName, "pC", longName + "2"}.join('\n'));
+    r.set(QStringLiteral("comment1"), {QStringLiteral("a"), QStringLiteral("tab\there \"quoted\"\nnext line"),
+                                       QStringLiteral("c"), QString()});
+    const QString place = m_db.scalar(QStringLiteral("select text from locations where id = %1").arg(m_locations[1])).toString();
+    r.locationNames = {QString(), place, QString(), QString()};
+    r.longCells.insert(QStringLiteral("name"), LongCells::LeaveOut);
+    Importer importer(*m_app, m_clock);
+    const Importer::Outcome outcome = importer.run(r);
+    QCOMPARE(outcome.leftOut, (QVector<int>{1, 3}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("left out.txt"));
+    importer.saveLeftOut(path, r, outcome.leftOut);
+    const FileTable table = TableFile::read(path);
+    QVERIFY(table.headers.contains(QStringLiteral("Name")));
+    QVERIFY(table.headers.contains(QStringLiteral("Comment 1")));
+    QCOMPARE(table.rows.size(), 2);
+    const int name = int(table.headers.indexOf(QStringLiteral("Name")));
+    const int comment = int(table.headers.indexOf(QStringLiteral("Comment 1")));
+    QCOMPARE(table.rows.at(0).at(name), longName);
+    QCOMPARE(table.rows.at(0).at(comment), QStringLiteral("tab\there \"quoted\"\nnext line"));
+    QCOMPARE(table.rows.at(1).at(name), longName + "2");
+    QCOMPARE(table.rows.at(1).at(comment), QString());
+    QVERIFY(table.rows.at(0).contains(place));
+
+    // A folder that cannot take the file: refused naming it, nothing half-written.
+    const QString nowhere = dir.filePath(QStringLiteral("no such folder/left out.txt"));
+    try {
+        importer.saveLeftOut(nowhere, r, outcome.leftOut);
+        QFAIL("saved into a missing folder");
+    } catch (const CryoError &e) {
+        QVERIFY2(e.message().contains(nowhere), qPrintable(e.message()));
+    }
 }
 
 void TestImporter::rowsNamedAsTheFileShowsThem()

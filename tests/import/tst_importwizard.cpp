@@ -7,6 +7,7 @@
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
+#include "import/TableFile.h"
 #include "import/widgets/FileImportPage.h"
 #include "import/widgets/ImportController.h"
 #include "import/widgets/ImportPreviewModel.h"
@@ -614,8 +615,15 @@ void TestImportWizard::longCellsChosenInThePreview()
 
     c.longCells.at(0)->setCurrentIndex(c.longCells.at(0)->findData(int(LongCells::Cut)));
     c.longCells.at(1)->setCurrentIndex(c.longCells.at(1)->findData(int(LongCells::LeaveOut)));
+    // The two records left out are offered as a file to fix and import again.
+    QTemporaryDir dir;
+    const QString leftOut = dir.filePath(QStringLiteral("left out.txt"));
+    m_fx->ui().yesNoAnswers.enqueue(true);
+    m_fx->ui().fileAnswers.enqueue(leftOut);
     c.import->click();
     QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
+    QCOMPARE(m_fx->ui().questions.last(), importText(app(), QStringLiteral("Import_save_left_out")).arg(2));
+    QCOMPARE(TableFile::read(leftOut).rows.size(), 2);
     QCOMPARE(scalar(QStringLiteral("select count(*) from plasmid")).toInt(), 2);
     QCOMPARE(scalar(QStringLiteral("select char_length(name) from plasmid where comment1 = 'fits'")).toInt(), 100);
     const QString closing = m_fx->ui().messages.last();

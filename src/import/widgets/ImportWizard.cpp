@@ -624,6 +624,28 @@ void ImportWizard::Import()
     if (!outcome.warning.isEmpty())
         m_ui.showMessage(m_app.L(QStringLiteral("Saved_but")) + QLatin1Char(' ') + outcome.warning);
     m_ui.showMessage(closingMessage(request, outcome));
+    if (!outcome.leftOut.isEmpty())
+        offerLeftOut(request, outcome.leftOut);
+}
+
+// The records left out for long cells, saved where the user can fix them and
+// import them again.
+void ImportWizard::offerLeftOut(const ImportRequest &request, const QVector<int> &records)
+{
+    if (!m_ui.askYesNo(importText(m_app, QStringLiteral("Import_save_left_out")).arg(records.size())))
+        return;
+    UserInterface::FileRequest file;
+    file.title = m_app.L(QStringLiteral("Import_save_left_out_title"));
+    file.filter = m_app.L(QStringLiteral("Import_left_out_filter")) + QStringLiteral("|*.txt");
+    file.defaultSuffix = QStringLiteral("txt");
+    const std::optional<QString> path = m_ui.saveFileName(file);
+    if (!path)
+        return;
+    try {
+        Importer(m_app).saveLeftOut(*path, request, records);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
 }
 
 QString ImportWizard::closingMessage(const ImportRequest &request, const Importer::Outcome &outcome)
@@ -637,11 +659,16 @@ QString ImportWizard::closingMessage(const ImportRequest &request, const Importe
         lines << importText(m_app, QStringLiteral("Import_cells_cut")).arg(outcome.cut);
     if (!outcome.leftOut.isEmpty()) {
         Importer importer(m_app);
+        // A long list would outgrow the screen: the first rows, then how many more.
+        constexpr int kListed = 30;
         QStringList rows;
-        for (int r : outcome.leftOut)
-            rows << importer.rowName(request, r);
+        for (int i = 0; i < outcome.leftOut.size() && i < kListed; ++i)
+            rows << importer.rowName(request, outcome.leftOut.at(i));
+        QString listed = rows.join(QStringLiteral(", "));
+        if (outcome.leftOut.size() > kListed)
+            listed += QLatin1Char(' ') + importText(m_app, QStringLiteral("Import_and_more")).arg(outcome.leftOut.size() - kListed);
         lines << importText(m_app, QStringLiteral("Import_rows_left_out")).arg(outcome.leftOut.size()) + QLatin1Char(' ')
-                + rows.join(QStringLiteral(", "));
+                + listed;
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -123,6 +123,7 @@ private:
     // Pasted boxes holding different numbers of lines, as a line for the
     // preview; empty when they agree.
     QString boxCountsDiffer() const;
+    void offerLeftOut(const ImportRequest &request, const QVector<int> &records);
     QString closingMessage(const ImportRequest &request, const Importer::Outcome &outcome);
 
     AppContext &m_app;
