@@ -903,6 +903,22 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
     }
 
+    // A detach the engine refuses (a transaction still open) is reported and
+    // keeps the attachment, so its file is not taken for free; once the
+    // transaction has ended, closing lets go.
+    void failedDetachIsReportedAndKeepsTheAttachment()
+    {
+        FbConnection &conn = dmod().SQLConnection;
+        const quint64 generation = conn.generation();
+        auto open = std::make_unique<FbTransaction>(conn);
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.close());
+        QVERIFY(conn.isOpen());
+        QCOMPARE(conn.generation(), generation);
+        open.reset();
+        conn.close();
+        QVERIFY(!conn.isOpen());
+    }
+
     void execCountsTheRowsItChanged()
     {
         SqlQuery q(dmod().SQLConnection);
