@@ -18,6 +18,7 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       libzint-dev    # barcode and 2D symbols on printed labels
       zbar-tools     # zbarimg reads printed symbols back in the tests
       libqpdf-dev    # writes the document information of exported PDF files
+      pkg-config     # finds libqpdf for the build
       )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,7 +2,7 @@
 
 #include "data/DatabaseFiles.h"
 #include "data/DbCredentials.h"
-#include "users/Rights.h"
+#include "base/Rights.h"
 
 #include <QLocale>
 

@@ -101,7 +101,11 @@ QString BackgroundFetch::errorText() const
 void BackgroundFetch::release()
 {
     std::lock_guard<std::mutex> lock(m_attachment);
-    m_connection.close();
+    try {
+        m_connection.close();
+    } catch (const DbError &) {
+        // The worker's attachment holds no file of the user's; the next reading makes a new one.
+    }
 }
 
 BackgroundFetch::Taken BackgroundFetch::take(int waitMs)

@@ -196,35 +196,31 @@ void FbConnection::cancelOperation()
 
 void FbConnection::close()
 {
+    const bool wasLost = m_lost;
     m_lost = false;
     if (!m_db)
         return;
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_db);
+    if (status[0] == 1 && status[1]) {
+        try {
+            check(status);
+        } catch (const DbError &e) {
+            if (!wasLost && !e.isConnectionLost())
+                throw;
+        }
+    }
     m_db = 0;
     ++m_generation;
     m_file.reset();
 }
 
-void FbConnection::executeImmediate(const QString &sql)
+void FbConnection::executeImmediate(const QString &sql, LockWait wait)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("The database is not open."));
     checkFileUnchanged(Use::Write);
-    FbTransaction tr(*this);
-    ISC_STATUS_ARRAY status;
-    const QByteArray text = sql.toUtf8();
-    isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);
-    verify(status);
-    tr.commit();
-}
-
-void FbConnection::executeImmediateNoWait(const QString &sql)
-{
-    if (!isOpen())
-        throw DbError(QStringLiteral("The database is not open."));
-    checkFileUnchanged(Use::Write);
-    FbTransaction tr(*this, false, FbTransaction::Wait::No);
+    FbTransaction tr(*this, false, wait);
     ISC_STATUS_ARRAY status;
     const QByteArray text = sql.toUtf8();
     isc_dsql_execute_immediate(status, &m_db, tr.handle(), 0, text.constData(), 3, nullptr);

@@ -7,6 +7,10 @@
 #include <ibase.h>
 #include <optional>
 
+// What a transaction does on a row another transaction has locked: wait for
+// it, or fail at once.
+enum class LockWait { OnLocks, No };
+
 // One attachment to a Firebird database through the client library: a local
 // path opens in the embedded engine, "host/port:path" on a server.
 class FbConnection
@@ -27,15 +31,16 @@ public:
     // Throws DbError; a database another process holds (the embedded engine
     // admits one process per file) gets a message that says so.
     void open(const Params &params);
+    // Throws DbError when the detach fails (an open transaction, say): the
+    // attachment then stays open, so a file it holds is not taken for closed.
+    // An attachment the server already dropped closes without a word.
     void close();
     // A lost attachment counts as open: the next transaction attaches again.
     bool isOpen() const { return m_db != 0 || m_lost; }
     const Params &params() const { return m_params; }
 
     // Runs one statement without parameters or results (DDL) and commits it.
-    void executeImmediate(const QString &sql);
-    // The same in a transaction that fails at once on a lock instead of waiting.
-    void executeImmediateNoWait(const QString &sql);
+    void executeImmediate(const QString &sql, LockWait wait = LockWait::OnLocks);
 
     // Makes a new empty database file (UTF8 default character set) and runs
     // the schema script's statements in it.
@@ -97,7 +102,7 @@ private:
 class FbTransaction
 {
 public:
-    enum class Wait { OnLocks, No };
+    using Wait = LockWait;
     explicit FbTransaction(FbConnection &connection, bool readOnly = false, Wait wait = Wait::OnLocks);
     // A read-only snapshot: every statement in it sees the database as it was at its start.
     struct Snapshot {};

@@ -1,7 +1,6 @@
 #include "data/ModuleCatalog.h"
 
 #include "base/AppSettings.h"
-#include "data/IdAllocator.h"
 
 namespace {
 
@@ -144,19 +143,22 @@ ModuleDesc strains()
                         {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}};
     m.gridButtonFace = true;
 
-    m.statements = {
+    RecordStatements &st = m.statements;
+    st.insertSql =
         "INSERT INTO STRAINS (id, name,speciesid, selmarker, color, comment1, comment2, othermarker, reference, "
         "keyword, phenotype, genotype, orgin, project, strainno, location, allplasmids, strainposition, timeadded)"
         " VALUES (:id, :name, :speciesID, :selmarker, :color, :comment1, :comment2, :othermarker, :reference, "
         ":keyword, :phenotype, :genotype, :orgin, :project, :strainno, :location, :allplasmids, :strainposition, "
-        ":timeadded)",
+        ":timeadded)";
+    st.updateSql =
         "UPDATE STRAINS SET name = :name, strainno = :strainno, speciesID = :speciesID, selmarker = :selmarker, "
         "comment1 = :comment1, comment2 = :comment2, othermarker = :othermarker, reference = :reference, "
         "keyword = :keyword, phenotype = :phenotype, genotype = :genotype, orgin = :orgin, project = :project, "
-        "location = :location, allplasmids = :allplasmids, strainposition = :strainposition WHERE ID = :ID",
-        nullptr,
-        "UPDATE STRAINS SET CUSTOMSTRAIN = :customstrain",
-        NumberPassing::Converted, NumberPassing::Converted, "STRAINNO", false, false, nullptr, nullptr, nullptr};
+        "location = :location, allplasmids = :allplasmids, strainposition = :strainposition WHERE ID = :ID";
+    st.clearCustomSql = "UPDATE STRAINS SET CUSTOMSTRAIN = :customstrain";
+    st.numberOnAdd = NumberPassing::Converted;
+    st.numberOnEdit = NumberPassing::Converted;
+    st.repositionColumn = "STRAINNO";
     m.logAdded = m.logEdited = m.logDeleted = "Strains";
     m.guideTextKey = "guide_strains";
     m.customMenuName = "Strains ";
@@ -202,18 +204,21 @@ ModuleDesc oligos()
                         {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"},
                         {"PROJECT", "Project"}, {"KEYWORD", "Keyword"}, {"TIMEADDED", "Timestamp"}};
 
-    m.statements = {
+    RecordStatements &st = m.statements;
+    st.insertSql =
         "INSERT INTO OLIGO (id,name,color,sequence, re, comment1, comment2, reference, project, oligono, lengthbp, "
         "keyword, location, timeadded)"
         " VALUES (:id, :name, :color, :sequence, :re, :comment1, :comment2, :reference, :project, :oligono, "
-        ":lengthbp, :keyword, :location, :timeadded)",
+        ":lengthbp, :keyword, :location, :timeadded)";
+    st.updateSql =
         "UPDATE OLIGO SET NAME = :NAME, sequence = :sequence, re = :re, comment1 = :comment1, comment2 = :comment2, "
         "REFERENCE = :REFERENCE, project = :project, oligono = :oligono, lengthbp = :lengthbp, keyword = :keyword, "
-        "location = :location WHERE ID = :ID",
-        nullptr,
-        "UPDATE OLIGO SET CUSTOMOLIGO = :customoligo",
-        NumberPassing::Converted, NumberPassing::Converted, "OLIGONO", false, false,
-        &IdAllocator::GetNextFreeOligoNumber, nullptr, nullptr};
+        "location = :location WHERE ID = :ID";
+    st.clearCustomSql = "UPDATE OLIGO SET CUSTOMOLIGO = :customoligo";
+    st.numberOnAdd = NumberPassing::Converted;
+    st.numberOnEdit = NumberPassing::Converted;
+    st.repositionColumn = "OLIGONO";
+    st.numberSeries = NumberSeries::Oligo;
     m.logAdded = m.logEdited = m.logDeleted = "Oligos";
     m.guideTextKey = "guide_oligos";
     m.customMenuName = "Oligos ";
@@ -258,18 +263,23 @@ ModuleDesc plasmids()
                         {"TIMEADDED", "Timestamp"}};
     m.gridButtonFace = true;
 
-    m.statements = {
+    RecordStatements &st = m.statements;
+    st.insertSql =
         "INSERT INTO PLASMID (id, name, polylinker, lenghtbp, reference, selmarker, othermarker, comment1, comment2, "
         "orgin, keyword, plasmidno, color, location, timeadded)"
         "VALUES (:id, :name, :polylinker, :lengthbp, :reference, :selmarker, :othermarker, :comment1, :comment2, "
-        ":orgin, :keyword, :plasmidno, :color, :location, :timeadded)",
+        ":orgin, :keyword, :plasmidno, :color, :location, :timeadded)";
+    st.updateSql =
         "UPDATE PLASMID SET name = :name, POLYLINKER = :POLYLINKER, lenghtbp = :lenghtbp, reference = :reference, "
         "selmarker = :selmarker, othermarker = :othermarker, comment1 = :comment1, comment2 = :comment2, "
-        "orgin = :orgin, keyword = :keyword, plasmidno = :plasmidno, location = :location WHERE ID = :ID",
-        nullptr,
-        "UPDATE PLASMID SET CUSTOMPLASMID = :customplasmid",
-        NumberPassing::Converted, NumberPassing::AsText, "NAME", false, false,
-        &IdAllocator::GetNextFreePlasmidNumber, "lengthbp", "LENGHTBP"};
+        "orgin = :orgin, keyword = :keyword, plasmidno = :plasmidno, location = :location WHERE ID = :ID";
+    st.clearCustomSql = "UPDATE PLASMID SET CUSTOMPLASMID = :customplasmid";
+    st.numberOnAdd = NumberPassing::Converted;
+    st.numberOnEdit = NumberPassing::AsText;
+    st.repositionColumn = "NAME";
+    st.numberSeries = NumberSeries::Plasmid;
+    st.renamedParameter = "lengthbp";
+    st.renamedColumn = "LENGHTBP";
     m.logAdded = "Plasmid";
     m.logEdited = m.logDeleted = "Plasmids";
     m.guideTextKey = "guide_plasmids";
@@ -318,23 +328,28 @@ ModuleDesc antibodies()
                         {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"PROJECT", "Project"},
                         {"TIMEADDED", "Timestamp"}};
 
-    m.statements = {
+    RecordStatements &st = m.statements;
+    st.insertSql =
         "INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
         "clonenumber, specificity, comment1, comment2, project, keyword, reference, timeadded)"
         " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
-        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :timeadded)",
-        // The number shown in the edit dialog is stored like every other field.
+        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :timeadded)";
+    // The number shown in the edit dialog is stored like every other field.
+    st.updateSql =
         "UPDATE ANTIBODY SET abnumber = :abnumber, abname = :abname, excite = :excite, emit = :emit, "
         "locationid = :locationid, absize = :absize, isotype = :isotype, concentration = :concentration, "
         "clonenumber = :clonenumber, specificity = :specificity, comment1 = :comment1, comment2 = :comment2, "
-        "project = :project, keyword = :keyword, reference = :reference WHERE ID = :ID",
+        "project = :project, keyword = :keyword, reference = :reference WHERE ID = :ID";
+    st.duplicateSql =
         "INSERT INTO ANTIBODY (id, abnumber, abname, excite, emit, locationid, absize, isotype, concentration, "
         "clonenumber, specificity, comment1, comment2, project, keyword, reference, color, timeadded)"
         " VALUES (:id, :abnumber, :abname, :excite, :emit, :locationid, :absize, :isotype, :concentration, "
-        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :color, :timeadded)",
-        "UPDATE ANTIBODY SET CUSTOMANTIBODY = :customantibody",
-        NumberPassing::Converted, NumberPassing::Converted, "ABNAME", false, false,
-        &IdAllocator::GetNextFreeAntibodyNumber, nullptr, nullptr};
+        ":clonenumber, :specificity, :comment1, :comment2, :project, :keyword, :reference, :color, :timeadded)";
+    st.clearCustomSql = "UPDATE ANTIBODY SET CUSTOMANTIBODY = :customantibody";
+    st.numberOnAdd = NumberPassing::Converted;
+    st.numberOnEdit = NumberPassing::Converted;
+    st.repositionColumn = "ABNAME";
+    st.numberSeries = NumberSeries::Antibody;
     m.newStartsAtCurrentLocation = true;
     m.logAdded = m.logEdited = "Antibodies";
     m.logDeleted = "Antibody";
@@ -388,21 +403,28 @@ ModuleDesc inventories()
     // Its number is left-aligned wherever it stands instead.
     m.firstColumnLeftAligned = false;
 
-    m.statements = {
+    RecordStatements &st = m.statements;
+    st.insertSql =
         "INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, dop, keyword, "
         "comment1, comment2, timeadded, locationid)"
         " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :dop, :keyword, "
-        ":comment1, :comment2, :timeadded, :locationid)",
+        ":comment1, :comment2, :timeadded, :locationid)";
+    st.updateSql =
         "UPDATE INVENTORY SET name = :name, invposition = :invposition, cost = :cost, ref = :ref, "
         "company = :company, inventoryno = :inventoryno, owner = :owner, dop = :dop, keyword = :keyword, "
-        "comment1 = :comment1, comment2 = :comment2, locationid = :locationid WHERE ID = :ID",
+        "comment1 = :comment1, comment2 = :comment2, locationid = :locationid WHERE ID = :ID";
+    st.duplicateSql =
         "INSERT INTO INVENTORY (id, name, invposition, cost, ref, company, inventoryno, owner, DOP, keyword, "
         "comment1, comment2, timeadded, customid, locationid)"
         " VALUES (:id, :name, :invposition, :cost, :ref, :company, :inventoryno, :owner, :DOP, :keyword, "
-        ":comment1, :comment2, :timeadded, :customid, :locationid)",
-        "UPDATE INVENTORY SET CUSTOMID = :CUSTOMID",
-        NumberPassing::AsText, NumberPassing::Converted, "NAME", true, true, &IdAllocator::GetNextFreeINVENTORYNO,
-        nullptr, nullptr};
+        ":comment1, :comment2, :timeadded, :customid, :locationid)";
+    st.clearCustomSql = "UPDATE INVENTORY SET CUSTOMID = :CUSTOMID";
+    st.numberOnAdd = NumberPassing::AsText;
+    st.numberOnEdit = NumberPassing::Converted;
+    st.repositionColumn = "NAME";
+    st.addRefreshesLocations = true;
+    st.duplicateKeepsTimeAdded = true;
+    st.numberSeries = NumberSeries::Inventory;
     m.multipleDeleteTextKey = "multiple_selections_not_allowed_when_deleting_data";
     m.logAdded = "Inventories";
     m.logEdited = m.logDeleted = "Inventory";

@@ -8,8 +8,6 @@
 
 #include <array>
 
-class IdAllocator;
-
 // The five record modules by number; where a position is meant (search
 // targets, settings keys, arrays of the main window) the number is the value.
 // Note that the data module's chains keep another order.
@@ -56,20 +54,24 @@ enum class NumberPassing { Converted, AsText };
 // sent them, and how they treat the record number. Whether COLOR, TIMEADDED
 // or the custom flag are written follows from the parameters each statement
 // names.
+// Which running number a new record of the module is proposed; per species
+// where the module numbers its records per species.
+enum class NumberSeries { PerSpecies, Oligo, Plasmid, Antibody, Inventory };
+
 struct RecordStatements
 {
-    const char *insertSql;
-    const char *updateSql;          // restricted to :ID
-    const char *duplicateSql;       // nullptr: the insert statement
-    const char *clearCustomSql;     // one record: the same restricted to :ID
-    NumberPassing numberOnAdd;
-    NumberPassing numberOnEdit;
-    const char *repositionColumn;   // after an edit: first row holding the saved value
-    bool addRefreshesLocations;     // strains have it from the data module's own reload
-    bool duplicateKeepsTimeAdded;
-    int (IdAllocator::*nextNumber)();   // nullptr: numbered per species
-    const char *renamedParameter;   // a parameter not named like its column
-    const char *renamedColumn;
+    const char *insertSql = nullptr;
+    const char *updateSql = nullptr;          // restricted to :ID
+    const char *duplicateSql = nullptr;       // nullptr: the insert statement
+    const char *clearCustomSql = nullptr;     // one record: the same restricted to :ID
+    NumberPassing numberOnAdd = NumberPassing::Converted;
+    NumberPassing numberOnEdit = NumberPassing::Converted;
+    const char *repositionColumn = nullptr;   // after an edit: first row holding the saved value
+    bool addRefreshesLocations = false;       // strains have it from the data module's own reload
+    bool duplicateKeepsTimeAdded = false;
+    NumberSeries numberSeries = NumberSeries::PerSpecies;
+    const char *renamedParameter = nullptr;   // a parameter not named like its column
+    const char *renamedColumn = nullptr;
 };
 
 // Object names (and designed captions) of what the main window holds per module.
@@ -194,7 +196,7 @@ struct ModuleDesc
     const char *nameColumn;    // "NAME" ("ABNAME" for antibodies)
     const char *flagColumn;    // custom-list flag
     const char *locationColumn;// "LOCATION" or "LOCATIONID"
-    // Records numbered and searches filtered per species; nullptr: over the table.
+    // Searches filtered per species; nullptr: over the table.
     const char *speciesColumn;
     Chain chain;
     Chain customChain;

@@ -619,12 +619,17 @@ struct SqlQuery::Prepared
     QStringList names;
 };
 
+SqlQuery::SqlQuery(FbConnection &connection) : m_connection(&connection) {}
+SqlQuery::~SqlQuery() = default;
+SqlQuery::SqlQuery(SqlQuery &&) noexcept = default;
+SqlQuery &SqlQuery::operator=(SqlQuery &&) noexcept = default;
+
 SqlQuery::Prepared &SqlQuery::prepared(FbTransaction &tr)
 {
     if (m_prepared && m_prepared->generation != m_connection->generation())
         m_prepared.reset();
     if (!m_prepared) {
-        auto p = std::make_shared<Prepared>(*m_connection);
+        auto p = std::make_unique<Prepared>(*m_connection);
         const QByteArray text = translate(m_sql, &p->names).toUtf8();
         p->statement.prepare(tr.handle(), text);
         m_prepared = std::move(p);

@@ -19,11 +19,17 @@ void setBinding(Bindings &bindings, const QString &name, const QVariant &value);
 // A statement with named parameters (":name"). Values are always bound, never
 // pasted into the text. Each execution runs in its own transaction and
 // commits when it has executed. The statement is prepared once and kept
-// until its text or the attachment changes.
+// until its text or the attachment changes. It owns that statement and its
+// buffers, so it is moved, never copied.
 class SqlQuery
 {
 public:
-    explicit SqlQuery(FbConnection &connection) : m_connection(&connection) {}
+    explicit SqlQuery(FbConnection &connection);
+    ~SqlQuery();
+    SqlQuery(const SqlQuery &) = delete;
+    SqlQuery &operator=(const SqlQuery &) = delete;
+    SqlQuery(SqlQuery &&) noexcept;
+    SqlQuery &operator=(SqlQuery &&) noexcept;
 
     // Clears the statement and its parameters, then sets the new text.
     void setSql(const QString &sql);
@@ -68,7 +74,7 @@ private:
     FbConnection *m_connection;
     QString m_sql;
     Bindings m_values;
-    std::shared_ptr<Prepared> m_prepared;
+    std::unique_ptr<Prepared> m_prepared;
 };
 
 // One statement prepared once and run for many rows inside one transaction:

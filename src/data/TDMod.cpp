@@ -1,6 +1,6 @@
 #include "data/TDMod.h"
 
-#include "users/Rights.h"
+#include "base/Rights.h"
 
 TDMod::TDMod()
     : UtilQuery(SQLConnection)
@@ -74,9 +74,10 @@ void TDMod::ensureListIndexes()
             continue;
         try {
             // Without waiting: another installation busy on the table must not hold up the start.
-            SQLConnection.executeImmediateNoWait(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                                     .arg(QLatin1String(index.name), QLatin1String(index.table),
-                                                          QLatin1String(index.columns)));
+            SQLConnection.executeImmediate(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                               .arg(QLatin1String(index.name), QLatin1String(index.table),
+                                                    QLatin1String(index.columns)),
+                                           LockWait::No);
         } catch (const CryoError &) {
             // Left for a later start; the lists read the same without it.
         }

@@ -307,10 +307,14 @@ std::optional<QString> RecordCommands::entryName(bool species, int key)
 
 int RecordCommands::proposeNumber(int module, int speciesKey)
 {
-    const RecordStatements &r = statementsOf(module);
-    if (ModuleCatalog::module(module).speciesColumn)
-        return m_app.ids.GetNextSpeciesFreeSTRAINNO(speciesKey);
-    return (m_app.ids.*r.nextNumber)();
+    switch (statementsOf(module).numberSeries) {
+    case NumberSeries::PerSpecies: return m_app.ids.GetNextSpeciesFreeSTRAINNO(speciesKey);
+    case NumberSeries::Oligo: return m_app.ids.GetNextFreeOligoNumber();
+    case NumberSeries::Plasmid: return m_app.ids.GetNextFreePlasmidNumber();
+    case NumberSeries::Antibody: return m_app.ids.GetNextFreeAntibodyNumber();
+    case NumberSeries::Inventory: return m_app.ids.GetNextFreeINVENTORYNO();
+    }
+    return 0;
 }
 
 RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &values)

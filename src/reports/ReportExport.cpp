@@ -11,6 +11,12 @@
 #include <QRegularExpression>
 
 #include <gif_lib.h>
+// Only the standard smart pointers of the PDF library, not its old holder type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -352,14 +358,6 @@ void writePdf(const ReportDocument &doc, StagedFile &staged, const ReportExport:
     ReportExport::addPdfInfo(file, QStringLiteral("Cryoledger"), QStringLiteral("Cryoledger PDF export"));
 }
 
-QByteArray pdfText(const QString &text)
-{
-    QByteArray hex = "<FEFF";
-    for (QChar c : text)
-        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return hex + '>';
-}
-
 }
 
 QString ReportExport::caption(Format format)
@@ -556,64 +554,6 @@ QByteArray ReportExport::rtf(const ReportDocument &doc)
     return out;
 }
 
-namespace {
-
-// The offset of an object through the cross-reference table at xrefAt;
-// -1 when the table does not list it in use.
-qint64 objectOffset(QFile &file, qint64 xrefAt, qint64 object)
-{
-    if (!file.seek(xrefAt) || file.readLine(64).trimmed() != "xref")
-        return -1;
-    for (;;) {
-        const QList<QByteArray> range = file.readLine(64).trimmed().split(' ');
-        bool firstOk = false;
-        bool countOk = false;
-        const qint64 first = range.value(0).toLongLong(&firstOk);
-        const qint64 count = range.value(1).toLongLong(&countOk);
-        if (range.size() != 2 || !firstOk || !countOk)
-            return -1;   // the trailer: not listed
-        // Entries are 20 bytes each: offset, generation, "n" or "f".
-        const qint64 entries = file.pos();
-        if (object >= first && object < first + count) {
-            if (!file.seek(entries + (object - first) * 20))
-                return -1;
-            const QByteArray entry = file.read(20);
-            bool ok = false;
-            const qint64 offset = entry.left(10).toLongLong(&ok);
-            return ok && entry.size() >= 18 && entry[17] == 'n' ? offset : -1;
-        }
-        if (!file.seek(entries + count * 20))
-            return -1;
-    }
-}
-
-// The entries of the dictionary of object number `object`, found through the
-// table at xrefAt, or by a search of the whole file when the table fails us.
-QByteArray dictionaryBody(QFile &file, qint64 xrefAt, const QByteArray &object)
-{
-    QByteArray text;
-    int objAt = -1;
-    const qint64 offset = objectOffset(file, xrefAt, object.toLongLong());
-    if (offset >= 0 && file.seek(offset)) {
-        text = file.read(65536);
-        objAt = text.startsWith(object + " 0 obj") ? 0 : -1;
-    }
-    if (objAt < 0 && file.seek(0)) {
-        text = file.readAll();
-        objAt = text.lastIndexOf("\n" + object + " 0 obj");
-    }
-    if (objAt < 0)
-        return {};
-    const int open = text.indexOf("<<", objAt);
-    const int end = text.indexOf("endobj", objAt);
-    const int close = text.lastIndexOf(">>", end);
-    if (open < 0 || end < 0 || close <= open)
-        return {};
-    return text.mid(open + 2, close - open - 2).trimmed();
-}
-
-}
-
 void ReportExport::addPdfInfo(const QString &path, const QString &author, const QString &subject)
 {
     QFile file(path);
@@ -625,41 +565,39 @@ void ReportExport::addPdfInfo(const QString &path, const QString &author, const 
 void ReportExport::addPdfInfo(QFile &file, const QString &author, const QString &subject)
 {
     const QString path = file.fileName();
-    auto failed = [&file, &path] { refuse(path, file.errorString()); };
-    // The trailer is at the end; only it and the old dictionary are read.
-    const qint64 fileSize = file.size();
-    const qint64 tailAt = qMax<qint64>(0, fileSize - 4096);
-    if (!file.seek(tailAt))
-        failed();
-    const QByteArray tail = file.read(fileSize - tailAt);
-    const int trailerAt = tail.lastIndexOf("trailer");
-    const int startxrefAt = tail.lastIndexOf("startxref");
-    if (trailerAt < 0 || startxrefAt < trailerAt)
-        refuse(path, QStringLiteral("no PDF trailer"));
-    const QByteArray trailer = tail.mid(trailerAt, startxrefAt - trailerAt);
-    const QByteArray prev = tail.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed();
-    auto entry = [&](const char *key) {
-        const QRegularExpression re(QStringLiteral("/%1\\s+(\\d+)(\\s+0\\s+R)?").arg(QLatin1String(key)));
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(trailer));
-        return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
-    };
-    const QByteArray size = entry("Size");
-    const QByteArray root = entry("Root");
-    const QByteArray info = entry("Info");
-    if (size.isEmpty() || root.isEmpty() || info.isEmpty() || prev.isEmpty())
-        refuse(path, QStringLiteral("no PDF trailer"));
-
-    // The old dictionary's entries stay; author and subject join them.
-    const QByteArray body = dictionaryBody(file, prev.toLongLong(), info);
-    QByteArray update = "\n" + info + " 0 obj\n<<\n" + body + "\n/Author " + pdfText(author) + "\n/Subject "
-        + pdfText(subject) + "\n>>\nendobj\n";
-    const qint64 objectOffset = fileSize + 1;
-    const qint64 xrefOffset = fileSize + update.size();
-    update += "xref\n" + info + " 1\n" + QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<<\n/Size " + size + "\n/Root " + root + " 0 R\n/Info " + info + " 0 R\n/Prev " + prev
-        + "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
-    if (!file.seek(fileSize) || file.write(update) != update.size() || !file.flush())
-        failed();
+    if (!file.seek(0))
+        refuse(path, file.errorString());
+    const QByteArray original = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        refuse(path, file.errorString());
+    std::shared_ptr<Buffer> rewritten;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile(path.toStdString().c_str(), original.constData(), size_t(original.size()));
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (!info.isDictionary()) {
+            info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", info);
+        }
+        info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author.toStdString()));
+        info.replaceKey("/Subject", QPDFObjectHandle::newUnicodeString(subject.toStdString()));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        // The pages' streams go out as the painter wrote them: decoding and
+        // compressing them again would cost more than the export itself.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(false);
+        writer.write();
+        rewritten = writer.getBufferSharedPointer();
+    } catch (const std::exception &e) {
+        refuse(path, QString::fromLocal8Bit(e.what()));
+    }
+    const qint64 size = qint64(rewritten->getSize());
+    const char *bytes = reinterpret_cast<const char *>(rewritten->getBuffer());
+    if (!file.seek(0) || file.write(bytes, size) != size || !file.resize(size) || !file.flush())
+        refuse(path, file.errorString());
 }
 
 namespace {

@@ -69,8 +69,8 @@ QString simpleText(const ReportDocument &doc);
 QString html(const ReportDocument &doc);
 QByteArray rtf(const ReportDocument &doc);
 
-// Adds author, subject and creator to a PDF's document information by an
-// incremental update appended to the file; the title stays as written.
+// Sets author and subject in a PDF's document information; the title and
+// every other entry stay as written. The file is written anew in place.
 void addPdfInfo(const QString &path, const QString &author, const QString &subject);
 // The same on a file open for reading and writing.
 void addPdfInfo(QFile &file, const QString &author, const QString &subject);

@@ -30,13 +30,7 @@ struct Item
 
 struct ModuleDesign
 {
-    const char *prefix;         // template names: "Strain" -> StrainReport
-    const char *customPrefix;   // "Custom" -> CustomReport
-    int number;
-    const char *captionDefault;
-    const char *textSection;
-    const char *binding;
-    const char *customBinding;
+    Module module;              // names, bindings and field titles from its description
     double overviewHeader;
     double overviewBand;
     double valueHeight;         // overview value boxes
@@ -132,13 +126,12 @@ ReportBand footerBand(const ReportTemplate &t, double height)
 ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges &changes)
 {
     ReportTemplate t;
-    t.name = QLatin1String(custom ? d.customPrefix : d.prefix) + QLatin1String("Report");
+    const ModuleReportNames &names = ModuleCatalog::module(d.module).reports;
+    t.name = QLatin1String(custom ? names.customOverview : names.overview);
     t.kind = ReportKind::Overview;
     t.landscape = true;
-    t.moduleNumber = d.number;
-    t.captionDefault = QLatin1String(d.captionDefault);
-    t.textSection = QLatin1String(d.textSection);
-    t.binding = QLatin1String(custom ? d.customBinding : d.binding);
+    t.module = d.module;
+    t.binding = QLatin1String(custom ? names.customBinding : names.binding);
     t.designTitle = QString::fromUtf8(d.titles[custom ? 2 : 0]);
     QVector<Column> columns = d.columns;
     if (custom && changes.columns)
@@ -163,13 +156,12 @@ ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges 
 ReportTemplate detail(const ModuleDesign &d, bool custom, const CustomChanges &changes)
 {
     ReportTemplate t;
-    t.name = QLatin1String(custom ? d.customPrefix : d.prefix) + QLatin1String("ReportDetail");
+    const ModuleReportNames &names = ModuleCatalog::module(d.module).reports;
+    t.name = QLatin1String(custom ? names.customDetail : names.detail);
     t.kind = ReportKind::Detail;
     t.landscape = d.detailLandscape;
-    t.moduleNumber = d.number;
-    t.captionDefault = QLatin1String(d.captionDefault);
-    t.textSection = QLatin1String(d.textSection);
-    t.binding = QLatin1String(custom ? d.customBinding : d.binding);
+    t.module = d.module;
+    t.binding = QLatin1String(custom ? names.customBinding : names.binding);
     t.designTitle = QString::fromUtf8(d.titles[custom ? 3 : 1]);
     QVector<Item> items = d.items;
     if (custom && changes.items)
@@ -205,7 +197,7 @@ Column *columnOf(QVector<Column> &columns, const char *fieldName)
 QVector<ModuleDesign> designs()
 {
     return {
-        {"Strain", "Custom", 1, "Strains", "StrainText", "StrainDataset", "CustomDataset", 28, 16, 11,
+        {Module::Strain, 28, 16, 11,
          {{"Strain number", 0, "STRAINNO", 0, 29},
           {"Name", 16, "NAME", 32, 29},
           {"Plasmid(s)", 3, "ALLPLASMIDS", 63, 54},
@@ -230,7 +222,7 @@ QVector<ModuleDesign> designs()
           {"Project", 14, "PROJECT", 156, 88, 106, 5, false},
           {"Location", 9, "locationname", 156, 104, 106, 5, false}},
          {"Strains | Overview", "Strains | Detail", "Strains | Overview - Custom", "Strains | Detailed - Custom"}},
-        {"Oligo", "CustomOligo", 2, "Oligos", "OligoText", "OligoDataset", "CustomOligoDataset", 23, 13, 5,
+        {Module::Oligo, 23, 13, 5,
          {{"Oligo number", 1, "OLIGONO", 0, 19},
           {"Name", 0, "NAME", 28, 40},
           {"Restriction site(s)", 3, "RE", 70, 34},
@@ -248,7 +240,7 @@ QVector<ModuleDesign> designs()
           {"Keyword", 9, "KEYWORD", 8, 145, 106, 5, false},
           {"Location", 10, "locationname", 8, 160, 42, 5, false}},
          {"Oligos | Overview", "Oligos | Detail", "Oligos | Overview - Custom", "Oligos | Detail - Custom"}},
-        {"Plasmid", "CustomPlasmid", 3, "Plasmids", "PlasmidText", "PlasmidDataset", "CustomPlasmidDataset", 27, 11, 5,
+        {Module::Plasmid, 27, 11, 5,
          {{"Number", 1, "PLASMIDNO", 0, 22},
           {"Name", 0, "NAME", 23, 40},
           {"Marker(s)", 2, "SELMARKER", 61, 46},
@@ -269,7 +261,7 @@ QVector<ModuleDesign> designs()
           {"Origin", 8, "ORGIN", 10, 144, 106, 5, false},
           {"Location", 11, "locationname", 10, 156, 106, 5, false}},
          {"Plasmids | Overview", "Plasmids | Detail", "Plasmids | Overview", "Plasmids | Detail - Custom"}},
-        {"Antibody", "CustomAntibody", 4, "Antibodies", "AntibodyText", "AntibodyDataset", "CustomAntibodyDataset", 23,
+        {Module::Antibody, 23,
          10, 5,
          {{"Number", 0, "ABNUMBER", 0, 29},
           {"Name", 1, "ABNAME", 24, 40},
@@ -296,7 +288,7 @@ QVector<ModuleDesign> designs()
           {"Reference", 5, "REFERENCE", 5, 190, 106, 5, false},
           {"Location", 3, "locationname", 5, 203, 42, 5, false}},
          {"Antibodies | Overview", "Antibodies | Detail", "Antibodies | Overview - Custom", "Antibodies | Detail - Custom"}},
-        {"Inventory", "CustomInventory", 5, "Inventories", "InventoryText", "InventoryDataset", "CustomInventoryDataset",
+        {Module::Inventory,
          21, 10, 5,
          {{"Number", 0, "INVENTORYNO", 1, 21},
           {"Description", 1, "NAME", 32, 66},

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/ModuleCatalog.h"
+
 #include <QRectF>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 // A banded report design as data: A4 pages, a page header, a record band
 // printed once per record and a page footer, each holding boxes placed in
@@ -46,9 +50,8 @@ struct ReportTemplate
     QString name;              // "StrainReport"
     ReportKind kind = ReportKind::Overview;
     bool landscape = true;
-    int moduleNumber = 0;      // key of ModuleCaption: 1 strains .. 5 inventories; 0 none
-    QString captionDefault;    // the module's name when ModuleCaption holds none
-    QString textSection;       // "StrainText"; empty: fixed labels
+    // The module whose name and field titles the report shows; none: fixed texts.
+    std::optional<Module> module;
     QString binding;           // "StrainDataset"
     QString designTitle;
     // One page per record of the binding (the species designs); the page

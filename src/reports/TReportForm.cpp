@@ -30,9 +30,10 @@ void TReportForm::refresh(ReportTemplate &report)
         else if (box.fill == ReportFill::PageNumber)
             box.text = L("Report_page") + QLatin1String(" %1 ") + L("Report_page_of") + QLatin1String(" %2");
     }
-    if (report.moduleNumber <= 0)
+    if (!report.module)
         return;
-    const QString module = ModuleCatalog::moduleName(m_settings, report.moduleNumber - 1);
+    const ModuleDesc &desc = ModuleCatalog::module(*report.module);
+    const QString module = ModuleCatalog::moduleName(m_settings, desc.number);
     const QString title = module
         + QLatin1String(report.kind == ReportKind::Overview ? " | Overview" : " | Detail");
     for (ReportBand *band : {&report.header, &report.record, &report.footer}) {
@@ -40,7 +41,7 @@ void TReportForm::refresh(ReportTemplate &report)
             if (box.isTitle)
                 box.text = title;
             else if (box.labelKey >= 0)
-                box.text = m_settings.ReadStrFromIni(report.textSection, QString::number(box.labelKey));
+                box.text = m_settings.ReadStrFromIni(QLatin1String(desc.textSection), QString::number(box.labelKey));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "context/AppContext.h"
 #include "data/RecordGuard.h"
 #include "users/PasswordHash.h"
-#include "users/Rights.h"
+#include "base/Rights.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include "browse/widgets/SearchController.h"
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
 

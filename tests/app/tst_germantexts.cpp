@@ -7,7 +7,7 @@
 #include "app/widgets/TFm.h"
 #include "base/IniFile.h"
 #include "context/AppContext.h"
-#include "data/widgets/NetworkDbForm.h"
+#include "context/widgets/NetworkDbForm.h"
 #include "records/FormCatalog.h"
 #include "records/widgets/RecordForms.h"
 #include "reports/ReportCommands.h"

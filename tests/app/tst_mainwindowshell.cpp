@@ -1,10 +1,10 @@
-#include "app/widgets/SplashForm.h"
+#include "base/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "base/widgets/Mnemonics.h"
 #include "app/widgets/WidgetUserInterface.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QAction>
 #include <QComboBox>

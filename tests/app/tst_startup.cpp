@@ -8,7 +8,7 @@
 #include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 #include "data/SqlQuery.h"
 #include "users/PasswordHash.h"
 #include "users/widgets/LoginForm.h"

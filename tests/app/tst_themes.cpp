@@ -4,7 +4,7 @@
 
 #include "app/widgets/TFm.h"
 #include "context/AppContext.h"
-#include "data/widgets/NetworkDbForm.h"
+#include "context/widgets/NetworkDbForm.h"
 #include "import/widgets/ImportWizard.h"
 #include "records/widgets/RecordDialog.h"
 #include "records/widgets/RecordForms.h"

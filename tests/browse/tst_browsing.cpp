@@ -11,7 +11,7 @@
 #include "browse/widgets/HighlightDelegate.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QAbstractButton>
 #include <QAction>

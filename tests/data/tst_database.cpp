@@ -903,6 +903,39 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
     }
 
+    // A statement owns its prepared handle: it can be moved on (and runs
+    // there), never copied into two owners of one handle.
+    void preparedStatementMovesToItsNewOwner()
+    {
+        static_assert(!std::is_copy_constructible_v<SqlQuery> && !std::is_copy_assignable_v<SqlQuery>);
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("select count(*) from rdb$database where 1 = :one"));
+        q.bindValue(QStringLiteral("one"), 1);
+        QCOMPARE(q.scalar().toInt(), 1);
+        SqlQuery moved(std::move(q));
+        QCOMPARE(moved.scalar().toInt(), 1);
+        SqlQuery assigned(dmod().SQLConnection);
+        assigned = std::move(moved);
+        assigned.bindValue(QStringLiteral("one"), 2);
+        QCOMPARE(assigned.scalar().toInt(), 0);
+    }
+
+    // A detach the engine refuses (a transaction still open) is reported and
+    // keeps the attachment, so its file is not taken for free; once the
+    // transaction has ended, closing lets go.
+    void failedDetachIsReportedAndKeepsTheAttachment()
+    {
+        FbConnection &conn = dmod().SQLConnection;
+        const quint64 generation = conn.generation();
+        auto open = std::make_unique<FbTransaction>(conn);
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.close());
+        QVERIFY(conn.isOpen());
+        QCOMPARE(conn.generation(), generation);
+        open.reset();
+        conn.close();
+        QVERIFY(!conn.isOpen());
+    }
+
     void execCountsTheRowsItChanged()
     {
         SqlQuery q(dmod().SQLConnection);

@@ -7,8 +7,8 @@
 #include "data/DbCredentials.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
-#include "data/widgets/DatabaseController.h"
-#include "data/widgets/NetworkDbForm.h"
+#include "context/widgets/DatabaseController.h"
+#include "context/widgets/NetworkDbForm.h"
 
 #include <QAction>
 #include <QFile>

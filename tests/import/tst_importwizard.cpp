@@ -12,7 +12,7 @@
 #include "import/widgets/ImportController.h"
 #include "import/widgets/ImportPreviewModel.h"
 #include "import/widgets/ImportWizard.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QElapsedTimer>
 #include <QCheckBox>

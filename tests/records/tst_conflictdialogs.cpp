@@ -6,7 +6,7 @@
 #include "browse/widgets/GridBinding.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
 

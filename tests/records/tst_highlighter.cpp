@@ -2,7 +2,7 @@
 
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
-#include "records/Highlighter.h"
+#include "browse/Highlighter.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 
 #include "context/AppContext.h"
 #include "base/IniFile.h"
-#include "records/widgets/PakComp.h"
-#include "records/widgets/Pickers.h"
+#include "base/widgets/PakComp.h"
+#include "context/widgets/Pickers.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -6,8 +6,8 @@
 #include "base/TimeStamp.h"
 #include "data/SqlQuery.h"
 #include "records/FormCatalog.h"
-#include "records/widgets/PakComp.h"
-#include "records/widgets/Pickers.h"
+#include "base/widgets/PakComp.h"
+#include "context/widgets/Pickers.h"
 #include "records/widgets/RecordForms.h"
 
 #include <QAccessible>

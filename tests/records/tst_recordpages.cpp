@@ -7,7 +7,7 @@
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
 

@@ -4,7 +4,7 @@
 
 #include "browse/SearchEngine.h"
 #include "context/AppContext.h"
-#include "records/Highlighter.h"
+#include "browse/Highlighter.h"
 #include "records/RecordCommands.h"
 
 #include <QSignalSpy>

@@ -151,9 +151,9 @@ private slots:
         }
     }
 
-    // The update finds the old dictionary through the file's cross-reference
-    // table, also when an update is already there, and by a search when the
-    // table points elsewhere; the title stays in every case.
+    // Author and subject are set on the file as written and on one that
+    // already carries them; the title and the page stay. A file whose
+    // cross-reference table points elsewhere is refused and left as it was.
     void pdfInfoUpdateKeepsTheTitle_data()
     {
         QTest::addColumn<QString>("damage");
@@ -181,6 +181,13 @@ private slots:
             pdf.replace(entry, 10, "0000000000");
             QVERIFY(f.seek(0));
             f.write(pdf);
+            f.close();
+            QVERIFY_THROWS_EXCEPTION(ReportExport::WriteError,
+                                     ReportExport::addPdfInfo(file, QStringLiteral("Second"), QStringLiteral("Subject")));
+            QFile after(file);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), pdf);
+            return;
         }
         ReportExport::addPdfInfo(file, QStringLiteral("Second"), QStringLiteral("Subject"));
         const QString info = run(QStringLiteral("pdfinfo"), {file});

@@ -6,7 +6,7 @@
 #include "data/SqlQuery.h"
 #include "users/AccountService.h"
 #include "users/PasswordHash.h"
-#include "users/Rights.h"
+#include "base/Rights.h"
 #include "users/widgets/AccountsController.h"
 #include "users/widgets/UserForms.h"
 

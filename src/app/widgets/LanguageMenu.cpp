@@ -1,6 +1,6 @@
 #include "app/widgets/LanguageMenu.h"
 
-#include "app/widgets/SplashForm.h"
+#include "base/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "base/AppSettings.h"
 #include "base/CryoError.h"

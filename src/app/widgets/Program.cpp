@@ -7,7 +7,7 @@
 #include "app/widgets/LanguageMenu.h"
 #include "app/widgets/ShutdownSignals.h"
 #include "base/widgets/Themes.h"
-#include "app/widgets/SplashForm.h"
+#include "base/widgets/SplashForm.h"
 #include "app/widgets/TFm.h"
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
@@ -19,13 +19,13 @@
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchController.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
 #include "browse/widgets/GridBinding.h"
 #include "reports/widgets/ReportController.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
-#include "data/widgets/DatabaseController.h"
+#include "context/widgets/DatabaseController.h"
 #include "update/widgets/HelpController.h"
 #include "update/widgets/UpdateController.h"
 #include "import/widgets/ImportController.h"
@@ -160,18 +160,25 @@ bool Program::offerNewDatabase(const QString &path)
 
 void Program::bindGrids()
 {
-    m_browse = new BrowseController(*m_app, *m_window, m_ui, this);
-    m_columns = new ColumnLayoutController(*m_app, *m_window, *m_browse, m_ui, this);
-    m_search = new SearchController(*m_app, *m_window, *m_browse, *m_columns, m_ui, this);
-    m_records = new RecordController(*m_app, *m_window, *m_browse, m_ui, this);
-    new AccountsController(*m_app, *m_window, *m_browse, m_ui, this);
+    TFm *w = m_window.get();
+    const WindowParts parts = w->parts();
+    m_browse = new BrowseController(*m_app, parts, m_ui, this);
+    m_columns = new ColumnLayoutController(*m_app, parts, *w, *m_browse, m_ui, this);
+    connect(w, &TFm::moduleNameClicked, m_columns, &ColumnLayoutController::renameModule);
+    connect(w, &TFm::showHideColumnsLinkClicked, m_columns, &ColumnLayoutController::showColumnsPage);
+    m_search = new SearchController(*m_app, parts, *w, *m_browse, *m_columns, m_ui, this);
+    connect(w, &TFm::moduleButtonClicked, m_search, &SearchController::moduleChosen);
+    connect(w, &TFm::customListChosen, m_search, &SearchController::customListOpened);
+    m_records = new RecordController(*m_app, parts, *m_browse, m_ui, this);
+    auto *accounts = new AccountsController(*m_app, parts, *w, *m_browse, m_ui, this);
+    connect(w, &TFm::userAccountsLinkClicked, accounts, &AccountsController::showAccountsPage);
     const TFm::MainMenu &menu = m_window->mainMenu();
     new DatabaseController(*m_app, {menu.makeCopy, menu.loadLocal, menu.loadNetwork}, m_ui, this);
-    new FirstStartGuide(*m_app, *m_window, this);
+    new FirstStartGuide(*m_app, parts, this);
     new FetchFeedback(*m_app, m_ui, m_window.get(), this);
     m_updates = new UpdateController(*m_app, m_ui, this);
     connect(m_updates, &UpdateController::noteChanged, this, &Program::showUpdateNote);
-    m_help = new HelpController(*m_app, *m_window, m_ui, this);
+    m_help = new HelpController(*m_app, parts, *w, m_ui, this);
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
     m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
     wireReports();

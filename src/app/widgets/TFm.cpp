@@ -1,4 +1,5 @@
 #include "app/widgets/TFm.h"
+#include "base/widgets/AppStyle.h"
 
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
@@ -136,7 +137,7 @@ QTableView *makeListGrid(QWidget *parent, const char *name)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setFont(ModulePage::tahomaFont(12));
+    grid->setFont(AppStyle::tahomaFont(12));
     grid->horizontalHeader()->setDefaultSectionSize(80);
     grid->horizontalHeader()->setHighlightSections(false);
     return grid;
@@ -146,7 +147,7 @@ QLabel *makeHeading(QWidget *parent, const char *name, const QString &text)
 {
     auto *heading = new QLabel(text, parent);
     heading->setObjectName(QString::fromLatin1(name));
-    QFont font = ModulePage::tahomaFont(16);
+    QFont font = AppStyle::tahomaFont(16);
     font.setBold(true);
     heading->setFont(font);
     return heading;
@@ -170,9 +171,9 @@ TFm::TFm(QWidget *parent)
     m_header->setParent(central);
     layout->addWidget(m_header);
 
-    m_pageControl = new QStackedWidget(central);
-    m_pageControl->setObjectName(QStringLiteral("PageControl"));
-    layout->addWidget(m_pageControl, 1);
+    m_parts.pageControl = new QStackedWidget(central);
+    m_parts.pageControl->setObjectName(QStringLiteral("PageControl"));
+    layout->addWidget(m_parts.pageControl, 1);
     setCentralWidget(central);
 
     buildPages();
@@ -195,25 +196,25 @@ TFm::~TFm() = default;
 ModulePage *TFm::modulePage(int module) const
 {
     Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_modulePages[module];
+    return m_parts.modulePages[module];
 }
 
 CustomListPage *TFm::customPage(int module) const
 {
     Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_customPages[module];
+    return m_parts.customPages[module];
 }
 
 QPushButton *TFm::moduleButton(int module) const
 {
     Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_moduleButtons[module];
+    return m_parts.moduleButtons[module];
 }
 
 const TFm::ModuleControls &TFm::moduleControls(int module) const
 {
     Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_moduleControls[module];
+    return m_parts.controls[module];
 }
 
 void TFm::showPage(QWidget *page)
@@ -262,7 +263,7 @@ QWidget *TFm::buildHeader()
     emblem->setAccessibleName(QStringLiteral("Cryoledger"));
     m_emblem = emblem;
 
-    const QFont searchFont = ModulePage::tahomaFont(13);
+    const QFont searchFont = AppStyle::tahomaFont(13);
     auto *searchEdit = new QLineEdit(panel);
     searchEdit->setObjectName(QStringLiteral("SearchEdit"));
     searchEdit->setFont(searchFont);
@@ -295,9 +296,9 @@ QWidget *TFm::buildHeader()
     searchColumn->setAccessibleName(QStringLiteral("Search column"));
     searchColumn->lineEdit()->setAccessibleName(searchColumn->accessibleName());
     searchColumn->addItem(QStringLiteral("all columns"));
-    m_searchBar.edit = searchEdit;
-    m_searchBar.target = searchTarget;
-    m_searchBar.column = searchColumn;
+    m_parts.searchBar.edit = searchEdit;
+    m_parts.searchBar.target = searchTarget;
+    m_parts.searchBar.column = searchColumn;
 
     // The hint sits under the buttons in stacking order, so that in a narrow
     // window it never swallows their clicks.
@@ -309,7 +310,7 @@ QWidget *TFm::buildHeader()
     auto *dragLabel = new QLabel(QStringLiteral("Change column titles in \"Settings\" "), hint);
     dragLabel->setObjectName(QStringLiteral("DragColumnLabel"));
     dragLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    dragLabel->setFont(ModulePage::tahomaFont(12));
+    dragLabel->setFont(AppStyle::tahomaFont(12));
     dragLabel->setHidden(true);
     hintLayout->addWidget(dragLabel);
     QLabel *hideLabel = makeLink(hint, "HideLabel", QStringLiteral("Hide"));
@@ -320,7 +321,7 @@ QWidget *TFm::buildHeader()
     m_dragColumnLabel = dragLabel;
     m_hideLabel = hideLabel;
 
-    const QFont buttonFont = ModulePage::tahomaFont(13);
+    const QFont buttonFont = AppStyle::tahomaFont(13);
     auto placeButton = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(caption));
@@ -330,9 +331,9 @@ QWidget *TFm::buildHeader()
     };
     const int moduleLefts[ModuleCatalog::moduleCount] = {1, 120, 239, 358, 477};
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_moduleButtons[m.number] = new QPushButton(header);
-        placeButton(m_moduleButtons[m.number], m.window.button, m.window.buttonCaption, moduleLefts[m.number]);
-        m_moduleControls[m.number].button = m_moduleButtons[m.number];
+        m_parts.moduleButtons[m.number] = new QPushButton(header);
+        placeButton(m_parts.moduleButtons[m.number], m.window.button, m.window.buttonCaption, moduleLefts[m.number]);
+        m_parts.controls[m.number].button = m_parts.moduleButtons[m.number];
     }
 
     auto *customButton = new QToolButton(header);
@@ -342,13 +343,13 @@ QWidget *TFm::buildHeader()
     auto *customMenu = new QMenu(this);
     customMenu->setObjectName(QStringLiteral("CustomPopup"));
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_moduleControls[m.number].customAction =
+        m_parts.controls[m.number].customAction =
             addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
     }
     customButton->setMenu(customMenu);
     customMenu->setAccessibleName(QStringLiteral("Custom list"));   // the arrow is read as its menu
-    m_customButton = customButton;
-    m_customMenu = customMenu;
+    m_parts.customButton = customButton;
+    m_parts.customMenu = customMenu;
 
     m_settingsButton = new QPushButton(header);
     placeButton(m_settingsButton, "SettingsMenuButton", "Settings", 837);
@@ -367,9 +368,9 @@ void TFm::layoutHeader()
     // Left of the search box, unless a narrow window would put it over the logo.
     m_emblem->move(fromRight(emblemLeft), 17);
     m_emblem->setVisible(fromRight(emblemLeft) >= logoWidth);
-    m_searchBar.edit->setGeometry(fromRight(769), 68, 209, 24);
-    m_searchBar.target->setGeometry(fromRight(984), 68, 146, 24);
-    m_searchBar.column->setGeometry(fromRight(1136), 68, 145, 24);
+    m_parts.searchBar.edit->setGeometry(fromRight(769), 68, 209, 24);
+    m_parts.searchBar.target->setGeometry(fromRight(984), 68, 146, 24);
+    m_parts.searchBar.column->setGeometry(fromRight(1136), 68, 145, 24);
 
     const int hintWidth = 420;
     m_hintArea->setGeometry(width - hintRightMargin - hintWidth, 120, hintWidth, headerHeight - 120);
@@ -384,24 +385,24 @@ void TFm::buildPages()
         QWidget *page = makePage(m.window.page);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_modulePages[m.number] = new ModulePage(m, page);
-        layout->addWidget(m_modulePages[m.number]);
+        m_parts.modulePages[m.number] = new ModulePage(m, page);
+        layout->addWidget(m_parts.modulePages[m.number]);
         modulePages[m.number] = page;
     }
     for (Module m : pageOrder)
-        m_pageControl->addWidget(modulePages[int(m)]);
+        m_parts.pageControl->addWidget(modulePages[int(m)]);
 
-    m_pageControl->addWidget(buildSettingPage());
+    m_parts.pageControl->addWidget(buildSettingPage());
 
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         QWidget *page = makePage(m.window.customPage);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_customPages[m.number] = new CustomListPage(m, page);
-        layout->addWidget(m_customPages[m.number]);
-        m_pageControl->addWidget(page);
+        m_parts.customPages[m.number] = new CustomListPage(m, page);
+        layout->addWidget(m_parts.customPages[m.number]);
+        m_parts.pageControl->addWidget(page);
     }
-    m_pageControl->setCurrentIndex(0);
+    m_parts.pageControl->setCurrentIndex(0);
 }
 
 QWidget *TFm::buildSettingPage()
@@ -425,7 +426,7 @@ QWidget *TFm::buildSettingPage()
         {"freezers_button", "Storage and freezers", &SettingsStrip::freezers},
         {"antibiotics_button", "Antibiotics", &SettingsStrip::antibiotics},
     };
-    const QFont font = ModulePage::tahomaFont(13);
+    const QFont font = AppStyle::tahomaFont(13);
     // The designed 138 wide, wider for a longer translated caption while the window has room.
     auto *stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(0, 7, 0, 7);
@@ -439,7 +440,7 @@ QWidget *TFm::buildSettingPage()
         button->setFixedHeight(28);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         stripLayout->addWidget(button);
-        m_strip.*entry.slot = button;
+        m_parts.settingsStrip.*entry.slot = button;
     }
     stripLayout->addStretch(1);
     layout->addWidget(strip);
@@ -448,39 +449,39 @@ QWidget *TFm::buildSettingPage()
     m_settingsPageControl->setObjectName(QStringLiteral("SettingsPageControl"));
     layout->addWidget(m_settingsPageControl, 1);
 
-    m_settingsPages.settingPage = page;
-    m_settingsPages.startPage = buildStartPage();
-    m_settingsPageControl->addWidget(m_settingsPages.startPage);
+    m_parts.settingsPages.settingPage = page;
+    m_parts.settingsPages.startPage = buildStartPage();
+    m_settingsPageControl->addWidget(m_parts.settingsPages.startPage);
 
     static const char *const storageButtons[3] = {"AddNewLocationButton", "EditLocationButton",
                                                   "DeleteLocationButton"};
-    m_locationList = buildReferenceListPage("Storage", "StorageHeading", QStringLiteral("Storage list"), "LocationGrid", storageButtons,
+    m_parts.locationList = buildReferenceListPage("Storage", "StorageHeading", QStringLiteral("Storage list"), "LocationGrid", storageButtons,
                                             "Add new");
-    m_settingsPageControl->addWidget(m_locationList.page);
+    m_settingsPageControl->addWidget(m_parts.locationList.page);
 
     static const char *const antibioticButtons[3] = {"AddNewAntibioticButton", "EditAntibioticButton",
                                                      "DeleteAntibioticButton"};
-    m_antibioticList = buildReferenceListPage("Antibiotics", "AntibioticsHeading", QStringLiteral("Antibiotic list"), "AntibioticGrid",
+    m_parts.antibioticList = buildReferenceListPage("Antibiotics", "AntibioticsHeading", QStringLiteral("Antibiotic list"), "AntibioticGrid",
                                               antibioticButtons, "Add new");
-    m_settingsPageControl->addWidget(m_antibioticList.page);
+    m_settingsPageControl->addWidget(m_parts.antibioticList.page);
 
     static const char *const userButtons[3] = {"AddNewUserButton", "EditUserButton", "DeleteUserButton"};
-    m_userList = buildReferenceListPage("USeraccounts", "UserAccountsHeading", QStringLiteral("User accounts"), "UserGrid", userButtons,
+    m_parts.userList = buildReferenceListPage("USeraccounts", "UserAccountsHeading", QStringLiteral("User accounts"), "UserGrid", userButtons,
                                         "Add new..");
-    m_settingsPageControl->addWidget(m_userList.page);
+    m_settingsPageControl->addWidget(m_parts.userList.page);
 
-    m_settingsPages.columnsPage = buildColumnsPage();
-    m_settingsPageControl->addWidget(m_settingsPages.columnsPage);
+    m_parts.settingsPages.columnsPage = buildColumnsPage();
+    m_settingsPageControl->addWidget(m_parts.settingsPages.columnsPage);
 
     static const char *const speciesButtons[3] = {"AddNewSpeciesButton", "EditSpeciesButton",
                                                   "DeleteSpeciesButton"};
-    m_speciesList = buildReferenceListPage("SpeciesPage", "SpeciesHeading", QStringLiteral("Species"), "SpeciesGrid",
+    m_parts.speciesList = buildReferenceListPage("SpeciesPage", "SpeciesHeading", QStringLiteral("Species"), "SpeciesGrid",
                                            speciesButtons, "Add new", "Button22", "SpeciesPrintPopup");
-    buildSpeciesPopup(m_speciesList.grid);
-    m_settingsPageControl->addWidget(m_speciesList.page);
+    buildSpeciesPopup(m_parts.speciesList.grid);
+    m_settingsPageControl->addWidget(m_parts.speciesList.page);
 
-    m_settingsPages.importMainPage = makePage("ImportMainPage");
-    m_settingsPageControl->addWidget(m_settingsPages.importMainPage);
+    m_parts.settingsPages.importMainPage = makePage("ImportMainPage");
+    m_settingsPageControl->addWidget(m_parts.settingsPages.importMainPage);
     for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody, Module::Oligo, Module::Inventory})
         m_settingsPageControl->addWidget(buildImportPage(m));
     m_settingsPageControl->setCurrentIndex(0);
@@ -499,7 +500,7 @@ QWidget *TFm::buildStartPage()
     auto *question = new QLabel(QStringLiteral("What do you want to do?"), page);
     question->setObjectName(QStringLiteral("StartpageQuestionLabel"));
     question->setWordWrap(true);
-    question->setFont(ModulePage::tahomaFont(13));
+    question->setFont(AppStyle::tahomaFont(13));
     layout->addWidget(question);
     layout->addSpacing(8);
 
@@ -531,7 +532,7 @@ QWidget *TFm::buildStartPage()
     for (const auto &[link, noteName] : notes) {
         auto *note = new QLabel(noteTexts[n], page);
         note->setObjectName(QString::fromLatin1(noteName));
-        note->setFont(ModulePage::tahomaFont(12));
+        note->setFont(AppStyle::tahomaFont(12));
         grid->addWidget(link, n, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(note, n, 1, Qt::AlignLeft | Qt::AlignVCenter);
         ++n;
@@ -558,11 +559,11 @@ QWidget *TFm::buildColumnsPage()
         {Module::Inventory, 734},
     };
     const int columnWidth = 166;
-    const QFont buttonFont = ModulePage::tahomaFont(12);
+    const QFont buttonFont = AppStyle::tahomaFont(12);
     for (const ModuleColumn &column : columns) {
         const ModuleWindowNames &names = ModuleCatalog::module(column.module).window;
         // A click renames the module; the commands take it from linkClicked().
-        ModuleControls &controls = m_moduleControls[int(column.module)];
+        ModuleControls &controls = m_parts.controls[int(column.module)];
         QLabel *label = makeLink(page, names.settingsLabel, QString::fromLatin1(names.settingsCaption));
         controls.settingsLabel = label;
         QFont bold = label->font();
@@ -572,7 +573,7 @@ QWidget *TFm::buildColumnsPage()
 
         auto *list = new QListWidget(page);
         list->setObjectName(QString::fromLatin1(names.columnList));
-        list->setFont(ModulePage::tahomaFont(12));
+        list->setFont(AppStyle::tahomaFont(12));
         list->viewport()->setCursor(Qt::PointingHandCursor);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);   // a double click renames through a prompt
@@ -589,7 +590,7 @@ QWidget *TFm::buildColumnsPage()
 
     auto *help = new QLabel(QStringLiteral("Double click to rename column title or module name."), page);
     help->setObjectName(QStringLiteral("ColumnsHelpLabel"));
-    help->setFont(ModulePage::tahomaFont(13));
+    help->setFont(AppStyle::tahomaFont(13));
     help->move(3, 373);
 
     auto *reset = new QPushButton(QStringLiteral("Reset field titles"), page);
@@ -597,13 +598,13 @@ QWidget *TFm::buildColumnsPage()
     reset->setFont(buttonFont);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setGeometry(3, 403, columnWidth, 25);
-    m_settingsPages.resetTitlesButton = reset;
+    m_parts.settingsPages.resetTitlesButton = reset;
 
     // Maps an entry of the search column list to a grid position; never shown.
     auto *itemIndex = new QListWidget(page);
     itemIndex->setObjectName(QStringLiteral("ItemIndexListBox"));
     itemIndex->hide();
-    m_searchBar.itemIndex = itemIndex;
+    m_parts.searchBar.itemIndex = itemIndex;
     return page;
 }
 
@@ -628,7 +629,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *head
     paintWhite(bar);
     const char *captions[3] = {addCaption, "Edit", "Delete"};
     QPushButton **targets[3] = {&list.addButton, &list.editButton, &list.deleteButton};
-    const QFont font = ModulePage::tahomaFont(12);
+    const QFont font = AppStyle::tahomaFont(12);
     for (int i = 0; i < 3; ++i) {
         auto *button = new QPushButton(QString::fromUtf8(captions[i]), bar);
         button->setObjectName(QString::fromLatin1(buttonNames[i]));
@@ -661,7 +662,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *head
 QWidget *TFm::buildImportPage(Module module)
 {
     const ModuleImportNames &names = ModuleCatalog::module(module).import;
-    ModuleControls &controls = m_moduleControls[int(module)];
+    ModuleControls &controls = m_parts.controls[int(module)];
     QWidget *page = makePage(names.page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -680,13 +681,13 @@ void TFm::buildSpeciesPopup(QTableView *grid)
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("SpeciesPopup"));
     QMenu *highlight = addNamedMenu(popup, "SpeciesHighlightMenu", QStringLiteral("Highlight"));
-    m_speciesPopup.menu = popup;
-    m_speciesPopup.highlightOn = addNamedAction(highlight, "On2", QStringLiteral("On"));
-    m_speciesPopup.highlightOff = addNamedAction(highlight, "Off2", QStringLiteral("Off"));
+    m_parts.speciesPopup.menu = popup;
+    m_parts.speciesPopup.highlightOn = addNamedAction(highlight, "On2", QStringLiteral("On"));
+    m_parts.speciesPopup.highlightOff = addNamedAction(highlight, "Off2", QStringLiteral("Off"));
     popup->addSeparator();
-    m_speciesPopup.addNew = addNamedAction(popup, "Addnew2", QStringLiteral("Add new"));
-    m_speciesPopup.duplicate = addNamedAction(popup, "Duplicate2", QStringLiteral("Duplicate"));
-    m_speciesPopup.editData = addNamedAction(popup, "Editdata1", QStringLiteral("Edit data"));
+    m_parts.speciesPopup.addNew = addNamedAction(popup, "Addnew2", QStringLiteral("Add new"));
+    m_parts.speciesPopup.duplicate = addNamedAction(popup, "Duplicate2", QStringLiteral("Duplicate"));
+    m_parts.speciesPopup.editData = addNamedAction(popup, "Editdata1", QStringLiteral("Edit data"));
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, popup,
@@ -702,89 +703,89 @@ void TFm::buildMenus()
     QMenu *createNew = addNamedMenu(file, "CreateNewMenu", QStringLiteral("Create new"));
     auto addCreate = [this, createNew](Module m, Qt::Key key) {
         const ModuleWindowNames &names = ModuleCatalog::module(m).window;
-        m_moduleControls[int(m)].createAction = addNamedAction(
+        m_parts.controls[int(m)].createAction = addNamedAction(
             createNew, names.createAction, QString::fromLatin1(names.createCaption), QKeySequence(Qt::CTRL | key));
     };
     addCreate(Module::Strain, Qt::Key_S);
     addCreate(Module::Oligo, Qt::Key_O);
     addCreate(Module::Antibody, Qt::Key_A);
     addCreate(Module::Plasmid, Qt::Key_P);
-    m_menu.createSpecies =
+    m_parts.mainMenu.createSpecies =
         addNamedAction(createNew, "Species4", QStringLiteral("Species"), QKeySequence(Qt::CTRL | Qt::Key_E));
     addCreate(Module::Inventory, Qt::Key_I);
     file->addSeparator();
-    m_menu.exit = addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_parts.mainMenu.exit = addNamedAction(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *tools = addNamedMenu(bar, "ToolsMenu", QStringLiteral("Tools"));
     QMenu *import = addNamedMenu(tools, "ImportMenu", QStringLiteral("Import"));
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_moduleControls[m.number].importAction =
+        m_parts.controls[m.number].importAction =
             addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
     }
     import->addSeparator();
-    m_menu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file..."));
+    m_parts.mainMenu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file..."));
     QMenu *database = addNamedMenu(tools, "DatabaseMenu", QStringLiteral("Database"));
-    m_menu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy..."));
-    m_menu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database..."));
-    m_menu.loadNetwork = addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database..."));
+    m_parts.mainMenu.makeCopy = addNamedAction(database, "Makeacopy1", QStringLiteral("Make a copy..."));
+    m_parts.mainMenu.loadLocal = addNamedAction(database, "Load1", QStringLiteral("Load local database..."));
+    m_parts.mainMenu.loadNetwork = addNamedAction(database, "Setpathmanually1", QStringLiteral("Load network database..."));
     QMenu *columns = addNamedMenu(tools, "ColumnsAndFieldsMenu", QStringLiteral("Columns and fields"));
-    m_menu.changeTitles =
+    m_parts.mainMenu.changeTitles =
         addNamedAction(columns, "Changecolumnorfieldtitles1", QStringLiteral("Change column or field titles"));
-    m_menu.renameModules = addNamedAction(columns, "Renamemodules1", QStringLiteral("Rename modules"));
+    m_parts.mainMenu.renameModules = addNamedAction(columns, "Renamemodules1", QStringLiteral("Rename modules"));
     QMenu *language = addNamedMenu(tools, "LanguageMenu", QStringLiteral("Language"));
-    m_menu.english = addNamedAction(language, "English1", QStringLiteral("English"));
-    m_menu.french = addNamedAction(language, "Franais1", QStringLiteral("Français"));
-    m_menu.spanish = addNamedAction(language, "Espaol1", QStringLiteral("Español"));
-    m_menu.swedish = addNamedAction(language, "Swedish1", QStringLiteral("Svenska"));
-    m_menu.german = addNamedAction(language, "German1", QStringLiteral("Deutsch"));
+    m_parts.mainMenu.english = addNamedAction(language, "English1", QStringLiteral("English"));
+    m_parts.mainMenu.french = addNamedAction(language, "Franais1", QStringLiteral("Français"));
+    m_parts.mainMenu.spanish = addNamedAction(language, "Espaol1", QStringLiteral("Español"));
+    m_parts.mainMenu.swedish = addNamedAction(language, "Swedish1", QStringLiteral("Svenska"));
+    m_parts.mainMenu.german = addNamedAction(language, "German1", QStringLiteral("Deutsch"));
     // Not exclusive: the language command sets the ticks itself.
-    for (QAction *action : {m_menu.english, m_menu.french, m_menu.spanish, m_menu.swedish, m_menu.german})
+    for (QAction *action : {m_parts.mainMenu.english, m_parts.mainMenu.french, m_parts.mainMenu.spanish, m_parts.mainMenu.swedish, m_parts.mainMenu.german})
         action->setCheckable(true);
     QMenu *theme = addNamedMenu(tools, "ThemeMenu", QStringLiteral("Theme"));
-    m_menu.carbon = addNamedAction(theme, "Carbon1", QStringLiteral("Carbon"));
+    m_parts.mainMenu.carbon = addNamedAction(theme, "Carbon1", QStringLiteral("Carbon"));
     // "Windows" applies the light style, hence the name.
-    m_menu.lightAqua = addNamedAction(theme, "LightAqua1", QStringLiteral("Windows"));
+    m_parts.mainMenu.lightAqua = addNamedAction(theme, "LightAqua1", QStringLiteral("Windows"));
     QMenu *log = addNamedMenu(tools, "LogMenu", QStringLiteral("Log"));
-    m_menu.openLog = addNamedAction(log, "Open1", QStringLiteral("Open"));
-    m_menu.clearLog = addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
+    m_parts.mainMenu.openLog = addNamedAction(log, "Open1", QStringLiteral("Open"));
+    m_parts.mainMenu.clearLog = addNamedAction(log, "Clearlog1", QStringLiteral("Clear log"));
 
     QMenu *open = addNamedMenu(bar, "OpenMenu", QStringLiteral("Open"));
     for (Module m : {Module::Strain, Module::Plasmid, Module::Oligo, Module::Antibody, Module::Inventory}) {
         const ModuleWindowNames &names = ModuleCatalog::module(m).window;
-        m_moduleControls[int(m)].openAction =
+        m_parts.controls[int(m)].openAction =
             addNamedAction(open, names.openAction, QString::fromLatin1(names.openCaption));
     }
-    m_menu.settings = addNamedAction(open, "Settings1", QStringLiteral("Settings"));
+    m_parts.mainMenu.settings = addNamedAction(open, "Settings1", QStringLiteral("Settings"));
 
     // Every list read again: what other installations changed shows.
     QMenu *view = addNamedMenu(bar, "ViewMenu", QStringLiteral("View"));
-    m_menu.refresh = addNamedAction(view, "Refresh1", QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5));
+    m_parts.mainMenu.refresh = addNamedAction(view, "Refresh1", QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5));
 
     // Kept in the menu bar but never shown; its items are reached otherwise.
     QMenu *tutorials = addNamedMenu(bar, "Videotutorials1", QStringLiteral("Video tutorials"));
-    m_menu.tutorials = tutorials;
+    m_parts.mainMenu.tutorials = tutorials;
     tutorials->menuAction()->setVisible(false);
-    m_menu.tutorialItems << addNamedAction(tutorials, "Firsttimeusers1", QStringLiteral("Getting started"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Firsttimeusers1", QStringLiteral("Getting started"));
     tutorials->addSeparator();
-    m_menu.tutorialItems << addNamedAction(tutorials, "Addingspecies1", QStringLiteral("Adding species"));
-    m_menu.tutorialItems << addNamedAction(tutorials, "Addingstorage1", QStringLiteral("Adding storages"));
-    m_menu.tutorialItems << addNamedAction(tutorials, "Addingstrains1", QStringLiteral("Adding strains"));
-    m_menu.tutorialItems << addNamedAction(tutorials, "Addingplasmids1", QStringLiteral("Adding plasmids"));
-    m_menu.tutorialItems << addNamedAction(tutorials, "Addingoligos1", QStringLiteral("Adding oligos"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Addingspecies1", QStringLiteral("Adding species"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Addingstorage1", QStringLiteral("Adding storages"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Addingstrains1", QStringLiteral("Adding strains"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Addingplasmids1", QStringLiteral("Adding plasmids"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Addingoligos1", QStringLiteral("Adding oligos"));
     tutorials->addSeparator();
-    m_menu.tutorialItems << addNamedAction(tutorials, "Useraccounts1", QStringLiteral("Adding user accounts"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Useraccounts1", QStringLiteral("Adding user accounts"));
     tutorials->addSeparator();
-    m_menu.tutorialItems << addNamedAction(tutorials, "Usingthecustomlist1", QStringLiteral("Using the custom list"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Usingthecustomlist1", QStringLiteral("Using the custom list"));
     tutorials->addSeparator();
-    m_menu.tutorialItems << addNamedAction(tutorials, "Sortingdata1", QStringLiteral("Moving columns and sorting data"));
-    m_menu.tutorialItems << addNamedAction(tutorials, "Showorhidecolumns1", QStringLiteral("Show or hide columns"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Sortingdata1", QStringLiteral("Moving columns and sorting data"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Showorhidecolumns1", QStringLiteral("Show or hide columns"));
     tutorials->addSeparator();
-    m_menu.tutorialItems << addNamedAction(tutorials, "Importstrains1", QStringLiteral("Import data"));
+    m_parts.mainMenu.tutorialItems << addNamedAction(tutorials, "Importstrains1", QStringLiteral("Import data"));
 
     QMenu *help = addNamedMenu(bar, "HelpMenu", QStringLiteral("Help"));
-    m_menu.about = addNamedAction(help, "Aboutus1", QStringLiteral("About"));
-    m_menu.checkUpdates = addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
-    m_menu.homepage = addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
+    m_parts.mainMenu.about = addNamedAction(help, "Aboutus1", QStringLiteral("About"));
+    m_parts.mainMenu.checkUpdates = addNamedAction(help, "UpdateCryoledger1", QStringLiteral("Check for updates"));
+    m_parts.mainMenu.homepage = addNamedAction(help, "CryoledgerHomepage1", QStringLiteral("Visit us on Internet"));
 
     addPageKeys();
 }
@@ -803,29 +804,29 @@ void TFm::addPageKeys()
         addAction(action);
         return action;
     };
-    m_menu.newRecord = add("NewRecordKey", QKeySequence::keyBindings(QKeySequence::New),
+    m_parts.mainMenu.newRecord = add("NewRecordKey", QKeySequence::keyBindings(QKeySequence::New),
                            [this] { clickOnPage(ModulePage::Command::New); });
-    m_menu.editRecord = add("EditRecordKey", {QKeySequence(Qt::Key_F2)}, [this] { clickOnPage(ModulePage::Command::Edit); });
-    m_menu.print = add("PrintKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+    m_parts.mainMenu.editRecord = add("EditRecordKey", {QKeySequence(Qt::Key_F2)}, [this] { clickOnPage(ModulePage::Command::Edit); });
+    m_parts.mainMenu.print = add("PrintKey", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
                        [this] { clickOnPage(ModulePage::Command::Print); });
-    m_menu.find = add("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
-        m_searchBar.edit->setFocus(Qt::ShortcutFocusReason);
-        m_searchBar.edit->selectAll();
+    m_parts.mainMenu.find = add("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
+        m_parts.searchBar.edit->setFocus(Qt::ShortcutFocusReason);
+        m_parts.searchBar.edit->selectAll();
     });
 }
 
 QAbstractButton *TFm::pageButton(ModulePage::Command command) const
 {
-    QWidget *shown = m_pageControl->currentWidget();
+    QWidget *shown = m_parts.pageControl->currentWidget();
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        if (shown == m_modulePages[m]->parentWidget())
-            return m_modulePages[m]->commandButton(command);
-        if (shown == m_customPages[m]->parentWidget())
-            return command == ModulePage::Command::Print ? m_customPages[m]->printButton() : nullptr;
+        if (shown == m_parts.modulePages[m]->parentWidget())
+            return m_parts.modulePages[m]->commandButton(command);
+        if (shown == m_parts.customPages[m]->parentWidget())
+            return command == ModulePage::Command::Print ? m_parts.customPages[m]->printButton() : nullptr;
     }
-    if (shown != m_settingsPages.settingPage)
+    if (shown != m_parts.settingsPages.settingPage)
         return nullptr;
-    for (const ListPage *list : {&m_speciesList, &m_locationList, &m_antibioticList, &m_userList}) {
+    for (const ListPage *list : {&m_parts.speciesList, &m_parts.locationList, &m_parts.antibioticList, &m_parts.userList}) {
         if (m_settingsPageControl->currentWidget() != list->page)
             continue;
         switch (command) {
@@ -855,14 +856,14 @@ void TFm::clickOnPage(ModulePage::Command command)
 void TFm::connectPageSwitching()
 {
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        connect(m_moduleButtons[m], &QAbstractButton::clicked, this, [this, m] {
+        connect(m_parts.moduleButtons[m], &QAbstractButton::clicked, this, [this, m] {
             // The inventory button may stand for "Customize"; its receiver decides.
             if (m != int(Module::Inventory))
                 showModulePage(m);
             emit moduleButtonClicked(m);
         });
-        const ModuleControls &controls = m_moduleControls[m];
-        connect(controls.openAction, &QAction::triggered, m_moduleButtons[m], &QAbstractButton::click);
+        const ModuleControls &controls = m_parts.controls[m];
+        connect(controls.openAction, &QAction::triggered, m_parts.moduleButtons[m], &QAbstractButton::click);
         connect(controls.customAction, &QAction::triggered, this, [this, m] {
             showPage(customPage(m)->parentWidget());
             emit customListChosen(m);
@@ -871,33 +872,33 @@ void TFm::connectPageSwitching()
 
     connect(m_settingsButton, &QAbstractButton::clicked, this, [this] {
         moduleControls(Module::Strain).importWizard->setCurrentIndex(0);
-        showPage(m_settingsPages.startPage);
+        showPage(m_parts.settingsPages.startPage);
     });
-    connect(m_menu.settings, &QAction::triggered, m_settingsButton, &QAbstractButton::click);
+    connect(m_parts.mainMenu.settings, &QAction::triggered, m_settingsButton, &QAbstractButton::click);
 
     // "Rename columns" needs the write right first, so it is left to the commands.
     struct Route { QPushButton *button; QWidget *page; };
     const Route routes[] = {
-        {m_strip.home, m_settingsPages.startPage},
-        {m_strip.userManagement, m_userList.page},
-        {m_strip.species, m_speciesList.page},
-        {m_strip.importData, m_settingsPages.importMainPage},
-        {m_strip.freezers, m_locationList.page},
-        {m_strip.antibiotics, m_antibioticList.page},
+        {m_parts.settingsStrip.home, m_parts.settingsPages.startPage},
+        {m_parts.settingsStrip.userManagement, m_parts.userList.page},
+        {m_parts.settingsStrip.species, m_parts.speciesList.page},
+        {m_parts.settingsStrip.importData, m_parts.settingsPages.importMainPage},
+        {m_parts.settingsStrip.freezers, m_parts.locationList.page},
+        {m_parts.settingsStrip.antibiotics, m_parts.antibioticList.page},
     };
     for (const Route &route : routes) {
         QWidget *page = route.page;
         connect(route.button, &QAbstractButton::clicked, this, [this, page] { showPage(page); });
     }
 
-    connect(m_menu.exit, &QAction::triggered, this, &QWidget::close);
+    connect(m_parts.mainMenu.exit, &QAction::triggered, this, &QWidget::close);
 }
 
 QLabel *TFm::makeLink(QWidget *parent, const char *name, const QString &text)
 {
     auto *link = new QLabel(text, parent);
     link->setObjectName(QString::fromLatin1(name));
-    QFont font = ModulePage::tahomaFont(13);
+    QFont font = AppStyle::tahomaFont(13);
     font.setUnderline(true);
     link->setFont(font);
     // The theme's link colour (blue in the platform look).
@@ -919,11 +920,11 @@ void TFm::linkActivated(QLabel *link)
     // "Show/hide columns" needs the write right first, so it only signals.
     struct Route { QLabel *link; QWidget *page; };
     const Route routes[] = {
-        {m_startLinks.userAccounts, m_userList.page},
-        {m_startLinks.species, m_speciesList.page},
-        {m_startLinks.storage, m_locationList.page},
-        {m_startLinks.antibiotics, m_antibioticList.page},
-        {m_startLinks.importData, m_settingsPages.importMainPage},
+        {m_startLinks.userAccounts, m_parts.userList.page},
+        {m_startLinks.species, m_parts.speciesList.page},
+        {m_startLinks.storage, m_parts.locationList.page},
+        {m_startLinks.antibiotics, m_parts.antibioticList.page},
+        {m_startLinks.importData, m_parts.settingsPages.importMainPage},
     };
     for (const Route &route : routes) {
         if (link == route.link)
@@ -935,7 +936,7 @@ void TFm::linkActivated(QLabel *link)
     else if (link == m_startLinks.showHideColumns)
         emit showHideColumnsLinkClicked();
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        if (link == m_moduleControls[m].settingsLabel)
+        if (link == m_parts.controls[m].settingsLabel)
             emit moduleNameClicked(m);
     }
 }
@@ -944,8 +945,8 @@ bool TFm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_header && event->type() == QEvent::Resize) {
         layoutHeader();
-    } else if (event->type() == QEvent::PaletteChange && watched == m_searchBar.edit) {
-        showPromptAsPlaceholder(m_searchBar.edit);
+    } else if (event->type() == QEvent::PaletteChange && watched == m_parts.searchBar.edit) {
+        showPromptAsPlaceholder(m_parts.searchBar.edit);
     } else if (event->type() == QEvent::PaletteChange && watched == m_logo) {
         m_logo->setPixmap(themedLogo(m_logoPicture, m_logo->palette()));
     } else if (event->type() == QEvent::MouseButtonRelease && watched->property(linkProperty).toBool()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/widgets/ModulePage.h"
+#include "context/widgets/WindowParts.h"
 #include "data/ModuleCatalog.h"
 
 #include <QMainWindow>
@@ -27,118 +28,18 @@ class QToolButton;
 // settings pages, and the main menu. The commands reach them through the
 // typed accessors below; every widget and action also carries its designed
 // object name.
-class TFm : public QMainWindow
+class TFm : public QMainWindow, public WindowNavigation
 {
     Q_OBJECT
 
 public:
-    // The search controls of the top panel.
-    struct SearchBar
-    {
-        QLineEdit *edit = nullptr;          // SearchEdit
-        QComboBox *target = nullptr;        // SearchCombobox
-        QComboBox *column = nullptr;        // SearchColumnCB
-        // Maps an entry of the column list to a grid position; never shown.
-        QListWidget *itemIndex = nullptr;   // ItemIndexListBox
-    };
-
-    // A list of the settings area: its page, grid and the buttons under it.
-    struct ListPage
-    {
-        QWidget *page = nullptr;
-        QTableView *grid = nullptr;
-        QPushButton *addButton = nullptr;
-        QPushButton *editButton = nullptr;
-        QPushButton *deleteButton = nullptr;
-        QToolButton *printButton = nullptr;   // the species list only
-        QMenu *printMenu = nullptr;
-    };
-
-    // What the window holds for a module outside its two pages.
-    struct ModuleControls
-    {
-        QPushButton *button = nullptr;
-        QAction *openAction = nullptr;
-        QAction *createAction = nullptr;
-        QAction *importAction = nullptr;
-        QAction *customAction = nullptr;
-        // Its column on the columns page.
-        QLabel *settingsLabel = nullptr;
-        QListWidget *columnList = nullptr;
-        QPushButton *selectAllButton = nullptr;
-        // Its import wizard.
-        QWidget *importPage = nullptr;
-        QStackedWidget *importWizard = nullptr;
-        QWidget *importIntro = nullptr;
-    };
-
-    // The buttons across the top of the settings area.
-    struct SettingsStrip
-    {
-        QPushButton *home = nullptr;
-        QPushButton *userManagement = nullptr;
-        QPushButton *renameColumns = nullptr;
-        QPushButton *species = nullptr;
-        QPushButton *importData = nullptr;
-        QPushButton *freezers = nullptr;
-        QPushButton *antibiotics = nullptr;
-    };
-
-    // The settings area's pages besides the lists.
-    struct SettingsPages
-    {
-        QWidget *settingPage = nullptr;     // Settingpage, the page control's page
-        QWidget *startPage = nullptr;
-        QWidget *columnsPage = nullptr;     // StrainColumns
-        QPushButton *resetTitlesButton = nullptr;
-        QWidget *importMainPage = nullptr;
-    };
-
-    // The species grid's context menu.
-    struct SpeciesPopup
-    {
-        QMenu *menu = nullptr;
-        QAction *highlightOn = nullptr;
-        QAction *highlightOff = nullptr;
-        QAction *addNew = nullptr;
-        QAction *duplicate = nullptr;
-        QAction *editData = nullptr;
-    };
-
-    // The menu bar's items that are not per module.
-    struct MainMenu
-    {
-        QAction *createSpecies = nullptr;
-        QAction *exit = nullptr;
-        QAction *makeCopy = nullptr;
-        QAction *loadLocal = nullptr;
-        QAction *loadNetwork = nullptr;
-        QAction *importFromFile = nullptr;   // "Tools" / "Import"
-        QAction *changeTitles = nullptr;
-        QAction *renameModules = nullptr;
-        QAction *english = nullptr;
-        QAction *french = nullptr;
-        QAction *spanish = nullptr;
-        QAction *swedish = nullptr;
-        QAction *german = nullptr;
-        QAction *carbon = nullptr;
-        QAction *lightAqua = nullptr;
-        QAction *openLog = nullptr;
-        QAction *clearLog = nullptr;
-        QAction *settings = nullptr;
-        QAction *refresh = nullptr;
-        // Keys of the page in view, in no menu: new record, edit, print, find.
-        QAction *newRecord = nullptr;
-        QAction *editRecord = nullptr;
-        QAction *print = nullptr;
-        QAction *find = nullptr;
-        QMenu *tutorials = nullptr;
-        // Its eleven items in menu order; each carries its designed object name.
-        QVector<QAction *> tutorialItems;
-        QAction *about = nullptr;
-        QAction *checkUpdates = nullptr;
-        QAction *homepage = nullptr;
-    };
+    using SearchBar = WindowParts::SearchBar;
+    using ListPage = WindowParts::ListPage;
+    using ModuleControls = WindowParts::ModuleControls;
+    using SettingsStrip = WindowParts::SettingsStrip;
+    using SettingsPages = WindowParts::SettingsPages;
+    using SpeciesPopup = WindowParts::SpeciesPopup;
+    using MainMenu = WindowParts::MainMenu;
 
     explicit TFm(QWidget *parent = nullptr);
     ~TFm() override;
@@ -153,21 +54,21 @@ public:
         return child;
     }
 
-    const SearchBar &searchBar() const { return m_searchBar; }
-    QToolButton *customButton() const { return m_customButton; }
-    QMenu *customMenu() const { return m_customMenu; }
+    const SearchBar &searchBar() const { return m_parts.searchBar; }
+    QToolButton *customButton() const { return m_parts.customButton; }
+    QMenu *customMenu() const { return m_parts.customMenu; }
     QPushButton *settingsButton() const { return m_settingsButton; }
     // The column hint and its "Hide" link.
     QLabel *dragColumnLabel() const { return m_dragColumnLabel; }
     QLabel *hideLabel() const { return m_hideLabel; }
-    const MainMenu &mainMenu() const { return m_menu; }
-    const SettingsStrip &settingsStrip() const { return m_strip; }
-    const SettingsPages &settingsPages() const { return m_settingsPages; }
-    const ListPage &speciesList() const { return m_speciesList; }
-    const ListPage &locationList() const { return m_locationList; }
-    const ListPage &antibioticList() const { return m_antibioticList; }
-    const ListPage &userList() const { return m_userList; }
-    const SpeciesPopup &speciesPopup() const { return m_speciesPopup; }
+    const MainMenu &mainMenu() const { return m_parts.mainMenu; }
+    const SettingsStrip &settingsStrip() const { return m_parts.settingsStrip; }
+    const SettingsPages &settingsPages() const { return m_parts.settingsPages; }
+    const ListPage &speciesList() const { return m_parts.speciesList; }
+    const ListPage &locationList() const { return m_parts.locationList; }
+    const ListPage &antibioticList() const { return m_parts.antibioticList; }
+    const ListPage &userList() const { return m_parts.userList; }
+    const SpeciesPopup &speciesPopup() const { return m_parts.speciesPopup; }
     const ModuleControls &moduleControls(int module) const;
     const ModuleControls &moduleControls(Module module) const { return moduleControls(int(module)); }
 
@@ -181,15 +82,17 @@ public:
     CustomListPage *customPage(Module module) const { return customPage(int(module)); }
     QPushButton *moduleButton(int module) const;
     QPushButton *moduleButton(Module module) const { return moduleButton(int(module)); }
-    QStackedWidget *pageControl() const { return m_pageControl; }
+    QStackedWidget *pageControl() const { return m_parts.pageControl; }
     QStackedWidget *settingsPageControl() const { return m_settingsPageControl; }
 
-    // Makes page current in its page control and in every page control that
-    // holds it, e.g. a settings page also brings up Settingpage.
-    void showPage(QWidget *page);
-    // The module page itself, without the signal a button click gives.
+    // What the feature controllers wire up.
+    const WindowParts &parts() const { return m_parts; }
+
+    void showPage(QWidget *page) override;
     void showModulePage(int module);
-    void showModulePage(Module module) { showModulePage(int(module)); }
+    void showModulePage(Module module) override { showModulePage(int(module)); }
+    QWidget *windowWidget() override { return this; }
+    void closeWindow() override { close(); }
 
 signals:
     // A module button or its "Open" item was used. For modules 0 to 3 the page
@@ -235,13 +138,9 @@ private:
     void connectPageSwitching();
 
     QWidget *m_header = nullptr;
-    QStackedWidget *m_pageControl = nullptr;
+    // The controls the feature controllers wire up.
+    WindowParts m_parts;
     QStackedWidget *m_settingsPageControl = nullptr;
-    ModulePage *m_modulePages[ModuleCatalog::moduleCount] = {};
-    CustomListPage *m_customPages[ModuleCatalog::moduleCount] = {};
-    QPushButton *m_moduleButtons[ModuleCatalog::moduleCount] = {};
-    ModuleControls m_moduleControls[ModuleCatalog::moduleCount];
-    SearchBar m_searchBar;
     QWidget *m_panel = nullptr;
     QLabel *m_emblem = nullptr;
     QLabel *m_logo = nullptr;
@@ -249,17 +148,7 @@ private:
     QWidget *m_hintArea = nullptr;
     QLabel *m_dragColumnLabel = nullptr;
     QLabel *m_hideLabel = nullptr;
-    QToolButton *m_customButton = nullptr;
-    QMenu *m_customMenu = nullptr;
     QPushButton *m_settingsButton = nullptr;
-    MainMenu m_menu;
-    SettingsStrip m_strip;
-    SettingsPages m_settingsPages;
-    ListPage m_speciesList;
-    ListPage m_locationList;
-    ListPage m_antibioticList;
-    ListPage m_userList;
-    SpeciesPopup m_speciesPopup;
     struct StartLinks
     {
         QLabel *userAccounts = nullptr;

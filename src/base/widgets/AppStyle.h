@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QProxyStyle>
 
 // The program's look on top of the platform style: password boxes mask each
@@ -10,6 +11,14 @@ class AppStyle : public QProxyStyle
 
 public:
     using QProxyStyle::QProxyStyle;
+
+    // The font of the record pages' controls.
+    static QFont tahomaFont(int pixelSize)
+    {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(pixelSize);
+        return font;
+    }
 
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override

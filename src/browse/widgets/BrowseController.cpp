@@ -2,13 +2,12 @@
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
-#include "app/widgets/TFm.h"
 #include "browse/DatasetModel.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/HighlightDelegate.h"
 #include "browse/widgets/ModulePage.h"
-#include "records/Highlighter.h"
+#include "browse/Highlighter.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -38,8 +37,8 @@ QVector<DatasetModel::Column> referenceColumns(Chain c)
 
 } // namespace
 
-BrowseController::BrowseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent)
-    : QObject(parent), m_app(app), m_window(window), m_ui(ui)
+BrowseController::BrowseController(AppContext &app, const WindowParts &window, UserInterface &ui, QObject *parent)
+    : QObject(parent), m_app(app), m_parts(window), m_ui(ui)
 {
     bindGrids();
     wireHighlight();
@@ -63,12 +62,12 @@ void BrowseController::bindGrids()
 {
     TDMod &dmod = m_app.DMod;
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QTableView *grid = m_window.modulePage(m.number)->grid();
+        QTableView *grid = m_parts.modulePage(m.number)->grid();
         m_moduleGrids[m.number] = new GridBinding(grid, new DatasetModel(dmod.dataset(m.chain), {}, grid));
         grid->setItemDelegate(new HighlightDelegate(grid));
         grid->installEventFilter(this);
 
-        QTableView *custom = m_window.customPage(m.number)->grid();
+        QTableView *custom = m_parts.customPage(m.number)->grid();
         auto *customModel = new DatasetModel(dmod.dataset(m.customChain), {}, custom);
         customModel->setShowsHighlight(false);   // custom lists do not mark highlighted records
         m_customGrids[m.number] = new GridBinding(custom, customModel);
@@ -83,12 +82,12 @@ void BrowseController::bindGrids()
         m_all << binding;
         return binding;
     };
-    reference(m_window.antibioticList().grid, Chain::Antibiotic);
-    reference(m_window.locationList().grid, Chain::Storage);
-    m_speciesGrid = reference(m_window.speciesList().grid, Chain::Species);
+    reference(m_parts.antibioticList.grid, Chain::Antibiotic);
+    reference(m_parts.locationList.grid, Chain::Storage);
+    m_speciesGrid = reference(m_parts.speciesList.grid, Chain::Species);
     m_speciesGrid->grid()->setItemDelegate(new HighlightDelegate(m_speciesGrid->grid()));
     // The account list keeps no widths of its own; its texts are long.
-    QTableView *users = reference(m_window.userList().grid, Chain::User)->grid();
+    QTableView *users = reference(m_parts.userList.grid, Chain::User)->grid();
     users->setWordWrap(false);
     users->horizontalHeader()->resizeSection(0, 200);
     users->horizontalHeader()->setStretchLastSection(true);
@@ -97,10 +96,10 @@ void BrowseController::bindGrids()
 QAbstractButton *BrowseController::editButtonFor(QObject *grid) const
 {
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-        if (grid == m_window.modulePage(m)->grid())
-            return m_window.modulePage(m)->commandButton(ModulePage::Command::Edit);
-    for (const TFm::ListPage *list : {&m_window.speciesList(), &m_window.locationList(), &m_window.antibioticList(),
-                                      &m_window.userList()})
+        if (grid == m_parts.modulePage(m)->grid())
+            return m_parts.modulePage(m)->commandButton(ModulePage::Command::Edit);
+    for (const WindowParts::ListPage *list : {&m_parts.speciesList, &m_parts.locationList, &m_parts.antibioticList,
+                                      &m_parts.userList})
         if (grid == list->grid)
             return list->editButton;
     return nullptr;
@@ -117,14 +116,14 @@ GridBinding *BrowseController::binding(QTableView *grid) const
 void BrowseController::wireHighlight()
 {
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        ModulePage *page = m_window.modulePage(m);
+        ModulePage *page = m_parts.modulePage(m);
         connect(page->popupAction(ModulePage::PopupItem::HighlightOn), &QAction::triggered, this,
                 [this, m] { AlertModuleMulti(m, 1); });
         connect(page->popupAction(ModulePage::PopupItem::HighlightOff), &QAction::triggered, this,
                 [this, m] { AlertModuleMulti(m, 0); });
     }
-    connect(m_window.speciesPopup().highlightOn, &QAction::triggered, this, [this] { AlertSpecies(1); });
-    connect(m_window.speciesPopup().highlightOff, &QAction::triggered, this, [this] { AlertSpecies(0); });
+    connect(m_parts.speciesPopup.highlightOn, &QAction::triggered, this, [this] { AlertSpecies(1); });
+    connect(m_parts.speciesPopup.highlightOff, &QAction::triggered, this, [this] { AlertSpecies(0); });
 }
 
 void BrowseController::AlertModuleMulti(int module, int value)
@@ -160,16 +159,16 @@ bool BrowseController::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        if (watched == m_window.modulePage(m)->grid()) {
+        if (watched == m_parts.modulePage(m)->grid()) {
             // The main keyboard's plus/equals key; the keypad's plus does nothing.
             const bool plus = (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal)
                 && !(key->modifiers() & Qt::KeypadModifier);
             if (plus)
-                m_window.modulePage(m)->commandButton(ModulePage::Command::AddCustom)->click();
+                m_parts.modulePage(m)->commandButton(ModulePage::Command::AddCustom)->click();
             else if (key->key() == Qt::Key_Delete)
-                m_window.modulePage(m)->commandButton(ModulePage::Command::Delete)->click();
-        } else if (watched == m_window.customPage(m)->grid() && key->key() == Qt::Key_Delete) {
-            m_window.customPage(m)->removeButton()->click();
+                m_parts.modulePage(m)->commandButton(ModulePage::Command::Delete)->click();
+        } else if (watched == m_parts.customPage(m)->grid() && key->key() == Qt::Key_Delete) {
+            m_parts.customPage(m)->removeButton()->click();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "data/ModuleCatalog.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@ class AppContext;
 class QAbstractButton;
 class GridBinding;
 class QTableView;
-class TFm;
 class UserInterface;
 
 // The module pages at work: grids bound to their datasets, highlighting from
@@ -21,7 +21,7 @@ class BrowseController : public QObject
     Q_OBJECT
 
 public:
-    BrowseController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent = nullptr);
+    BrowseController(AppContext &app, const WindowParts &window, UserInterface &ui, QObject *parent = nullptr);
 
     GridBinding *moduleGrid(int module) const { return m_moduleGrids[module]; }
     GridBinding *customGrid(int module) const { return m_customGrids[module]; }
@@ -46,7 +46,7 @@ private:
     void showError(const QString &text);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
     UserInterface &m_ui;
     GridBinding *m_moduleGrids[ModuleCatalog::moduleCount] = {};
     GridBinding *m_customGrids[ModuleCatalog::moduleCount] = {};

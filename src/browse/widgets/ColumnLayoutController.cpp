@@ -2,8 +2,7 @@
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
-#include "app/widgets/SplashForm.h"
-#include "app/widgets/TFm.h"
+#include "base/widgets/SplashForm.h"
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
 #include "browse/FieldTitleReset.h"
@@ -24,9 +23,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, BrowseController &browse,
+ColumnLayoutController::ColumnLayoutController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse,
                                                UserInterface &ui, QObject *parent)
-    : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_ui(ui)
+    : QObject(parent), m_app(app), m_parts(window), m_nav(navigation), m_browse(browse), m_ui(ui)
 {
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         QListWidget *l = list(m);
@@ -34,7 +33,7 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
         connect(l, &QListWidget::itemDoubleClicked, this, [this, m, l](QListWidgetItem *item) {
             renameColumn(m, l->row(item));
         });
-        connect(m_window.moduleControls(m).selectAllButton, &QPushButton::clicked, this, [this, m] { selectAll(m); });
+        connect(m_parts.moduleControls(m).selectAllButton, &QPushButton::clicked, this, [this, m] { selectAll(m); });
         connect(moduleGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this, [this, m] {
             alignColumns(moduleGrid(m), m);
             rebuildList(m);
@@ -42,30 +41,28 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, TFm &window, Bro
         connect(customGrid(m)->horizontalHeader(), &QHeaderView::sectionMoved, this,
                 [this, m] { alignColumns(customGrid(m), m); });
     }
-    connect(&m_window, &TFm::moduleNameClicked, this, &ColumnLayoutController::renameModule);
-    connect(&m_window, &TFm::showHideColumnsLinkClicked, this, &ColumnLayoutController::showColumnsPage);
-    connect(m_window.mainMenu().changeTitles, &QAction::triggered, this, &ColumnLayoutController::showColumnsPage);
-    connect(m_window.mainMenu().renameModules, &QAction::triggered, this,
+    connect(m_parts.mainMenu.changeTitles, &QAction::triggered, this, &ColumnLayoutController::showColumnsPage);
+    connect(m_parts.mainMenu.renameModules, &QAction::triggered, this,
             &ColumnLayoutController::RenameModulesCommand);
-    connect(m_window.settingsStrip().renameColumns, &QPushButton::clicked, this,
+    connect(m_parts.settingsStrip.renameColumns, &QPushButton::clicked, this,
             &ColumnLayoutController::RenameColumnsButtonClick);
-    connect(m_window.settingsPages().resetTitlesButton, &QPushButton::clicked, this,
+    connect(m_parts.settingsPages.resetTitlesButton, &QPushButton::clicked, this,
             &ColumnLayoutController::ResetFieldTitles);
 }
 
 QListWidget *ColumnLayoutController::list(int module) const
 {
-    return m_window.moduleControls(module).columnList;
+    return m_parts.moduleControls(module).columnList;
 }
 
 QTableView *ColumnLayoutController::moduleGrid(int module) const
 {
-    return m_window.modulePage(module)->grid();
+    return m_parts.modulePage(module)->grid();
 }
 
 QTableView *ColumnLayoutController::customGrid(int module) const
 {
-    return m_window.customPage(module)->grid();
+    return m_parts.customPage(module)->grid();
 }
 
 QVector<QPair<QString, bool>> ColumnLayoutController::columnList(int module) const
@@ -247,7 +244,7 @@ QString ColumnLayoutController::moduleName(int module) const
 
 void ColumnLayoutController::renameModule(int module)
 {
-    const QString current = m_window.moduleControls(module).settingsLabel->text();
+    const QString current = m_parts.moduleControls(module).settingsLabel->text();
     const std::optional<QString> answer =
         m_ui.promptText(m_app.L(QStringLiteral("Edit_caption")), m_app.L(QStringLiteral("New_caption")), current, false);
     const QString name = answer.value_or(current);
@@ -267,7 +264,7 @@ void ColumnLayoutController::renameModule(int module)
 
 void ColumnLayoutController::FillSearchTitles()
 {
-    QComboBox *target = m_window.searchBar().target;
+    QComboBox *target = m_parts.searchBar.target;
     const QSignalBlocker quiet(target);
     target->clear();
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
@@ -283,7 +280,7 @@ void ColumnLayoutController::RenameModules()
     const QString all = m_app.L(QStringLiteral("all"));
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const QString name = moduleName(m);
-        const TFm::ModuleControls &p = m_window.moduleControls(m);
+        const WindowParts::ModuleControls &p = m_parts.moduleControls(m);
         p.button->setText(name);
         p.settingsLabel->setText(name);
         p.importAction->setText(name);
@@ -295,7 +292,7 @@ void ColumnLayoutController::RenameModules()
 
 void ColumnLayoutController::MakeButtonUnderlined()
 {
-    QPushButton *button = m_window.moduleButton(Module::Inventory);
+    QPushButton *button = m_parts.moduleButton(Module::Inventory);
     QFont font = button->font();
     font.setUnderline(button->text() == QLatin1String("Customize"));
     button->setFont(font);
@@ -313,25 +310,25 @@ void ColumnLayoutController::showColumnsPage()
 {
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.settingsPages().columnsPage);
+    m_nav.showPage(m_parts.settingsPages.columnsPage);
 }
 
 void ColumnLayoutController::RenameModulesCommand()
 {
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.settingsPages().columnsPage);
+    m_nav.showPage(m_parts.settingsPages.columnsPage);
     m_ui.showMessage(m_app.L(QStringLiteral("click_module_to_rename")));
 }
 
 void ColumnLayoutController::RenameColumnsButtonClick()
 {
     if (m_app.CanWrite()) {
-        m_window.showPage(m_window.settingsPages().columnsPage);
+        m_nav.showPage(m_parts.settingsPages.columnsPage);
         return;
     }
-    m_window.showPage(m_window.settingsPages().startPage);
-    const TFm::ModuleControls &strainImport = m_window.moduleControls(Module::Strain);
+    m_nav.showPage(m_parts.settingsPages.startPage);
+    const WindowParts::ModuleControls &strainImport = m_parts.moduleControls(Module::Strain);
     strainImport.importWizard->setCurrentWidget(strainImport.importIntro);
     m_ui.showMessage(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
 }
@@ -355,24 +352,24 @@ void ColumnLayoutController::ResetFieldTitles()
     m_ui.showMessage(m_app.L(QStringLiteral("you_have_successfully_changed_cryoledger_settings_to_default"))
                      + QLatin1Char('\n') + m_app.L(QStringLiteral("please_restart_cryoledger_to_complete_update")));
     m_app.settingsReset = true;
-    m_window.close();
+    m_nav.closeWindow();
 }
 
 bool ColumnLayoutController::inCustomizeState() const
 {
     // MakeButtonUnderlined keeps the underline in step with the name.
-    return m_window.moduleButton(Module::Inventory)->font().underline();
+    return m_parts.moduleButton(Module::Inventory)->font().underline();
 }
 
 void ColumnLayoutController::inventoryButtonClicked()
 {
     if (!inCustomizeState()) {
-        m_window.showModulePage(Module::Inventory);
+        m_nav.showModulePage(Module::Inventory);
         return;
     }
     if (refuseWithoutWriteRight())
         return;
-    m_window.showPage(m_window.settingsPages().columnsPage);
+    m_nav.showPage(m_parts.settingsPages.columnsPage);
     m_ui.showMessage(m_app.L(QStringLiteral("customize_names_hint"))
                          .arg(m_app.L(QStringLiteral("Settings")), m_app.L(QStringLiteral("show_hide_columns"))));
 }

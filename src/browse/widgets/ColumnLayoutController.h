@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "browse/DatasetModel.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@ class AppContext;
 class BrowseController;
 class QListWidget;
 class QTableView;
-class TFm;
 class UserInterface;
 
 // The "Show/hide/rename columns" page and the module names: which columns each
@@ -22,7 +22,7 @@ class ColumnLayoutController : public QObject
     Q_OBJECT
 
 public:
-    ColumnLayoutController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+    ColumnLayoutController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse, UserInterface &ui,
                            QObject *parent = nullptr);
 
     // Start-up: stored order and titles, then the lists, then the visibility.
@@ -70,7 +70,8 @@ private:
     bool refuseWithoutWriteRight();
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
+    WindowNavigation &m_nav;
     BrowseController &m_browse;
     UserInterface &m_ui;
 };

@@ -1,4 +1,5 @@
 #include "browse/widgets/CustomListPage.h"
+#include "base/widgets/AppStyle.h"
 
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchNotice.h"
@@ -39,7 +40,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     // The inventory list was laid out one point further left.
     const int shift = module.module == Module::Inventory ? -1 : 0;
     const int top = (stripHeight - buttonHeight) / 2;
-    const QFont font = ModulePage::tahomaFont(12);
+    const QFont font = AppStyle::tahomaFont(12);
     const CustomPageNames &names = module.customPageNames;
     auto place = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
         button->setObjectName(QString::fromLatin1(name));

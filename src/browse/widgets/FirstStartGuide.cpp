@@ -1,6 +1,5 @@
 #include "browse/widgets/FirstStartGuide.h"
 
-#include "app/widgets/TFm.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
@@ -9,8 +8,8 @@
 #include "base/CryoError.h"
 
 
-FirstStartGuide::FirstStartGuide(AppContext &app, TFm &window, QObject *parent)
-    : QObject(parent), m_app(app), m_window(window)
+FirstStartGuide::FirstStartGuide(AppContext &app, const WindowParts &window, QObject *parent)
+    : QObject(parent), m_app(app), m_parts(window)
 {
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const Dataset *list = &m_app.DMod.moduleDataset(m);
@@ -30,7 +29,7 @@ void FirstStartGuide::refresh()
 
 void FirstStartGuide::refresh(int module)
 {
-    ModulePage *page = m_window.modulePage(module);
+    ModulePage *page = m_parts.modulePage(module);
     const bool empty = m_app.DMod.moduleDataset(module).isActive() && !hasRecords(module);
     if (empty) {
         const QString name = ModuleCatalog::moduleName(m_app.settings, module);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
+
 #include <QObject>
 
 class AppContext;
-class TFm;
 
 // Shows each module page's guide in place of its grid while the module holds
 // no record, and offers the strain guide's way to the species list while
@@ -15,7 +16,7 @@ class FirstStartGuide : public QObject
     Q_OBJECT
 
 public:
-    FirstStartGuide(AppContext &app, TFm &window, QObject *parent = nullptr);
+    FirstStartGuide(AppContext &app, const WindowParts &window, QObject *parent = nullptr);
 
     // Looks at every module again (texts included, in the current language).
     void refresh();
@@ -27,5 +28,5 @@ private:
     bool hasRecords(int module);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
 };

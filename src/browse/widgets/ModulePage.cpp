@@ -1,10 +1,11 @@
 #include "browse/widgets/ModulePage.h"
+#include "base/widgets/AppStyle.h"
 
 #include "browse/widgets/GridHeader.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/SearchNotice.h"
 #include "data/ModuleCatalog.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,13 +83,6 @@ const int barButtonHeight = 37;
 
 } // namespace
 
-QFont ModulePage::tahomaFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
                                  bool buttonFaceBackground)
 {
@@ -98,7 +92,7 @@ void ModulePage::setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setSortingEnabled(false);   // a title click re-runs the query instead
     grid->setShowGrid(true);
-    grid->setFont(tahomaFont(12));
+    grid->setFont(AppStyle::tahomaFont(12));
     grid->viewport()->setCursor(Qt::PointingHandCursor);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -140,7 +134,7 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
         m_speciesFilter->setAccessibleName(QStringLiteral("Species"));
         m_speciesFilter->setEditable(false);
         m_speciesFilter->setMaxVisibleItems(20);
-        m_speciesFilter->setFont(tahomaFont(12));
+        m_speciesFilter->setFont(AppStyle::tahomaFont(12));
         m_speciesFilter->setGeometry(0, 2, 190, 23);
         layout->addWidget(filterRow);
     }
@@ -196,7 +190,7 @@ void ModulePage::buildButtonBar(QWidget *bar)
         {Command::Delete, names.deleteButton, "Delete", 586, 105, false},
     };
 
-    const QFont font = tahomaFont(12);
+    const QFont font = AppStyle::tahomaFont(12);
     const int top = (barHeight - barButtonHeight) / 2;
     for (const BarButton &entry : buttons) {
         QAbstractButton *button = nullptr;

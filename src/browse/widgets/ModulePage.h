@@ -31,8 +31,6 @@ public:
     // later application palette changes (themes).
     static void setUpRecordGrid(QTableView *grid, bool keepSelectionUnfocused,
                                 bool buttonFaceBackground);
-    // The font of the record pages' controls.
-    static QFont tahomaFont(int pixelSize);
 
     const QString &prefix() const { return m_prefix; }
     QTableView *grid() const { return m_grid; }

@@ -2,7 +2,6 @@
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
-#include "app/widgets/TFm.h"
 #include "browse/DatasetModel.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/ColumnLayoutController.h"
@@ -10,8 +9,8 @@
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchNotice.h"
-#include "records/widgets/PakComp.h"
-#include "records/widgets/Pickers.h"
+#include "base/widgets/PakComp.h"
+#include "context/widgets/Pickers.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -34,36 +33,34 @@ struct BusyCursor
 };
 }
 
-SearchController::SearchController(AppContext &app, TFm &window, BrowseController &browse,
+SearchController::SearchController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse,
                                    ColumnLayoutController &columns, UserInterface &ui, QObject *parent)
-    : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_columns(columns), m_ui(ui), m_engine(app),
-      m_edit(window.searchBar().edit), m_target(window.searchBar().target), m_column(window.searchBar().column)
+    : QObject(parent), m_app(app), m_parts(window), m_nav(navigation), m_browse(browse), m_columns(columns), m_ui(ui), m_engine(app),
+      m_edit(window.searchBar.edit), m_target(window.searchBar.target), m_column(window.searchBar.column)
 {
     m_edit->installEventFilter(this);
     connect(m_target, QOverload<int>::of(&QComboBox::activated), this, &SearchController::targetChosenByUser);
-    connect(&m_window, &TFm::moduleButtonClicked, this, &SearchController::moduleChosen);
-    connect(&m_window, &TFm::customListChosen, this, &SearchController::customListOpened);
     connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](int module) {
         if (currentModule() == module)
             FillSearchColumns(sectionFor(module));
     });
     // A chosen column is the one under that title in the grid now, wherever it was dragged.
     m_engine.setLiveColumns([this](int module) { return m_columns.gridColumns(module); });
-    TCodedComboBox *species = m_window.modulePage(Module::Strain)->speciesFilter();
+    TCodedComboBox *species = m_parts.modulePage(Module::Strain)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
     connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, &SearchController::PopulateSpeciesCB);
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         // In the interface language from the start, shown or not.
-        for (SearchNotice *notice : {m_window.modulePage(m)->searchNotice(), m_window.customPage(m)->searchNotice()})
+        for (SearchNotice *notice : {m_parts.modulePage(m)->searchNotice(), m_parts.customPage(m)->searchNotice()})
             notice->setTexts(noticeTexts());
-        connect(m_window.modulePage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
+        connect(m_parts.modulePage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
                 [this, m] { showAllRecords(m, false); });
-        connect(m_window.customPage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
+        connect(m_parts.customPage(m)->searchNotice(), &SearchNotice::showAllClicked, this,
                 [this, m] { showAllRecords(m, true); });
-        connect(m_window.modulePage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        connect(m_parts.modulePage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, m](int logical) { titleClicked(m, false, logical); });
-        connect(m_window.customPage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        connect(m_parts.customPage(m)->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, m](int logical) { titleClicked(m, true, logical); });
     }
 }
@@ -72,7 +69,7 @@ void SearchController::FillSearchColumns(int section)
 {
     m_column->clear();
     m_column->addItem(m_app.L(QStringLiteral("all_columns")));
-    QListWidget *itemIndex = m_window.searchBar().itemIndex;
+    QListWidget *itemIndex = m_parts.searchBar.itemIndex;
     itemIndex->clear();
     m_entries.clear();
     for (const ModuleDesc &m : ModuleCatalog::modules())
@@ -116,15 +113,15 @@ void SearchController::targetChosenByUser(int target)
     if (target < 0)
         return;
     if (target < ModuleCatalog::moduleCount) {
-        m_window.moduleButton(target)->setFocus();
-        m_window.showModulePage(target);
+        m_parts.moduleButton(target)->setFocus();
+        m_nav.showModulePage(Module(target));
         m_engine.setTarget(target);
         m_engine.setCustomPageModule(-1);
         FillSearchColumns(sectionFor(target));
         return;
     }
     m_engine.setTarget(SearchEngine::CustomListTarget);
-    QToolButton *custom = m_window.customButton();
+    QToolButton *custom = m_parts.customButton;
     custom->setFocus();
     custom->click();
     FillSearchColumns(SearchEngine::CustomListSection);   // only "all columns" until a list is opened
@@ -145,10 +142,10 @@ QString SearchController::searchText() const
 void SearchController::runSearch()
 {
     // A module page shown by other means still searches what the target names.
-    const QWidget *page = m_window.pageControl()->currentWidget();
+    const QWidget *page = m_parts.pageControl->currentWidget();
     int customShowing = -1;
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-        if (page == m_window.customPage(m)->parentWidget() || page == m_window.customPage(m))
+        if (page == m_parts.customPage(m)->parentWidget() || page == m_parts.customPage(m))
             customShowing = m;
     m_engine.setCustomPageModule(customShowing);
     const BusyCursor busy;
@@ -174,7 +171,7 @@ SearchNotice::Texts SearchController::noticeTexts()
 void SearchController::showSearchNotice(int module, bool customList, const QString &text)
 {
     SearchNotice *notice =
-        customList ? m_window.customPage(module)->searchNotice() : m_window.modulePage(module)->searchNotice();
+        customList ? m_parts.customPage(module)->searchNotice() : m_parts.modulePage(module)->searchNotice();
     const ModuleDesc &desc = ModuleCatalog::module(module);
     notice->setTexts(noticeTexts());
     notice->setSearch(text, &m_app.DMod.dataset(customList ? desc.customChain : desc.chain));
@@ -185,10 +182,10 @@ void SearchController::showAllRecords(int module, bool customList)
     // As Enter on an emptied box with "all columns": every record of the list.
     m_edit->clear();
     if (customList) {
-        m_window.showPage(m_window.customPage(module)->parentWidget());
+        m_nav.showPage(m_parts.customPage(module)->parentWidget());
         customListOpened(module);
     } else {
-        m_window.showModulePage(module);
+        m_nav.showModulePage(Module(module));
         moduleChosen(module);
     }
     runSearch();
@@ -196,22 +193,22 @@ void SearchController::showAllRecords(int module, bool customList)
 
 void SearchController::PopulateSpeciesCB()
 {
-    Pickers::PopulateSpeciesCB(m_app, m_window.modulePage(Module::Strain)->speciesFilter());
+    Pickers::PopulateSpeciesCB(m_app, m_parts.modulePage(Module::Strain)->speciesFilter());
 }
 
 void SearchController::selectSpecies(int key)
 {
-    m_window.modulePage(Module::Strain)->speciesFilter()->SetKeyValue(key);
+    m_parts.modulePage(Module::Strain)->speciesFilter()->SetKeyValue(key);
     SpeciesCBChange();
 }
 
 void SearchController::SpeciesCBChange()
 {
     const bool strainPage =
-        m_window.pageControl()->currentWidget() == m_window.modulePage(Module::Strain)->parentWidget();
+        m_parts.pageControl->currentWidget() == m_parts.modulePage(Module::Strain)->parentWidget();
     const BusyCursor busy;
     try {
-        m_engine.speciesChanged(m_window.modulePage(Module::Strain)->speciesFilter()->KeyValue(), strainPage);
+        m_engine.speciesChanged(m_parts.modulePage(Module::Strain)->speciesFilter()->KeyValue(), strainPage);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
@@ -223,7 +220,7 @@ void SearchController::SpeciesCBChange()
 
 void SearchController::titleClicked(int module, bool customList, int logicalColumn)
 {
-    QTableView *grid = customList ? m_window.customPage(module)->grid() : m_window.modulePage(module)->grid();
+    QTableView *grid = customList ? m_parts.customPage(module)->grid() : m_parts.modulePage(module)->grid();
     const QString field = m_browse.binding(grid)->model()->columns().value(logicalColumn).field;
     if (field.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "browse/SearchEngine.h"
 #include "browse/widgets/SearchNotice.h"
 
@@ -11,7 +12,6 @@ class BrowseController;
 class ColumnLayoutController;
 class QComboBox;
 class QLineEdit;
-class TFm;
 class UserInterface;
 
 // The search box, its target and column lists, the species filter and the
@@ -21,7 +21,7 @@ class SearchController : public QObject
     Q_OBJECT
 
 public:
-    SearchController(AppContext &app, TFm &window, BrowseController &browse, ColumnLayoutController &columns,
+    SearchController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse, ColumnLayoutController &columns,
                      UserInterface &ui, QObject *parent = nullptr);
 
     SearchEngine &engine() { return m_engine; }
@@ -63,7 +63,8 @@ private:
     void showSearchNotice(int module, bool customList, const QString &text);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
+    WindowNavigation &m_nav;
     BrowseController &m_browse;
     ColumnLayoutController &m_columns;
     UserInterface &m_ui;

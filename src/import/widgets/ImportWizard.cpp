@@ -4,8 +4,8 @@
 #include "context/AppContext.h"
 #include "import/ImportRows.h"
 #include "import/widgets/ImportPreviewModel.h"
-#include "records/widgets/PakComp.h"
-#include "records/widgets/Pickers.h"
+#include "base/widgets/PakComp.h"
+#include "context/widgets/Pickers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,15 +4,14 @@
 #include "context/RecordConflict.h"
 #include "data/RecordGuard.h"
 #include "base/UserInterface.h"
-#include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
 #include "records/FieldError.h"
 #include "records/RecordCommands.h"
-#include "records/widgets/PakComp.h"
-#include "records/widgets/Pickers.h"
+#include "base/widgets/PakComp.h"
+#include "context/widgets/Pickers.h"
 #include "records/widgets/RecordDialog.h"
 #include "records/widgets/RecordForms.h"
 
@@ -29,9 +28,9 @@
 #include <QToolButton>
 #include <QUrl>
 
-RecordController::RecordController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+RecordController::RecordController(AppContext &app, const WindowParts &window, BrowseController &browse, UserInterface &ui,
                                    QObject *parent)
-    : QObject(parent), m_app(app), m_window(window), m_browse(browse), m_ui(ui)
+    : QObject(parent), m_app(app), m_parts(window), m_browse(browse), m_ui(ui)
 {
     wire();
 }
@@ -41,7 +40,7 @@ void RecordController::wire()
     using C = ModulePage::Command;
     using I = ModulePage::PopupItem;
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        ModulePage *page = m_window.modulePage(m);
+        ModulePage *page = m_parts.modulePage(m);
         auto onButton = [&](C command, void (RecordController::*fn)(int)) {
             connect(page->commandButton(command), &QAbstractButton::clicked, this, [this, m, fn] { (this->*fn)(m); });
         };
@@ -61,8 +60,8 @@ void RecordController::wire()
         onItem(I::OpenFile, &RecordController::OpenFile);
         if (QAction *copy = page->popupAction(I::CopySequence))
             connect(copy, &QAction::triggered, this, &RecordController::CopySequence);
-        connect(m_window.moduleControls(m).createAction, &QAction::triggered, this, [this, m] { CreateNew(m); });
-        CustomListPage *custom = m_window.customPage(m);
+        connect(m_parts.moduleControls(m).createAction, &QAction::triggered, this, [this, m] { CreateNew(m); });
+        CustomListPage *custom = m_parts.customPage(m);
         connect(custom->removeButton(), &QAbstractButton::clicked, this, [this, m] { RemoveFromCustom(m); });
         connect(custom->clearButton(), &QAbstractButton::clicked, this, [this, m] { ClearCustom(m); });
     }
@@ -73,25 +72,25 @@ void RecordController::wire()
     auto onAction = [this](QAction *action, void (RecordController::*fn)()) {
         connect(action, &QAction::triggered, this, fn);
     };
-    const TFm::ListPage &species = m_window.speciesList();
+    const WindowParts::ListPage &species = m_parts.speciesList;
     onClick(species.addButton, &RecordController::CreateNewSpecies);
     onClick(species.editButton, &RecordController::EditCurrentSpecies);
     onClick(species.deleteButton, &RecordController::DeleteSpecies);
-    const TFm::SpeciesPopup &speciesPopup = m_window.speciesPopup();
+    const WindowParts::SpeciesPopup &speciesPopup = m_parts.speciesPopup;
     onAction(speciesPopup.addNew, &RecordController::CreateNewSpecies);
     onAction(speciesPopup.editData, &RecordController::EditCurrentSpecies);
     onAction(speciesPopup.duplicate, &RecordController::DuplicateSpecies);
-    onAction(m_window.mainMenu().createSpecies, &RecordController::CreateNewSpecies);
-    const TFm::ListPage &locations = m_window.locationList();
+    onAction(m_parts.mainMenu.createSpecies, &RecordController::CreateNewSpecies);
+    const WindowParts::ListPage &locations = m_parts.locationList;
     onClick(locations.addButton, &RecordController::CreateNewLocation);
     onClick(locations.editButton, &RecordController::EditCurrentLocation);
     onClick(locations.deleteButton, &RecordController::DeleteLocation);
-    const TFm::ListPage &antibiotics = m_window.antibioticList();
+    const WindowParts::ListPage &antibiotics = m_parts.antibioticList;
     onClick(antibiotics.addButton, &RecordController::CreateNewAntibiotic);
     onClick(antibiotics.editButton, &RecordController::EditCurrentAntibiotic);
     onClick(antibiotics.deleteButton, &RecordController::DeleteAntibiotic);
 
-    QToolButton *customButton = m_window.customButton();
+    QToolButton *customButton = m_parts.customButton;
     connect(customButton, &QToolButton::clicked, this, &RecordController::CustomButtonClick);
     connect(customButton->menu(), &QMenu::aboutToShow, this, &RecordController::GetCustomRecordCount);
 }
@@ -246,7 +245,7 @@ void RecordController::CreateNew(int module)
         const FormDesc &form = FormCatalog::moduleForm(module);
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(form.kind, false, m_app, m_ui);
         RecordCommands commands(m_app);
-        const TCodedComboBox *speciesFilter = m_window.modulePage(module)->speciesFilter();
+        const TCodedComboBox *speciesFilter = m_parts.modulePage(module)->speciesFilter();
         const int speciesKey = speciesFilter ? speciesFilter->KeyValue() : 0;
         const FormField *number = nullptr;
         for (const FormField &f : form.fields)
@@ -315,14 +314,19 @@ void RecordController::DuplicateMulti(int module)
 {
     if (refuse(m_app.CanWrite()))
         return;
+    runOnSelected(module, &RecordCommands::duplicate, "item_has_been_duplicated", "items_have_been_duplicated");
+}
+
+void RecordController::runOnSelected(int module, OnSelected command, const char *oneKey, const char *manyKey)
+{
     const QVector<int> ids = grid(module)->selectedIds();
     if (ids.isEmpty())
         return;
     guarded([&] {
-        if (warned(RecordCommands(m_app).duplicate(module, ids)))
+        RecordCommands commands(m_app);
+        if (warned((commands.*command)(module, ids)))
             return;
-        m_ui.showMessage(m_app.L(ids.size() == 1 ? QStringLiteral("item_has_been_duplicated")
-                                                 : QStringLiteral("items_have_been_duplicated")));
+        m_ui.showMessage(m_app.L(QLatin1String(ids.size() == 1 ? oneKey : manyKey)));
     });
 }
 
@@ -378,15 +382,7 @@ void RecordController::CopySequence()
 
 void RecordController::AddToCustom(int module)
 {
-    const QVector<int> ids = grid(module)->selectedIds();
-    if (ids.isEmpty())
-        return;
-    guarded([&] {
-        if (warned(RecordCommands(m_app).addToCustom(module, ids)))
-            return;
-        m_ui.showMessage(m_app.L(ids.size() == 1 ? QStringLiteral("item_added_to_customlist")
-                                                 : QStringLiteral("Items_added_to_custom_list")));
-    });
+    runOnSelected(module, &RecordCommands::addToCustom, "item_added_to_customlist", "Items_added_to_custom_list");
 }
 
 void RecordController::RemoveFromCustom(int module)
@@ -407,7 +403,7 @@ void RecordController::GetCustomRecordCount()
 {
     guarded([&] {
         for (const RecordCommands::CustomCount &c : RecordCommands(m_app).GetCustomRecordCount()) {
-            QAction *item = m_window.moduleControls(c.module).customAction;
+            QAction *item = m_parts.moduleControls(c.module).customAction;
             if (c.count > 0)
                 item->setText(c.caption);
             item->setVisible(c.visible);
@@ -420,10 +416,10 @@ void RecordController::CustomButtonClick()
     GetCustomRecordCount();
     QVector<QAction *> visible;
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-        if (m_window.moduleControls(m).customAction->isVisible())
-            visible << m_window.moduleControls(m).customAction;
+        if (m_parts.moduleControls(m).customAction->isVisible())
+            visible << m_parts.moduleControls(m).customAction;
     if (visible.size() >= 2)
-        m_window.customMenu()->popup(QCursor::pos());
+        m_parts.customMenu->popup(QCursor::pos());
     else if (visible.size() == 1)
         visible.first()->trigger();
     else
@@ -434,8 +430,8 @@ GridBinding *RecordController::referenceGrid(FormKind kind) const
 {
     switch (kind) {
     case FormKind::Species: return m_browse.speciesGrid();
-    case FormKind::Storage: return m_browse.binding(m_window.locationList().grid);
-    default: return m_browse.binding(m_window.antibioticList().grid);
+    case FormKind::Storage: return m_browse.binding(m_parts.locationList.grid);
+    default: return m_browse.binding(m_parts.antibioticList.grid);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "records/FormCatalog.h"
 #include "records/RecordCommands.h"
 
@@ -9,7 +10,6 @@
 class AppContext;
 class BrowseController;
 class GridBinding;
-class TFm;
 class TNewFm;
 class UserInterface;
 
@@ -22,7 +22,7 @@ class RecordController : public QObject
     Q_OBJECT
 
 public:
-    RecordController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+    RecordController(AppContext &app, const WindowParts &window, BrowseController &browse, UserInterface &ui,
                      QObject *parent = nullptr);
 
     // Module commands; module 0 strains .. 4 inventories.
@@ -112,6 +112,10 @@ private:
     void guarded(const std::function<void()> &command);
     // The warning of a committed write; false when there was none.
     bool warned(const RecordCommands::Outcome &outcome);
+    // Runs command on the grid's selected records and says it is done, in
+    // the words for one record or for several.
+    using OnSelected = RecordCommands::Outcome (RecordCommands::*)(int, const QVector<int> &);
+    void runOnSelected(int module, OnSelected command, const char *oneKey, const char *manyKey);
     GridBinding *grid(int module) const;
     GridBinding *referenceGrid(FormKind kind) const;
     void createReference(FormKind kind);
@@ -119,7 +123,7 @@ private:
     void deleteReference(FormKind kind);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
     BrowseController &m_browse;
     UserInterface &m_ui;
     DialogRunner m_runDialog;

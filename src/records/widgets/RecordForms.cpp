@@ -3,7 +3,7 @@
 #include "context/AppContext.h"
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,5 @@
 #include "update/widgets/HelpController.h"
 
-#include "app/widgets/TFm.h"
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
 #include "update/widgets/AboutForm.h"
@@ -19,11 +18,11 @@ public:
 
 } // namespace
 
-HelpController::HelpController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent)
-    : QObject(parent), m_app(app), m_window(window), m_ui(ui), m_desktop(std::make_unique<DesktopUrlOpener>()),
+HelpController::HelpController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, UserInterface &ui, QObject *parent)
+    : QObject(parent), m_app(app), m_parts(window), m_nav(navigation), m_ui(ui), m_desktop(std::make_unique<DesktopUrlOpener>()),
       m_opener(m_desktop.get()), m_runAbout([](TAboutForm &form) { form.exec(); })
 {
-    const TFm::MainMenu &menu = window.mainMenu();
+    const WindowParts::MainMenu &menu = window.mainMenu;
     connect(menu.about, &QAction::triggered, this, &HelpController::Aboutus1Click);
     connect(menu.homepage, &QAction::triggered, this, &HelpController::CryoledgerHomepage1Click);
     for (QAction *item : menu.tutorialItems) {
@@ -50,7 +49,7 @@ void HelpController::CryoledgerHomepage1Click()
 
 void HelpController::Aboutus1Click()
 {
-    TAboutForm form(m_app, m_ui, &m_window);
+    TAboutForm form(m_app, m_ui, m_nav.windowWidget());
     m_runAbout(form);
 }
 
@@ -63,7 +62,7 @@ void HelpController::showWelcome()
 {
     if (m_welcome)
         m_welcome->close();
-    auto *welcome = new TWelcomeForm(m_app, m_ui, &m_window);
+    auto *welcome = new TWelcomeForm(m_app, m_ui, m_nav.windowWidget());
     welcome->setAttribute(Qt::WA_DeleteOnClose);
     connect(welcome, &TWelcomeForm::themeChosen, this, &HelpController::applyTheme);
     m_welcome = welcome;
@@ -73,7 +72,7 @@ void HelpController::showWelcome()
 void HelpController::applyTheme(const QString &style)
 {
     // The theme menu's two items store and apply exactly these two styles.
-    const TFm::MainMenu &menu = m_window.mainMenu();
+    const WindowParts::MainMenu &menu = m_parts.mainMenu;
     if (style == QLatin1String(TWelcomeForm::LeftTheme))
         menu.carbon->trigger();
     else if (style == QLatin1String(TWelcomeForm::RightTheme))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "update/HelpLinks.h"
 #include "update/widgets/WelcomeForm.h"
 
@@ -12,7 +13,6 @@
 
 class AppContext;
 class TAboutForm;
-class TFm;
 
 class UserInterface;
 
@@ -22,7 +22,7 @@ class HelpController : public QObject
     Q_OBJECT
 
 public:
-    HelpController(AppContext &app, TFm &window, UserInterface &ui, QObject *parent = nullptr);
+    HelpController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, UserInterface &ui, QObject *parent = nullptr);
     ~HelpController() override;
 
     // Asks first, then opens the page.
@@ -46,7 +46,8 @@ private:
     void applyTheme(const QString &style);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
+    WindowNavigation &m_nav;
     UserInterface &m_ui;
     std::unique_ptr<UrlOpener> m_desktop;
     UrlOpener *m_opener;

@@ -1,6 +1,6 @@
 #include "update/widgets/UpdateController.h"
 
-#include "app/widgets/SplashForm.h"
+#include "base/widgets/SplashForm.h"
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
 #include "context/AppContext.h"

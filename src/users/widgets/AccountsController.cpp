@@ -4,11 +4,10 @@
 #include "context/RecordConflict.h"
 #include "data/RecordGuard.h"
 #include "base/UserInterface.h"
-#include "app/widgets/TFm.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/GridBinding.h"
 #include "users/AccountService.h"
-#include "users/Rights.h"
+#include "base/Rights.h"
 #include "users/widgets/UserForms.h"
 
 #include <QCheckBox>
@@ -16,29 +15,28 @@
 #include <QPushButton>
 #include <QTableView>
 
-AccountsController::AccountsController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+AccountsController::AccountsController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse, UserInterface &ui,
                                        QObject *parent)
     : QObject(parent),
       m_app(app),
-      m_window(window),
+      m_parts(window), m_nav(navigation),
       m_ui(ui),
-      m_grid(browse.binding(window.userList().grid)),
+      m_grid(browse.binding(window.userList.grid)),
       m_runDialog([](QDialog &dialog) { return dialog.exec(); })
 {
     m_grid->grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const TFm::ListPage &users = m_window.userList();
+    const WindowParts::ListPage &users = m_parts.userList;
     connect(users.addButton, &QPushButton::clicked, this, &AccountsController::AddNewUserButtonClick);
     connect(users.editButton, &QPushButton::clicked, this, &AccountsController::EditUserButtonClick);
     connect(users.deleteButton, &QPushButton::clicked, this, &AccountsController::DeleteUserButtonClick);
     // The window switches to the page itself; the grid then shows its current account.
-    connect(m_window.settingsStrip().userManagement, &QPushButton::clicked, this,
+    connect(m_parts.settingsStrip.userManagement, &QPushButton::clicked, this,
             &AccountsController::showAccountsPage);
-    connect(&m_window, &TFm::userAccountsLinkClicked, this, &AccountsController::showAccountsPage);
 }
 
 void AccountsController::showAccountsPage()
 {
-    m_window.showPage(m_window.userList().page);
+    m_nav.showPage(m_parts.userList.page);
     m_grid->showCurrent();
 }
 

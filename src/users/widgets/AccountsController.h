@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/widgets/WindowParts.h"
 #include "base/UserInterface.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@ class AppContext;
 class BrowseController;
 class GridBinding;
 class QDialog;
-class TFm;
 class UserInterface;
 struct AccountChange;
 struct UserAccount;
@@ -27,7 +27,7 @@ public:
     // Runs a dialog modally and returns its result; tests answer it by script.
     using DialogRunner = std::function<int(QDialog &)>;
 
-    AccountsController(AppContext &app, TFm &window, BrowseController &browse, UserInterface &ui,
+    AccountsController(AppContext &app, const WindowParts &window, WindowNavigation &navigation, BrowseController &browse, UserInterface &ui,
                        QObject *parent = nullptr);
 
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
@@ -36,9 +36,10 @@ public:
     void AddNewUserButtonClick();
     void EditUserButtonClick();
     void DeleteUserButtonClick();
+    // The accounts page of the settings area.
+    void showAccountsPage();
 
 private:
-    void showAccountsPage();
     std::optional<UserAccount> selectedAccount() const;
     // Asks for the account's password when it has one; nullopt after a wrong
     // answer or a cancelled prompt, which has been reported already.
@@ -53,7 +54,8 @@ private:
     void run(const std::function<void()> &command);
 
     AppContext &m_app;
-    TFm &m_window;
+    WindowParts m_parts;
+    WindowNavigation &m_nav;
     UserInterface &m_ui;
     GridBinding *m_grid;
     DialogRunner m_runDialog;

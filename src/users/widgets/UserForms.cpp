@@ -2,7 +2,7 @@
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
-#include "users/Rights.h"
+#include "base/Rights.h"
 #include "users/widgets/FieldNames.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "data/widgets/DatabaseController.h"
+#include "context/widgets/DatabaseController.h"
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"
 #include "data/DatabaseFiles.h"
-#include "data/widgets/NetworkDbForm.h"
+#include "context/widgets/NetworkDbForm.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
-#include "records/widgets/Pickers.h"
+#include "context/widgets/Pickers.h"
 
 #include "context/AppContext.h"
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 namespace {
 

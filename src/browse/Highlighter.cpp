@@ -1,4 +1,4 @@
-#include "records/Highlighter.h"
+#include "browse/Highlighter.h"
 
 #include "context/AppContext.h"
 

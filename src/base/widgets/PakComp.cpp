@@ -1,4 +1,4 @@
-#include "records/widgets/PakComp.h"
+#include "base/widgets/PakComp.h"
 
 #include <QSignalBlocker>
 

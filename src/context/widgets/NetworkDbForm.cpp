@@ -1,4 +1,4 @@
-#include "data/widgets/NetworkDbForm.h"
+#include "context/widgets/NetworkDbForm.h"
 
 #include "context/AppContext.h"
 #include "base/UserInterface.h"

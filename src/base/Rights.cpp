@@ -1,4 +1,4 @@
-#include "users/Rights.h"
+#include "base/Rights.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/SplashForm.h"
+#include "base/widgets/SplashForm.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
