@@ -365,9 +365,11 @@ ReportTemplate species(ReportKind kind)
         t.name = QStringLiteral("SpeciesReport");
         t.designTitle = QStringLiteral("Species | Overview");
         t.header = headerBand(t, 22, 8, 61);
-        t.header.boxes << text(QStringLiteral("Species"), 1, 12, 58, labelHeight, ReportStyle::Label)
-                       << text(QStringLiteral("Reference"), 68, 12, 106, labelHeight, ReportStyle::Label)
-                       << rule(20, t.printableWidth());
+        ReportBox speciesLabel = text(QStringLiteral("Species"), 1, 12, 58, labelHeight, ReportStyle::Label);
+        speciesLabel.languageKey = QStringLiteral("Species");
+        ReportBox referenceLabel = text(QStringLiteral("Reference"), 68, 12, 106, labelHeight, ReportStyle::Label);
+        referenceLabel.languageKey = QStringLiteral("Reference");
+        t.header.boxes << speciesLabel << referenceLabel << rule(20, t.printableWidth());
         // The record's line stands 28 mm below the top of the printable area.
         t.record.height = 11;
         t.record.boxes << field(QStringLiteral("NAME"), 1, 28 - 22, 58, 5, true)
@@ -376,15 +378,17 @@ ReportTemplate species(ReportKind kind)
         t.name = QStringLiteral("SpeciesReportDetail");
         t.designTitle = QStringLiteral("Species | Detail");
         t.header = headerBand(t, 71, 7, 61);
-        const struct { const char *label; const char *field; double top; bool italic; double width; } items[] = {
-            {"Species", "NAME", 14, true, 58},
-            {"Reference", "REFERENCE", 28, false, 106},
-            {"Comment 1", "COMMENT1", 41, false, 106},
-            {"Comment 2", "COMMENT2", 54, false, 106},
+        const struct { const char *label; const char *key; const char *field; double top; bool italic; double width; } items[] = {
+            {"Species", "Species", "NAME", 14, true, 58},
+            {"Reference", "Reference", "REFERENCE", 28, false, 106},
+            {"Comment 1", "comment_1", "COMMENT1", 41, false, 106},
+            {"Comment 2", "comment_2", "COMMENT2", 54, false, 106},
         };
-        for (const auto &i : items)
-            t.header.boxes << text(QString::fromLatin1(i.label), 8, i.top, 106, labelHeight, ReportStyle::Label)
-                           << field(QString::fromLatin1(i.field), 8, i.top + labelHeight, i.width, 5, i.italic);
+        for (const auto &i : items) {
+            ReportBox label = text(QString::fromLatin1(i.label), 8, i.top, 106, labelHeight, ReportStyle::Label);
+            label.languageKey = QString::fromLatin1(i.key);
+            t.header.boxes << label << field(QString::fromLatin1(i.field), 8, i.top + labelHeight, i.width, 5, i.italic);
+        }
         t.record.height = 0;
     }
     return t;

@@ -30,16 +30,18 @@ void TReportForm::refresh(ReportTemplate &report)
         else if (box.fill == ReportFill::PageNumber)
             box.text = L("Report_page") + QLatin1String(" %1 ") + L("Report_page_of") + QLatin1String(" %2");
     }
-    if (report.moduleNumber <= 0)
-        return;
-    const QString module = ModuleCatalog::moduleName(m_settings, report.moduleNumber - 1);
-    const QString title = module
-        + QLatin1String(report.kind == ReportKind::Overview ? " | Overview" : " | Detail");
+    // The title names the module by its caption, or the species, in the language's own pattern.
+    const QString subject = report.moduleNumber > 0 ? ModuleCatalog::moduleName(m_settings, report.moduleNumber - 1)
+                                                    : L("Species");
+    const QString title = L(report.kind == ReportKind::Overview ? "report_title_overview" : "report_title_detail")
+                              .arg(subject);
     for (ReportBand *band : {&report.header, &report.record, &report.footer}) {
         for (ReportBox &box : band->boxes) {
             if (box.isTitle)
                 box.text = title;
-            else if (box.labelKey >= 0)
+            else if (!box.languageKey.isEmpty())
+                box.text = m_texts.ReadLanguageFromIni(box.languageKey);
+            else if (box.labelKey >= 0 && report.moduleNumber > 0)
                 box.text = m_settings.ReadStrFromIni(report.textSection, QString::number(box.labelKey));
         }
     }

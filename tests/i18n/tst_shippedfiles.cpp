@@ -218,6 +218,10 @@ const QStringList &languageTextKeys()
         "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
         "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
         "Search_column",
+        // Whole patterns where a caption was joined from pieces: report titles,
+        // record dialog titles, "all" scopes.
+        "report_title_overview", "report_title_detail", "title_add_new", "title_edit", "edit_antibiotic",
+        "all_species", "all_records_of",
     };
     return keys;
 }
