@@ -12,6 +12,7 @@
 #include "records/widgets/RecordForms.h"
 #include "reports/ReportCommands.h"
 #include "reports/TReportForm.h"
+#include "reports/widgets/ReportOutput.h"
 #include "reports/widgets/ReportPreview.h"
 #include "update/widgets/AboutForm.h"
 #include "update/widgets/WelcomeForm.h"
@@ -136,6 +137,7 @@ private slots:
     void cleanupTestCase() { m_fixture.reset(); }
     void noEnglishLeft_data();
     void noEnglishLeft();
+    void fileFiltersInGerman();
 
 private:
     std::unique_ptr<ProgramFixture> m_fixture;
@@ -244,6 +246,19 @@ void TestGermanTexts::noEnglishLeft()
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     // The window's texts were found at all, and they are German.
     QVERIFY(german > 0);
+}
+
+// The save dialog names the kind of file in the interface language too.
+void TestGermanTexts::fileFiltersInGerman()
+{
+    AppContext &app = m_fixture->program().app();
+    for (ReportExport::Format format : {ReportExport::Format::Pdf, ReportExport::Format::Csv, ReportExport::Format::Text,
+                                        ReportExport::Format::Tiff}) {
+        const QString filter = ReportOutput::fileFilter(app, format);
+        const QString name = filter.section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(!m_english.contains(name) && !name.contains(QLatin1String("file")), qPrintable(filter));
+        QCOMPARE(filter.section(QLatin1Char('|'), 1), QStringLiteral("*.") + ReportExport::suffix(format));
+    }
 }
 
 QTEST_MAIN(TestGermanTexts)

@@ -221,7 +221,7 @@ const QStringList &languageTextKeys()
         // Whole patterns where a caption was joined from pieces: report titles,
         // record dialog titles, "all" scopes.
         "report_title_overview", "report_title_detail", "title_add_new", "title_edit", "edit_antibiotic",
-        "all_species", "all_records_of",
+        "all_species", "all_records_of", "database_file_filter",
     };
     return keys;
 }

@@ -340,7 +340,7 @@ void ReportPreview::openPdf()
 {
     UserInterface::FileRequest request;
     request.title = m_app.L(QStringLiteral("open"));
-    request.filter = ReportExport::fileFilter(ReportExport::Format::Pdf);
+    request.filter = ReportOutput::fileFilter(m_app, ReportExport::Format::Pdf);
     request.defaultSuffix = QStringLiteral("pdf");
     request.mustExist = true;
     const std::optional<QString> path = m_ui.openFileName(request);
