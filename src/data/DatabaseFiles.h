@@ -12,7 +12,6 @@ class TDMod;
 class DatabaseFiles
 {
 public:
-    static constexpr const char *Filter = "Cryoledger database|*.fdb";
     static constexpr const char *Suffix = "fdb";
 
     DatabaseFiles(TDMod &dmod, AppSettings &settings) : m_dmod(dmod), m_settings(settings) {}

@@ -45,7 +45,7 @@ struct FormDesc
     const char *table;             // a module's from its description
     const char *textSection;       // field-title section (a module's from its description); nullptr: fixed labels
     const char *firstFocus;        // objectName, nullptr: the window's default
-    // Titles: L("Add_new") + newSeparator + module name (key, default), likewise for edit.
+    // Titles: the "title_add_new" pattern around the module name (key, default), likewise for edit.
     const char *newSeparator;      // nullptr: L("Add_new") alone
     const char *newNameDefault;
     const char *editSeparator;     // nullptr: L("Edit") alone

@@ -372,11 +372,6 @@ QString ReportExport::suffix(Format format)
     return QLatin1String(suffixes[int(format)]);
 }
 
-QString ReportExport::fileFilter(Format format)
-{
-    return QStringLiteral("%1 file|*.%2").arg(caption(format), suffix(format));
-}
-
 QString ReportExport::pageFileName(const QString &path, int page)
 {
     if (page == 0)

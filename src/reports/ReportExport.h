@@ -42,9 +42,8 @@ class Cancelled : public std::exception
 enum class Format { Pdf, Html, Csv, Rtf, Text, Tiff, Jpeg, Bmp, Gif };
 constexpr int formatCount = 9;
 
-// Menu caption, file filter for the save dialog and default suffix.
+// Menu caption and default suffix.
 QString caption(Format format);
-QString fileFilter(Format format);
 QString suffix(Format format);
 
 constexpr double imageDpi = 150;

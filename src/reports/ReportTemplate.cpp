@@ -48,7 +48,6 @@ struct CustomChanges
 {
     double overviewBand;
     double detailBand;
-    double titleWidth = 61;
     std::function<void(QVector<Column> &)> columns;
     std::function<void(QVector<Item> &)> items;
 };
@@ -90,11 +89,12 @@ ReportBox rule(double top, double width)
     return b;
 }
 
-ReportBand headerBand(const ReportTemplate &t, double height, double ruleTop, double titleWidth)
+// The title has its line to itself: across the page, so a long module name stands whole.
+ReportBand headerBand(const ReportTemplate &t, double height, double ruleTop)
 {
     ReportBand band;
     band.height = height;
-    ReportBox title = text(t.designTitle, 0, 0, titleWidth, titleHeight, ReportStyle::Title);
+    ReportBox title = text(t.designTitle, 0, 0, t.printableWidth(), titleHeight, ReportStyle::Title);
     title.isTitle = true;
     band.boxes << title << rule(ruleTop, t.printableWidth());
     return band;
@@ -136,7 +136,7 @@ ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges 
     QVector<Column> columns = d.columns;
     if (custom && changes.columns)
         changes.columns(columns);
-    t.header = headerBand(t, d.overviewHeader, 7, custom ? changes.titleWidth : 61);
+    t.header = headerBand(t, d.overviewHeader, 7);
     // A label reaches to the next column's label (the last one to the
     // margin): a column's name is often wider than its values.
     for (int i = 0; i < columns.size(); ++i) {
@@ -166,7 +166,7 @@ ReportTemplate detail(const ModuleDesign &d, bool custom, const CustomChanges &c
     QVector<Item> items = d.items;
     if (custom && changes.items)
         changes.items(items);
-    t.header = headerBand(t, d.detailHeader, d.detailRule, 61);
+    t.header = headerBand(t, d.detailHeader, d.detailRule);
     t.record.height = custom ? changes.detailBand : d.detailBand;
     for (const Item &i : items) {
         // Labels are as wide as their value, never narrower than a short title.
@@ -316,7 +316,7 @@ QVector<ModuleDesign> designs()
 QVector<CustomChanges> customChanges()
 {
     return {
-        {16, 150, 61, {},
+        {16, 150, {},
          [](QVector<Item> &items) {
              itemOf(items, "speciesname")->italic = false;
              itemOf(items, "STRAINNO")->width = 106;
@@ -325,17 +325,17 @@ QVector<CustomChanges> customChanges()
              position->top += 1;
              itemOf(items, "locationname")->top += 1;
          }},
-        {13, 180, 61, {}, [](QVector<Item> &items) { itemOf(items, "locationname")->width = 106; }},
-        {13, 154, 61, [](QVector<Column> &columns) { columnOf(columns, "SELMARKER")->left = 62; },
+        {13, 180, {}, [](QVector<Item> &items) { itemOf(items, "locationname")->width = 106; }},
+        {13, 154, [](QVector<Column> &columns) { columnOf(columns, "SELMARKER")->left = 62; },
          // The custom plasmid list has no location lookup.
          [](QVector<Item> &items) { items.removeAt(int(itemOf(items, "locationname") - items.data())); }},
-        {12, 221, 76, {},
+        {12, 221, {},
          [](QVector<Item> &items) {
              itemOf(items, "EXCITE")->label = "Excite";
              itemOf(items, "ABNUMBER")->width = 106;
              itemOf(items, "locationname")->width = 106;
          }},
-        {9, 222, 87,
+        {9, 222,
          [](QVector<Column> &columns) {
              columnOf(columns, "INVENTORYNO")->width = 28;
              columnOf(columns, "NAME")->width = 55;
@@ -356,10 +356,12 @@ ReportTemplate species(ReportKind kind)
     if (kind == ReportKind::Overview) {
         t.name = QStringLiteral("SpeciesReport");
         t.designTitle = QStringLiteral("Species | Overview");
-        t.header = headerBand(t, 22, 8, 61);
-        t.header.boxes << text(QStringLiteral("Species"), 1, 12, 58, labelHeight, ReportStyle::Label)
-                       << text(QStringLiteral("Reference"), 68, 12, 106, labelHeight, ReportStyle::Label)
-                       << rule(20, t.printableWidth());
+        t.header = headerBand(t, 22, 8);
+        ReportBox speciesLabel = text(QStringLiteral("Species"), 1, 12, 58, labelHeight, ReportStyle::Label);
+        speciesLabel.languageKey = QStringLiteral("Species");
+        ReportBox referenceLabel = text(QStringLiteral("Reference"), 68, 12, 106, labelHeight, ReportStyle::Label);
+        referenceLabel.languageKey = QStringLiteral("Reference");
+        t.header.boxes << speciesLabel << referenceLabel << rule(20, t.printableWidth());
         // The record's line stands 28 mm below the top of the printable area.
         t.record.height = 11;
         t.record.boxes << field(QStringLiteral("NAME"), 1, 28 - 22, 58, 5, true)
@@ -367,16 +369,18 @@ ReportTemplate species(ReportKind kind)
     } else {
         t.name = QStringLiteral("SpeciesReportDetail");
         t.designTitle = QStringLiteral("Species | Detail");
-        t.header = headerBand(t, 71, 7, 61);
-        const struct { const char *label; const char *field; double top; bool italic; double width; } items[] = {
-            {"Species", "NAME", 14, true, 58},
-            {"Reference", "REFERENCE", 28, false, 106},
-            {"Comment 1", "COMMENT1", 41, false, 106},
-            {"Comment 2", "COMMENT2", 54, false, 106},
+        t.header = headerBand(t, 71, 7);
+        const struct { const char *label; const char *key; const char *field; double top; bool italic; double width; } items[] = {
+            {"Species", "Species", "NAME", 14, true, 58},
+            {"Reference", "Reference", "REFERENCE", 28, false, 106},
+            {"Comment 1", "comment_1", "COMMENT1", 41, false, 106},
+            {"Comment 2", "comment_2", "COMMENT2", 54, false, 106},
         };
-        for (const auto &i : items)
-            t.header.boxes << text(QString::fromLatin1(i.label), 8, i.top, 106, labelHeight, ReportStyle::Label)
-                           << field(QString::fromLatin1(i.field), 8, i.top + labelHeight, i.width, 5, i.italic);
+        for (const auto &i : items) {
+            ReportBox label = text(QString::fromLatin1(i.label), 8, i.top, 106, labelHeight, ReportStyle::Label);
+            label.languageKey = QString::fromLatin1(i.key);
+            t.header.boxes << label << field(QString::fromLatin1(i.field), 8, i.top + labelHeight, i.width, 5, i.italic);
+        }
         t.record.height = 0;
     }
     return t;

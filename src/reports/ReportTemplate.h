@@ -33,6 +33,7 @@ struct ReportBox
     QString text;              // Text: what it says
     QString field;             // Field: the dataset field it shows
     int labelKey = -1;         // Text: key of the module's title section rewritten at print time
+    QString languageKey;       // Text: language text written at print time (fixed labels)
     ReportStyle style = ReportStyle::Value;
     ReportAlign align = ReportAlign::Left;
     ReportFill fill = ReportFill::None;

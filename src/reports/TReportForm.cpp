@@ -30,18 +30,19 @@ void TReportForm::refresh(ReportTemplate &report)
         else if (box.fill == ReportFill::PageNumber)
             box.text = L("Report_page") + QLatin1String(" %1 ") + L("Report_page_of") + QLatin1String(" %2");
     }
-    if (!report.module)
-        return;
-    const ModuleDesc &desc = ModuleCatalog::module(*report.module);
-    const QString module = ModuleCatalog::moduleName(m_settings, desc.number);
-    const QString title = module
-        + QLatin1String(report.kind == ReportKind::Overview ? " | Overview" : " | Detail");
+    // The title names the module by its caption, or the species, in the language's own pattern.
+    const ModuleDesc *desc = report.module ? &ModuleCatalog::module(*report.module) : nullptr;
+    const QString subject = desc ? ModuleCatalog::moduleName(m_settings, desc->number) : L("Species");
+    const QString title = L(report.kind == ReportKind::Overview ? "report_title_overview" : "report_title_detail")
+                              .arg(subject);
     for (ReportBand *band : {&report.header, &report.record, &report.footer}) {
         for (ReportBox &box : band->boxes) {
             if (box.isTitle)
                 box.text = title;
-            else if (box.labelKey >= 0)
-                box.text = m_settings.ReadStrFromIni(QLatin1String(desc.textSection), QString::number(box.labelKey));
+            else if (!box.languageKey.isEmpty())
+                box.text = m_texts.ReadLanguageFromIni(box.languageKey);
+            else if (box.labelKey >= 0 && desc)
+                box.text = m_settings.ReadStrFromIni(QLatin1String(desc->textSection), QString::number(box.labelKey));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "records/widgets/RecordForms.h"
 #include "reports/ReportCommands.h"
 #include "reports/TReportForm.h"
+#include "reports/widgets/ReportOutput.h"
 #include "reports/widgets/ReportPreview.h"
 #include "update/widgets/AboutForm.h"
 #include "update/widgets/WelcomeForm.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -135,6 +137,7 @@ private slots:
     void cleanupTestCase() { m_fixture.reset(); }
     void noEnglishLeft_data();
     void noEnglishLeft();
+    void fileFiltersInGerman();
 
 private:
     std::unique_ptr<ProgramFixture> m_fixture;
@@ -159,7 +162,7 @@ void TestGermanTexts::noEnglishLeft_data()
     QTest::addColumn<QString>("window");
     for (const char *name : {"main", "login", "welcome", "about", "newuser", "edituser", "strain", "oligo",
                              "plasmid", "antibody", "inventory", "species", "storage", "antibiotic", "editstrain",
-                             "network", "preview"})
+                             "network", "preview", "species detail preview", "strain preview"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -178,6 +181,7 @@ void TestGermanTexts::noEnglishLeft()
 
     std::unique_ptr<QWidget> owned;
     QWidget *shown = nullptr;
+    QStringList pageTexts;
     if (window == QLatin1String("main")) {
         shown = &m_fixture->program().window();
     } else if (window == QLatin1String("login")) {
@@ -196,10 +200,20 @@ void TestGermanTexts::noEnglishLeft()
         owned = std::make_unique<TEditUserForm>(app, ui, *account);
     } else if (window == QLatin1String("network")) {
         owned = std::make_unique<TNetworkdbForm>(app, ui);
-    } else if (window == QLatin1String("preview")) {
+    } else if (window.endsWith(QLatin1String("preview"))) {
+        // The printed page too: its title, labels and footer.
         static TReportForm reports(app.settings, app.texts);
-        static ReportDocument doc =
-            ReportCommands(app.DMod, reports).build(ReportSource::speciesPage(), ReportKind::Overview, ReportScope::All);
+        static std::vector<std::unique_ptr<ReportDocument>> docs;
+        const ReportSource source = window.startsWith(QLatin1String("strain")) ? ReportSource::modulePage(0)
+                                                                               : ReportSource::speciesPage();
+        const ReportKind kind = window.contains(QLatin1String("detail")) ? ReportKind::Detail : ReportKind::Overview;
+        docs.push_back(std::make_unique<ReportDocument>(
+            ReportCommands(app.DMod, reports).build(source, kind, ReportScope::All)));
+        const ReportDocument &doc = *docs.back();
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(0, &count);
+        for (int i = 0; i < count; ++i)
+            pageTexts << QStringLiteral("page: ") + doc.text(items[i]);
         owned = std::make_unique<ReportPreview>(doc, app, ui);
     } else {
         for (const auto &r : records)
@@ -214,16 +228,37 @@ void TestGermanTexts::noEnglishLeft()
 
     QStringList left;
     int german = 0;
-    for (const QString &entry : textsOf(shown)) {
+    for (const QString &entry : textsOf(shown) + pageTexts) {
         const QString text = plain(entry.mid(entry.indexOf(QStringLiteral(": ")) + 2));
-        if (m_english.contains(text))
-            left << entry;
+        // A title made of parts ("Stämme | Overview") hides an English part.
+        QStringList parts{text};
+        for (const QString &part : text.split(QRegularExpression(QStringLiteral(" [|-] |: "))))
+            parts << part.trimmed();
+        for (const QString &part : parts) {
+            if (m_english.contains(part)) {
+                left << entry;
+                break;
+            }
+        }
         german += m_german.contains(text);
     }
     shown->hide();
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     // The window's texts were found at all, and they are German.
     QVERIFY(german > 0);
+}
+
+// The save dialog names the kind of file in the interface language too.
+void TestGermanTexts::fileFiltersInGerman()
+{
+    AppContext &app = m_fixture->program().app();
+    for (ReportExport::Format format : {ReportExport::Format::Pdf, ReportExport::Format::Csv, ReportExport::Format::Text,
+                                        ReportExport::Format::Tiff}) {
+        const QString filter = ReportOutput::fileFilter(app, format);
+        const QString name = filter.section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(!m_english.contains(name) && !name.contains(QLatin1String("file")), qPrintable(filter));
+        QCOMPARE(filter.section(QLatin1Char('|'), 1), QStringLiteral("*.") + ReportExport::suffix(format));
+    }
 }
 
 QTEST_MAIN(TestGermanTexts)

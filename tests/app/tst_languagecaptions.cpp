@@ -7,6 +7,7 @@
 #include "browse/DatasetModel.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -61,6 +64,8 @@ private slots:
     void captions();
     void addingFollowsModuleRename();
     void missingControlsAreSkipped();
+    void headerButtonsHoldTheirCaptions_data();
+    void headerButtonsHoldTheirCaptions();
     void cleanupTestCase() { m_fixture.reset(); }
 
 private:
@@ -71,6 +76,40 @@ private:
     std::unique_ptr<ProgramFixture> m_fixture;
     int m_language = 0;
 };
+
+void TestLanguageCaptions::headerButtonsHoldTheirCaptions_data()
+{
+    QTest::addColumn<int>("language");
+    // French and Spanish "Custom list" were cut in a button of fixed width.
+    QTest::newRow("French") << 4;
+    QTest::newRow("Spanish") << 3;
+    QTest::newRow("German") << 5;
+}
+
+// Each header button as wide as its caption needs, side by side in order,
+// none over another, and the settings hint right of them all.
+void TestLanguageCaptions::headerButtonsHoldTheirCaptions()
+{
+    QFETCH(int, language);
+    TFm &w = program(language).program().window();
+    w.resize(1300, 760);
+    w.show();
+    QCoreApplication::processEvents();
+    QList<QAbstractButton *> buttons;
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        buttons << static_cast<QAbstractButton *>(w.moduleButton(m));
+    buttons << static_cast<QAbstractButton *>(w.customButton()) << static_cast<QAbstractButton *>(w.settingsButton());
+    int right = 0;
+    for (QAbstractButton *b : buttons) {
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        QVERIFY2(b->x() >= right - 1, qPrintable(b->text()));
+        right = b->geometry().right();
+    }
+    QWidget *hint = w.findChild<QWidget *>(QStringLiteral("HintArea"));
+    QVERIFY(hint);
+    QVERIFY(hint->x() > right);
+    w.hide();
+}
 
 ProgramFixture &TestLanguageCaptions::program(int language)
 {

@@ -221,6 +221,10 @@ const QStringList &languageTextKeys()
         // The records an import left out, saved to be fixed and imported again.
         "Import_save_left_out", "Import_save_left_out_title", "Import_left_out_filter",
         "Import_left_out_not_saved", "Import_and_more",
+        // Whole patterns where a caption was joined from pieces: report titles,
+        // record dialog titles, "all" scopes.
+        "report_title_overview", "report_title_detail", "title_add_new", "title_edit", "edit_antibiotic",
+        "all_species", "all_records_of", "database_file_filter",
     };
     return keys;
 }

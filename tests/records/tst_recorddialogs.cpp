@@ -469,11 +469,11 @@ private slots:
         row("new strain", FormKind::Strain, false, false, "Add new - Strain");
         row("edit strain", FormKind::Strain, true, false, "Edit - Strains");
         row("new oligo", FormKind::Oligo, false, false, "Add new - Oligo");
-        row("edit oligo", FormKind::Oligo, true, false, "Edit -Oligo");
+        row("edit oligo", FormKind::Oligo, true, false, "Edit - Oligo");
         row("new plasmid", FormKind::Plasmid, false, false, "Add new - Plasmid");
-        row("edit plasmid", FormKind::Plasmid, true, false, "Edit -Plasmids");
+        row("edit plasmid", FormKind::Plasmid, true, false, "Edit - Plasmids");
         row("new antibody", FormKind::Antibody, false, false, "Add new - Antibody");
-        row("edit antibody", FormKind::Antibody, true, false, "Edit -Antibody");
+        row("edit antibody", FormKind::Antibody, true, false, "Edit - Antibody");
         row("new inventory", FormKind::Inventory, false, false, "Add new - Inventory");
         row("edit inventory", FormKind::Inventory, true, false, "Edit - Inventory");
         row("new species", FormKind::Species, false, false, "Add new");
@@ -484,9 +484,9 @@ private slots:
         row("edit antibiotic", FormKind::Antibiotic, true, false, "Edit - Antibiotic");
         // Renamed modules: keys 1..5 of ModuleCaption.
         row("new strain renamed", FormKind::Strain, false, true, "Add new - Module 1");
-        row("edit oligo renamed", FormKind::Oligo, true, true, "Edit -Module 2");
+        row("edit oligo renamed", FormKind::Oligo, true, true, "Edit - Module 2");
         row("new plasmid renamed", FormKind::Plasmid, false, true, "Add new - Module 3");
-        row("edit antibody renamed", FormKind::Antibody, true, true, "Edit -Module 4");
+        row("edit antibody renamed", FormKind::Antibody, true, true, "Edit - Module 4");
         row("edit inventory renamed", FormKind::Inventory, true, true, "Edit - Module 5");
         row("new species ignores modules", FormKind::Species, false, true, "Add new");
     }
@@ -515,6 +515,7 @@ private slots:
         setLanguageText(QStringLiteral("Cancel"), QStringLiteral("Avbryt"));
         setLanguageText(QStringLiteral("Save"), QStringLiteral("Spara"));
         setLanguageText(QStringLiteral("Add_new"), QStringLiteral("Ny"));
+        setLanguageText(QStringLiteral("title_add_new"), QStringLiteral("Ny post: %1"));
         auto strain = dialog(int(FormKind::Strain), false);
         auto location = dialog(int(FormKind::Storage), false);
         QCOMPARE(strain->Button22->text(), QStringLiteral("Cancel"));
@@ -524,7 +525,7 @@ private slots:
         location->show();
         QCOMPARE(strain->Button22->text(), QStringLiteral("Avbryt"));
         QCOMPARE(strain->Button23->text(), QStringLiteral("Spara"));
-        QCOMPARE(strain->windowTitle(), QStringLiteral("Ny - Strains"));
+        QCOMPARE(strain->windowTitle(), QStringLiteral("Ny post: Strains"));
         QCOMPARE(location->windowTitle(), QStringLiteral("Ny"));
         QCOMPARE(location->Button22->text(), QStringLiteral("Avbryt"));
 
@@ -532,10 +533,11 @@ private slots:
         location->hide();
         setLanguageText(QStringLiteral("Save"), QStringLiteral("Guardar"));
         setLanguageText(QStringLiteral("Add_new"), QStringLiteral("Nuevo"));
+        setLanguageText(QStringLiteral("title_add_new"), QStringLiteral("Nuevo registro: %1"));
         strain->show();
         location->show();
         QCOMPARE(strain->Button23->text(), QStringLiteral("Guardar"));
-        QCOMPARE(strain->windowTitle(), QStringLiteral("Nuevo - Strains"));
+        QCOMPARE(strain->windowTitle(), QStringLiteral("Nuevo registro: Strains"));
         QCOMPARE(location->Button23->text(), QStringLiteral("Guardar"));
         QCOMPARE(location->windowTitle(), QStringLiteral("Ny"));
     }

@@ -320,6 +320,13 @@ private slots:
                                                    << "Yeasts | Overview" << QString() << QString();
         QTest::newRow("renamed strains, custom detail") << "ModuleCaption" << "1" << "Yeasts" << 0 << true << detail
                                                         << "Yeasts | Detail" << QString() << QString();
+        // A long name stands whole in the title, however narrow the design drew its box.
+        QTest::newRow("long name, overview") << "ModuleCaption" << "1" << "Glycerol stocks of yeast strains" << 0
+                                             << false << overview << "Glycerol stocks of yeast strains | Overview"
+                                             << QString() << QString();
+        QTest::newRow("long name, custom detail") << "ModuleCaption" << "5" << "Shared instruments of the cold room"
+                                                  << 4 << true << detail << "Shared instruments of the cold room | Detail"
+                                                  << QString() << QString();
         QTest::newRow("no stored name") << "ModuleCaption" << "4" << QString() << 3 << true << overview
                                         << "Antibodies | Overview" << QString() << QString();
         for (int kind : {overview, detail})
@@ -351,6 +358,16 @@ private slots:
 
         QCOMPARE(doc.title, title);
         QVERIFY(pageTexts(doc, 0).contains(title));
+        int count = 0;
+        const ReportDocument::Item *items = doc.pageItems(0, &count);
+        for (int i = 0; i < count; ++i) {
+            if (doc.text(items[i]) != title)
+                continue;
+            QStringList printed;
+            for (const ReportText::Line &line : ReportText::fit(title, items[i].style, items[i].w, items[i].h).lines)
+                printed << line.text;
+            QCOMPARE(printed.join(QLatin1Char(' ')), title);
+        }
         if (designLabel.isEmpty())
             return;
         // The label stands where the design puts the field's label.
@@ -361,8 +378,6 @@ private slots:
                 if (b.labelKey == key.toInt() && b.kind == ReportBox::Kind::Text)
                     where = b.mm;
         QVERIFY(!where.isNull());
-        int count = 0;
-        const ReportDocument::Item *items = doc.pageItems(0, &count);
         QStringList found;
         for (int i = 0; i < count; ++i)
             if (items[i].style == ReportStyle::Label && qAbs(items[i].x - 10 - where.x()) < 0.01

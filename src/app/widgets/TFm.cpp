@@ -42,6 +42,10 @@ const int panelHeight = 113;
 const int buttonRowTop = 108;
 const int headerHeight = buttonRowTop + 54;
 const int hintRightMargin = 8;
+const int headerButtonWidth = 120;
+const int moduleButtonLefts[] = {1, 120, 239, 358, 477};
+const int customButtonLeft = 718;
+const int settingsButtonLeft = 837;
 
 const char linkProperty[] = "cryoledgerLink";
 
@@ -296,6 +300,7 @@ QWidget *TFm::buildHeader()
     searchColumn->setAccessibleName(QStringLiteral("Search column"));
     searchColumn->lineEdit()->setAccessibleName(searchColumn->accessibleName());
     searchColumn->addItem(QStringLiteral("all columns"));
+    connect(searchColumn, &QComboBox::currentTextChanged, this, [this] { layoutHeader(); });
     m_parts.searchBar.edit = searchEdit;
     m_parts.searchBar.target = searchTarget;
     m_parts.searchBar.column = searchColumn;
@@ -310,6 +315,7 @@ QWidget *TFm::buildHeader()
     auto *dragLabel = new QLabel(QStringLiteral("Change column titles in \"Settings\" "), hint);
     dragLabel->setObjectName(QStringLiteral("DragColumnLabel"));
     dragLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dragLabel->setWordWrap(true);
     dragLabel->setFont(AppStyle::tahomaFont(12));
     dragLabel->setHidden(true);
     hintLayout->addWidget(dragLabel);
@@ -327,17 +333,17 @@ QWidget *TFm::buildHeader()
         button->setText(QString::fromUtf8(caption));
         button->setFont(buttonFont);
         button->setCursor(Qt::PointingHandCursor);
-        button->setGeometry(left, buttonRowTop, 120, 54);
+        button->setGeometry(left, buttonRowTop, headerButtonWidth, 54);
     };
-    const int moduleLefts[ModuleCatalog::moduleCount] = {1, 120, 239, 358, 477};
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         m_parts.moduleButtons[m.number] = new QPushButton(header);
-        placeButton(m_parts.moduleButtons[m.number], m.window.button, m.window.buttonCaption, moduleLefts[m.number]);
+        placeButton(m_parts.moduleButtons[m.number], m.window.button, m.window.buttonCaption,
+                    moduleButtonLefts[m.number]);
         m_parts.controls[m.number].button = m_parts.moduleButtons[m.number];
     }
 
     auto *customButton = new QToolButton(header);
-    placeButton(customButton, "CustomButton", "Custom list", 718);
+    placeButton(customButton, "CustomButton", "Custom list", customButtonLeft);
     customButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     customButton->setPopupMode(QToolButton::MenuButtonPopup);
     auto *customMenu = new QMenu(this);
@@ -352,7 +358,7 @@ QWidget *TFm::buildHeader()
     m_parts.customMenu = customMenu;
 
     m_settingsButton = new QPushButton(header);
-    placeButton(m_settingsButton, "SettingsMenuButton", "Settings", 837);
+    placeButton(m_settingsButton, "SettingsMenuButton", "Settings", settingsButtonLeft);
 
     header->installEventFilter(this);
     return header;
@@ -368,12 +374,32 @@ void TFm::layoutHeader()
     // Left of the search box, unless a narrow window would put it over the logo.
     m_emblem->move(fromRight(emblemLeft), 17);
     m_emblem->setVisible(fromRight(emblemLeft) >= logoWidth);
-    m_parts.searchBar.edit->setGeometry(fromRight(769), 68, 209, 24);
-    m_parts.searchBar.target->setGeometry(fromRight(984), 68, 146, 24);
-    m_parts.searchBar.column->setGeometry(fromRight(1136), 68, 145, 24);
+    // The column box widens for a longer "all columns" of the language, at the search box's cost.
+    QComboBox *column = m_parts.searchBar.column;
+    const int columnWidth =
+        qBound(145, column->fontMetrics().horizontalAdvance(column->currentText()) + 40, 200);
+    const int extra = columnWidth - 145;
+    m_parts.searchBar.edit->setGeometry(fromRight(769), 68, 209 - extra, 24);
+    m_parts.searchBar.target->setGeometry(fromRight(984) - extra, 68, 146, 24);
+    column->setGeometry(fromRight(1136) - extra, 68, columnWidth, 24);
 
-    const int hintWidth = 420;
-    m_hintArea->setGeometry(width - hintRightMargin - hintWidth, 120, hintWidth, headerHeight - 120);
+    // Each button as designed, or as wide as its caption in the language in use;
+    // a wider one moves the ones after it along.
+    int right = 0;
+    auto place = [&right](QAbstractButton *button, int designLeft) {
+        const int left = qMax(designLeft, right - 1);
+        const int w = qMax(headerButtonWidth, button->sizeHint().width());
+        button->setGeometry(left, buttonRowTop, w, 54);
+        right = left + w;
+    };
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+        place(m_parts.moduleButtons[m], moduleButtonLefts[m]);
+    place(m_parts.customButton, customButtonLeft);
+    place(m_settingsButton, settingsButtonLeft);
+
+    // Right of the buttons, never under them; a long hint wraps.
+    const int hintLeft = qMax(width - hintRightMargin - 420, right + 8);
+    m_hintArea->setGeometry(hintLeft, 114, qMax(0, width - hintRightMargin - hintLeft), headerHeight - 114);
 }
 
 void TFm::buildPages()
@@ -943,7 +969,8 @@ void TFm::linkActivated(QLabel *link)
 
 bool TFm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_header && event->type() == QEvent::Resize) {
+    // A caption that changes asks its parent for a new layout: the buttons follow their texts.
+    if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         layoutHeader();
     } else if (event->type() == QEvent::PaletteChange && watched == m_parts.searchBar.edit) {
         showPromptAsPlaceholder(m_parts.searchBar.edit);

@@ -277,7 +277,7 @@ void ColumnLayoutController::FillSearchTitles()
 void ColumnLayoutController::RenameModules()
 {
     FillSearchTitles();
-    const QString all = m_app.L(QStringLiteral("all"));
+    const QString all = m_app.L(QStringLiteral("all_records_of"));
     for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
         const QString name = moduleName(m);
         const WindowParts::ModuleControls &p = m_parts.moduleControls(m);
@@ -286,7 +286,7 @@ void ColumnLayoutController::RenameModules()
         p.importAction->setText(name);
         p.openAction->setText(name);
         p.createAction->setText(name);
-        p.customAction->setText(all + QLatin1Char(' ') + name);
+        p.customAction->setText(all.arg(name));
     }
 }
 

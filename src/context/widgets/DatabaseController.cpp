@@ -31,7 +31,8 @@ void DatabaseController::Makeacopy1Click()
             return;
         UserInterface::FileRequest request;
         request.title = m_app.L(QStringLiteral("where_to_save_copy"));
-        request.filter = QString::fromLatin1(DatabaseFiles::Filter);
+        request.filter = m_app.L(QStringLiteral("database_file_filter")) + QStringLiteral("|*.")
+                         + QLatin1String(DatabaseFiles::Suffix);
         request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
         const std::optional<QString> target = m_ui.saveFileName(request);
         if (!target) {
@@ -54,7 +55,8 @@ void DatabaseController::Load1Click()
     guarded([this] {
         UserInterface::FileRequest request;
         request.title = m_app.L(QStringLiteral("change_database"));
-        request.filter = QString::fromLatin1(DatabaseFiles::Filter);
+        request.filter = m_app.L(QStringLiteral("database_file_filter")) + QStringLiteral("|*.")
+                         + QLatin1String(DatabaseFiles::Suffix);
         request.defaultSuffix = QString::fromLatin1(DatabaseFiles::Suffix);
         const std::optional<QString> path = m_ui.openFileName(request);
         if (!path)

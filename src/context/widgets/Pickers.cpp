@@ -29,7 +29,7 @@ void PopulateSpeciesCB(AppContext &app, TCodedComboBox *cb, NoSpecies first)
 {
     // Key 0 is no species row: a filter on it shows all, a record saved with it has none.
     const QString firstText = first == NoSpecies::All
-                                  ? app.L(QStringLiteral("All")) + QLatin1Char(' ') + app.L(QStringLiteral("Species"))
+                                  ? app.L(QStringLiteral("all_species"))
                                   : app.L(QStringLiteral("No_species"));
     fill(app, Chain::Species, firstText, QStringLiteral("NAME"), cb);
 }

@@ -488,16 +488,16 @@ void TNewFm::applyShowTexts()
 std::optional<QString> TNewFm::titleOnShow() const
 {
     if (m_form.kind == FormKind::Antibiotic)
-        return m_edit ? m_app.L(QStringLiteral("Edit")) + QLatin1String(" - ") + m_app.L(QStringLiteral("Antibiotic"))
-                      : m_app.L(QStringLiteral("new_antibiotic"));
+        return m_app.L(m_edit ? QStringLiteral("edit_antibiotic") : QStringLiteral("new_antibiotic"));
     if (m_form.kind == FormKind::Storage && !m_edit)
         return std::nullopt;
 
-    const QString verb = m_app.L(m_edit ? QStringLiteral("Edit") : QStringLiteral("Add_new"));
     const char *separator = m_edit ? m_form.editSeparator : m_form.newSeparator;
     if (!separator)
-        return verb;
-    return verb + QLatin1String(separator) + moduleName(m_edit ? m_form.editNameDefault : m_form.newNameDefault);
+        return m_app.L(m_edit ? QStringLiteral("Edit") : QStringLiteral("Add_new"));
+    // One whole pattern per language: a verb joined to a module name cannot agree with it.
+    return m_app.L(m_edit ? QStringLiteral("title_edit") : QStringLiteral("title_add_new"))
+        .arg(moduleName(m_edit ? m_form.editNameDefault : m_form.newNameDefault));
 }
 
 QString TNewFm::moduleName(const char *fallback) const

@@ -66,7 +66,7 @@ void ReportController::buildMenu(int p)
     menu->clear();
     const bool species = page.source.isSpecies();
     // As the species filter names it; the modules' items are renamed on showing.
-    QString allCaption = m_app.L(QStringLiteral("All")) + QLatin1Char(' ') + m_app.L(QStringLiteral("Species"));
+    QString allCaption = m_app.L(QStringLiteral("all_species"));
     bool shortOverview = true;
     bool shortDetail = true;
     if (!species) {
@@ -147,8 +147,8 @@ void ReportController::buildMenu(int p)
 
 void ReportController::renameAllItems(int p)
 {
-    const QString caption = m_app.L(QStringLiteral("all")) + QLatin1Char(' ')
-        + ModuleCatalog::moduleName(m_app.settings, m_pages[p].source.module);
+    const QString caption = m_app.L(QStringLiteral("all_records_of"))
+                                .arg(ModuleCatalog::moduleName(m_app.settings, m_pages[p].source.module));
     for (QAction *action : m_allItems[p])
         action->setText(caption);
 }

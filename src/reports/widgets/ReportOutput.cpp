@@ -14,6 +14,12 @@ QString ReportOutput::formatCaption(AppContext &app, ReportExport::Format format
     return format == ReportExport::Format::Text ? app.L(QStringLiteral("simple_text")) : ReportExport::caption(format);
 }
 
+QString ReportOutput::fileFilter(AppContext &app, ReportExport::Format format)
+{
+    // The format's name alone reads right in every language ("PDF (*.pdf)", "Nur Text (*.txt)").
+    return formatCaption(app, format) + QStringLiteral("|*.") + ReportExport::suffix(format);
+}
+
 QStringList ReportOutput::exportTo(AppContext &app, const ReportDocument &doc, ReportExport::Format format,
                                    const QString &path, UserInterface &ui, QWidget *parent)
 {
@@ -68,7 +74,7 @@ QStringList ReportOutput::exportDocument(AppContext &app, const ReportDocument &
 {
     UserInterface::FileRequest request;
     request.title = formatCaption(app, format);
-    request.filter = ReportExport::fileFilter(format);
+    request.filter = fileFilter(app, format);
     request.defaultSuffix = ReportExport::suffix(format);
     const std::optional<QString> path = ui.saveFileName(request);
     if (!path || path->isEmpty())

@@ -9,6 +9,8 @@ class UserInterface;
 namespace ReportOutput {
 // A format's name in the interface language.
 QString formatCaption(AppContext &app, ReportExport::Format format);
+// The file dialog's filter for the format, named in the interface language.
+QString fileFilter(AppContext &app, ReportExport::Format format);
 // Asks for the target file through the dialog interface, then writes the
 // report with a progress window; errors go to the standard error box.
 // Returns the files written (none when cancelled or failed).

@@ -87,10 +87,10 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     setWindowTitle(doc.title);
     setModal(true);
     // As large as designed, but never beyond the screen's free area (with room for the frame).
-    QSize size(1100, 800);
+    QSize room(1100, 800);
     if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
-    resize(size);
+        room = s->availableGeometry().size() - QSize(16, 48);
+    resize(QSize(1100, 800).boundedTo(room));
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
@@ -203,6 +203,8 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolBar);
     layout->addWidget(splitter, 1);
+    // Wider where the language's captions need it, so no command hides behind the overflow arrow.
+    resize(QSize(qMax(width(), m_toolBar->sizeHint().width()), height()).boundedTo(room));
     view->updateSize();
     updatePage();
 }
@@ -340,7 +342,7 @@ void ReportPreview::openPdf()
 {
     UserInterface::FileRequest request;
     request.title = m_app.L(QStringLiteral("open"));
-    request.filter = ReportExport::fileFilter(ReportExport::Format::Pdf);
+    request.filter = ReportOutput::fileFilter(m_app, ReportExport::Format::Pdf);
     request.defaultSuffix = QStringLiteral("pdf");
     request.mustExist = true;
     const std::optional<QString> path = m_ui.openFileName(request);

@@ -167,7 +167,11 @@ bool TLoginForm::prepare()
         m_ui.showError(e.message());
     }
     UsernameCB->setCurrentText(m_app.settings.ReadStrFromIni(SettingKeys::UserName));
-    UserPasswordEdit->setFocus();
+    // No name remembered: the typing starts with the name, not in the password.
+    if (UsernameCB->currentText().isEmpty())
+        UsernameCB->setFocus();
+    else
+        UserPasswordEdit->setFocus();
     return true;
 }
 
