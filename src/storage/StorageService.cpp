@@ -5,6 +5,7 @@
 #include "data/SqlQuery.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -54,7 +55,7 @@ void StorageService::requireWriter()
     m_app.requireWritableLog();
 }
 
-void StorageService::reload()
+void StorageService::reload(bool withCounts)
 {
     requireReady();
     SqlQuery q(m_app.DMod.SQLConnection);
@@ -79,8 +80,13 @@ void StorageService::reload()
     for (StorageNode &n : nodes)
         if (n.parent == n.id || !index.contains(n.parent))
             n.parent = 0;
-    q.setSql(QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID"));
-    const RowSet counts = q.select();
+    if (withCounts)
+        q.setSql(QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID"));
+    const RowSet counts = withCounts ? q.select() : RowSet();
+    if (!withCounts)
+        for (StorageNode &n : nodes)
+            if (const StorageNode *was = node(n.id))
+                n.used = was->used;
     for (int r = 0; r < counts.rowCount(); ++r) {
         const auto it = index.constFind(int(counts.intValue(r, 0)));
         if (it != index.constEnd())
@@ -468,4 +474,72 @@ std::optional<StorageService::FreeRun> StorageService::freeCellsUnder(int nodeId
         stack = children(id) + stack;
     }
     return std::nullopt;
+}
+
+QVector<qint64> StorageService::recordsAt(int module, const QString &text, int limit)
+{
+    QVector<qint64> ids;
+    try {
+        const PlaceText place = splitPlaceText(text);
+        if (place.box.isEmpty() || !available())
+            return ids;
+        reload(false);
+        const QString wanted = normalisedBoxName(place.box);
+        QVector<int> boxes;
+        std::function<void(int)> addBoxes = [&](int id) {
+            if (const StorageNode *n = node(id); n && n->size.isBox())
+                boxes << id;
+            for (int child : children(id))
+                if (boxes.size() <= m_nodes.size())
+                    addBoxes(child);
+        };
+        for (const StorageNode &n : m_nodes)
+            if (normalisedBoxName(n.name) == wanted)
+                addBoxes(n.id);
+        SqlQuery q(m_app.DMod.SQLConnection);
+        const auto collect = [&](const RowSet &rows) {
+            for (int r = 0; r < rows.rowCount() && ids.size() < limit; ++r)
+                if (!ids.contains(rows.intValue(r, 0)))
+                    ids << rows.intValue(r, 0);
+        };
+        if (boxes.isEmpty()) {
+            // "C4" alone: that cell of every lettered box.
+            const std::optional<Cell> cell =
+                place.cell.isEmpty() ? CellNames::parse({CellNames::kMaxSide, CellNames::kMaxSide}, place.box)
+                                     : std::nullopt;
+            if (!cell)
+                return ids;
+            q.setSql(QStringLiteral("select first %1 p.RECORDID from PLACEMENT p join STORAGENODE n on n.ID = p.BOXID "
+                                    "where p.MODULE = :M and p.BOXROW = :R and p.BOXCOL = :C and n.NAMING = 0")
+                         .arg(limit));
+            q.bindValue(QStringLiteral("M"), module);
+            q.bindValue(QStringLiteral("R"), cell->row);
+            q.bindValue(QStringLiteral("C"), cell->col);
+            collect(q.select());
+            return ids;
+        }
+        for (int box : boxes) {
+            if (ids.size() >= limit)
+                break;
+            std::optional<Cell> cell;
+            if (!place.cell.isEmpty()) {
+                cell = CellNames::parse(node(box)->size, place.cell);
+                if (!cell)
+                    continue;
+            }
+            q.setSql(cell ? QStringLiteral("select RECORDID from PLACEMENT where BOXID = :B and BOXROW = :R "
+                                           "and BOXCOL = :C and MODULE = :M")
+                          : QStringLiteral("select RECORDID from PLACEMENT where BOXID = :B and MODULE = :M"));
+            q.bindValue(QStringLiteral("B"), box);
+            q.bindValue(QStringLiteral("M"), module);
+            if (cell) {
+                q.bindValue(QStringLiteral("R"), cell->row);
+                q.bindValue(QStringLiteral("C"), cell->col);
+            }
+            collect(q.select());
+        }
+    } catch (const CryoError &) {
+        // A search finds what the texts hold; a place it cannot read adds nothing.
+    }
+    return ids;
 }

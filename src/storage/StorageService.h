@@ -62,8 +62,8 @@ public:
     bool available();
     QString unavailableReason();
 
-    // The tree as stored now, with the tubes per box.
-    void reload();
+    // The tree as stored now, with the tubes per box unless told not to count them.
+    void reload(bool withCounts = true);
     const QVector<StorageNode> &nodes() const { return m_nodes; }
     const StorageNode *node(int id) const;
     // In name order; 0: the top-level places.
@@ -77,6 +77,11 @@ public:
     int capacityUnder(int id) const;
     // The first box of that name (ignoring case and runs of blanks).
     std::optional<int> findBox(const QString &name) const;
+    // The records of a module with a tube at the place a text names: a box
+    // ("Box 7"), a cell of it ("Box 7 C4"), every box below a place
+    // ("Freezer A"), or a lettered cell in any box ("C4"). Empty when the
+    // text names no place; never throws.
+    QVector<qint64> recordsAt(int module, const QString &text, int limit = 1000);
 
     // A new location of the list under parent (0: top level), a box when size says so.
     int createNode(const QString &name, int parent, const BoxSize &size);

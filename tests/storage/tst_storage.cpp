@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "data/SqlQuery.h"
+#include "browse/SearchEngine.h"
 #include "records/RecordCommands.h"
 #include "storage/StorageService.h"
 
@@ -382,6 +383,56 @@ private slots:
         const PlaceText p = splitPlaceText(text);
         QCOMPARE(p.box, box);
         QCOMPARE(p.cell, cell);
+    }
+
+    void searchFindsRecordsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVector<qint64>>("expected");
+        QTest::newRow("a box") << "Box 7" << QVector<qint64>{1, 2};
+        QTest::newRow("a box, other case and blanks") << " box   7 " << QVector<qint64>{1, 2};
+        QTest::newRow("a cell of a box") << "Box 7 C4" << QVector<qint64>{2};
+        QTest::newRow("a numbered cell") << "Box 8: 3" << QVector<qint64>{3};
+        QTest::newRow("a cell in any lettered box") << "A1" << QVector<qint64>{1};
+        QTest::newRow("every box of a rack") << "Rack 2" << QVector<qint64>{1, 2, 3};
+        QTest::newRow("not a place") << "DH5alpha" << QVector<qint64>{};
+        QTest::newRow("a cell the box lacks") << "Box 7 K1" << QVector<qint64>{};
+        QTest::newRow("Box 70 is not Box 7") << "Box 70" << QVector<qint64>{};
+    }
+    void searchFindsRecordsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVector<qint64>, expected);
+        for (int id = 1; id <= 3; ++id)
+            addStrain(id, QStringLiteral("Strain %1").arg(id));
+        addPlasmid(1, QStringLiteral("pUC19"));
+        m_storage->place(strain(), 1, m_box, {0, 0});
+        m_storage->place(strain(), 2, m_box, {2, 3});
+        m_storage->place(strain(), 3, m_box2, {1, 0});
+        m_storage->place(plasmid(), 1, m_box, {0, 1});   // another module's tube is not a strain
+        QVector<qint64> got = m_storage->recordsAt(strain(), text);
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, expected);
+    }
+
+    void theModuleSearchFindsPlacesBesideTexts()
+    {
+        addStrain(1, QStringLiteral("Kept in Box 7 once"));   // found by its text
+        addStrain(2, QStringLiteral("Strain 2"));            // found by its tube
+        addStrain(3, QStringLiteral("Strain 3"));            // neither
+        m_storage->place(strain(), 2, m_box, {2, 3});
+        m_app->DMod.reloadAll();
+        SearchEngine engine(*m_app);
+        engine.setTarget(strain());
+        engine.setPlaceLookup([&](int module, const QString &text) { return m_storage->recordsAt(module, text); });
+        engine.runSearch(QStringLiteral("Box 7"), 0, {}, QStringLiteral("Strains"), QStringLiteral("All columns"));
+        Dataset &d = m_app->DMod.dataset(Chain::Strain);
+        d.finishFetch();
+        QStringList names;
+        for (int r = 0; r < d.rowCount(); ++r)
+            names << d.text(r, QStringLiteral("NAME"));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Kept in Box 7 once"), QStringLiteral("Strain 2")}));
     }
 
     void aDatabaseWithoutTheTablesGetsThemWhenOpened()

@@ -515,6 +515,9 @@ void Program::wireStorage()
     };
     m_storage = new StorageController(*m_app, m_ui, m_window->findChild<QMenu *>(QStringLiteral("ToolsMenu")),
                                       m_window.get(), current, this);
+    m_search->engine().setPlaceLookup([this](int module, const QString &text) {
+        return m_storage->storage().recordsAt(module, text);
+    });
     connect(m_storage, &StorageController::openRecord, this, [this](int module, int id) {
         m_window->showModulePage(module);
         Dataset &d = m_app->DMod.moduleDataset(module);
