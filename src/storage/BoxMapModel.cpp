@@ -1,6 +1,7 @@
 #include "storage/BoxMapModel.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
@@ -41,6 +42,15 @@ void BoxMapModel::setMarked(const QVector<Cell> &cells)
         m_marked.insert(c.row * m_size.cols + c.col);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QVector<Cell> BoxMapModel::marked() const
+{
+    QVector<Cell> cells;
+    for (int i : m_marked)
+        cells << Cell{i / m_size.cols, i % m_size.cols};
+    std::sort(cells.begin(), cells.end());
+    return cells;
 }
 
 const Placement *BoxMapModel::tubeAt(Cell cell) const

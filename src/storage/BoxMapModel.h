@@ -25,6 +25,7 @@ public:
     void refresh() { setBox(m_box); }
     // Cells shown marked ("where is it?").
     void setMarked(const QVector<Cell> &cells);
+    QVector<Cell> marked() const;
     const Placement *tubeAt(Cell cell) const;
     // The module colours by module number.
     static QColor moduleColour(int module);

@@ -200,6 +200,8 @@ void BoxMapWindow::refresh()
 {
     guarded([&] {
         const int node = currentNode();
+        // Cells marked in the box in view stay marked when it is read anew.
+        const QVector<Cell> marked = m_model.box() == node ? m_model.marked() : QVector<Cell>();
         m_storage.reload();
         fillTree();
         if (QTreeWidgetItem *item = itemFor(node)) {
@@ -207,6 +209,8 @@ void BoxMapWindow::refresh()
             m_tree->setCurrentItem(item);
         }
         showNode(node);
+        if (!marked.isEmpty())
+            m_model.setMarked(marked);
         const bool writer = m_app.CanWrite();
         for (QPushButton *b : {m_add, m_change, m_clear})
             b->setEnabled(writer);

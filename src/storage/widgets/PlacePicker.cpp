@@ -81,6 +81,15 @@ int PlacePicker::lastBox() const
 {
     if (!m_pending.isEmpty())
         return m_pending.last().box;
+    // A record's next tube goes beside its others.
+    if (m_recordId > 0) {
+        try {
+            const QVector<Placement> places = m_storage.placesOf(m_module, m_recordId);
+            if (!places.isEmpty())
+                return places.last().box;
+        } catch (const CryoError &) {
+        }
+    }
     return s_lastBox;
 }
 
