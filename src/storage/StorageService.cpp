@@ -4,12 +4,45 @@
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <functional>
 
 namespace {
 
 const QString kPathSeparator = QStringLiteral(" \u203a ");
+
+// Runs of digits compare by their value, the rest without regard to case.
+bool numberAwareLess(const QString &a, const QString &b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded();
+        const QChar cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
 
 int toInt(const QVariant &v)
 {
@@ -73,9 +106,13 @@ void StorageService::reload(bool withCounts)
         n.size.rows = int(rows.intValue(r, 3));
         n.size.cols = int(rows.intValue(r, 4));
         n.size.naming = rows.intValue(r, 5) == 1 ? CellNaming::Numbered : CellNaming::LetterNumber;
-        index.insert(n.id, nodes.size());
         nodes.append(n);
     }
+    // "Box 2" before "Box 10", as a lab numbers its boxes.
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const StorageNode &a, const StorageNode &b) { return numberAwareLess(a.name, b.name); });
+    for (int i = 0; i < nodes.size(); ++i)
+        index.insert(nodes[i].id, i);
     // A parent deleted by an older installation leaves its places at the top.
     for (StorageNode &n : nodes)
         if (n.parent == n.id || !index.contains(n.parent))

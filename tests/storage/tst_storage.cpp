@@ -89,10 +89,13 @@ private slots:
         QVERIFY(m_storage->children(0).contains(100));
         QVERIFY(m_storage->children(0).contains(m_freezer));
         QCOMPARE(m_storage->children(m_rack), (QVector<int>{m_box, m_box2}));
+        // Numbers in names count as numbers.
+        const int box10 = m_storage->createNode(QStringLiteral("Box 10"), m_rack, {9, 9});
+        QCOMPARE(m_storage->children(m_rack), (QVector<int>{m_box, m_box2, box10}));
         QCOMPARE(m_storage->pathText(m_box), QStringLiteral("Freezer A \u203a Rack 2 \u203a Box 7"));
         QCOMPARE(m_storage->placeText(m_box, {2, 3}), QStringLiteral("Freezer A \u203a Rack 2 \u203a Box 7 \u203a C4"));
         QCOMPARE(m_storage->placeText(m_box2, {1, 0}), QStringLiteral("Freezer A \u203a Rack 2 \u203a Box 8 \u203a 3"));
-        QCOMPARE(m_storage->capacityUnder(m_freezer), 85);
+        QCOMPARE(m_storage->capacityUnder(m_freezer), 85 + 81);
         // The location list's own columns are as before: a new place is an ordinary location.
         QCOMPARE(m_db.scalar(QStringLiteral("select text from locations where id = :id"), {{"id", m_box}}).toString(),
                  QStringLiteral("Box 7"));
