@@ -1,6 +1,7 @@
 #include "storage/widgets/StorageController.h"
 
 #include "base/UserInterface.h"
+#include "base/widgets/Mnemonics.h"
 #include "context/AppContext.h"
 #include "storage/widgets/BoxMapWindow.h"
 
@@ -39,8 +40,18 @@ StorageController::~StorageController()
 
 void StorageController::applyTexts()
 {
-    boxMapAction->setText(m_app.L(QStringLiteral("Storage_menu_boxes")));
-    whereAction->setText(m_app.L(QStringLiteral("Storage_menu_where")));
+    bool changed = false;
+    for (auto [action, key] : {std::pair{boxMapAction, "Storage_menu_boxes"}, std::pair{whereAction, "Storage_menu_where"}}) {
+        const QString text = m_app.L(QLatin1String(key));
+        if (Mnemonics::plain(action->text()) != text) {
+            action->setText(text);
+            changed = true;
+        }
+    }
+    // The menu marked its access keys as it opened; new captions need theirs too.
+    if (changed)
+        if (auto *menu = qobject_cast<QMenu *>(boxMapAction->parent()))
+            Mnemonics::assign(menu);
 }
 
 BoxMapWindow *StorageController::openBoxMap()
