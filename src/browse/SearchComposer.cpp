@@ -112,11 +112,20 @@ public:
         m_statement.params.append({kSpecies, speciesKey});
     }
     void flagFilter() { m_where << QStringLiteral("%1 = 1").arg(QLatin1String(m_module.flagColumn)); }
-    void allColumnsFilter(const QString &text, const QStringList &columns)
+    void allColumnsFilter(const QString &text, const QStringList &columns, const QVector<qint64> &placedIds = {})
     {
         QStringList tests;
         for (const QString &c : columns)
             tests << textTest(c);
+        // Records whose tubes lie at the place the text names.
+        QStringList ids;
+        for (qint64 id : placedIds.mid(0, SearchComposer::kMaxPlacedIds)) {
+            const QString name = QStringLiteral("placed%1").arg(ids.size());
+            ids << QLatin1Char(':') + name;
+            m_statement.params.append({name, id});
+        }
+        if (!ids.isEmpty())
+            tests << QStringLiteral("ID IN (%1)").arg(ids.join(QLatin1String(", ")));
         m_where << QLatin1Char('(') + tests.join(QLatin1String(" or ")) + QLatin1Char(')');
         bindPattern(text);
     }
@@ -155,7 +164,8 @@ bool speciesApplies(const ModuleDesc &m, int speciesKey)
 
 } // namespace
 
-SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const QString &text)
+SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const QString &text,
+                                              const QVector<qint64> &placedIds)
 {
     const ModuleDesc &m = moduleDesc(module);
     const bool species = speciesApplies(m, speciesKey);
@@ -163,7 +173,7 @@ SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const 
     if (species)
         b.speciesFilter(speciesKey);
     if (!text.isEmpty())
-        b.allColumnsFilter(text, m.searchColumns);
+        b.allColumnsFilter(text, m.searchColumns, placedIds);
 
     // A chosen species with no text leaves the records in the database's own order.
     const QString order = (species && text.isEmpty()) ? QString() : QString::fromLatin1(m.searchOrder);

@@ -21,7 +21,10 @@ namespace SearchComposer {
 
 // module: 0 strains .. 4 inventories. speciesKey 0 means all species and only
 // counts for the strains.
-SqlStatement allColumnsModule(int module, int speciesKey, const QString &text);
+// placedIds: records with a tube at the place the text names, found too (at most kMaxPlacedIds).
+constexpr int kMaxPlacedIds = 1000;
+SqlStatement allColumnsModule(int module, int speciesKey, const QString &text,
+                              const QVector<qint64> &placedIds = {});
 SqlStatement oneColumnModule(int module, int speciesKey, const QString &text, const QString &column);
 SqlStatement allColumnsCustom(int module, const QString &text);
 SqlStatement oneColumnCustom(int module, const QString &text, const QString &column);

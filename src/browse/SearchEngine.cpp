@@ -145,7 +145,10 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
             statement = columnEntry == 0 ? SearchComposer::allColumnsCustom(module, text)
                                          : SearchComposer::oneColumnCustom(module, text, column);
         } else {
-            statement = columnEntry == 0 ? SearchComposer::allColumnsModule(module, m_speciesKey, text)
+            const QVector<qint64> placed = columnEntry == 0 && !text.isEmpty() && m_placeLookup
+                                               ? m_placeLookup(module, text)
+                                               : QVector<qint64>();
+            statement = columnEntry == 0 ? SearchComposer::allColumnsModule(module, m_speciesKey, text, placed)
                                          : SearchComposer::oneColumnModule(module, m_speciesKey, text, column);
         }
         const Chain chain = custom ? m.customChain : m.chain;

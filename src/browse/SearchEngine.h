@@ -44,6 +44,10 @@ public:
     // Where the grids are at hand, a chosen column entry is resolved through
     // them; otherwise through the column order stored in the settings file.
     void setLiveColumns(LiveColumns columns) { m_liveColumns = std::move(columns); }
+    // The records with a tube at a place a search text names ("Box 7", "C4");
+    // an all-columns search of a module finds them as well.
+    using PlaceLookup = std::function<QVector<qint64>(int module, const QString &text)>;
+    void setPlaceLookup(PlaceLookup lookup) { m_placeLookup = std::move(lookup); }
 
     // The entries after "all columns" for a column-list section (0 strains,
     // 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; any other section has
@@ -85,4 +89,5 @@ private:
     int m_customPageModule = -1;
     int m_speciesKey = 0;
     LiveColumns m_liveColumns;
+    PlaceLookup m_placeLookup;
 };

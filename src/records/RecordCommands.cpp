@@ -1,5 +1,6 @@
 #include "records/RecordCommands.h"
 
+#include "storage/StorageService.h"
 #include "context/AppContext.h"
 #include "base/CryoError.h"
 #include "base/TimeStamp.h"
@@ -337,7 +338,7 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
     checkFits(QLatin1String(m.table), bindings, columnOf);
     checkEntriesExist(module, values);
     const int id = insert(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, columnOf);
-    Outcome outcome{true, {}};
+    Outcome outcome{true, {}, id};
     afterCommit(outcome, [&] {
         showWritten(module, id);
         moveToLast(module);
@@ -550,6 +551,8 @@ RecordCommands::Outcome RecordCommands::saveEditLocation(int id, const FieldValu
 
 RecordCommands::Outcome RecordCommands::removeLocation(int id)
 {
+    // A place that still holds boxes or tubes would leave them nowhere.
+    StorageService(m_app).checkRemovable(id);
     return removeFromList(List::Location, id);
 }
 

@@ -225,6 +225,20 @@ const QStringList &languageTextKeys()
         // record dialog titles, "all" scopes.
         "report_title_overview", "report_title_detail", "title_add_new", "title_edit", "edit_antibiotic",
         "all_species", "all_records_of", "database_file_filter",
+        // Freezer boxes: the box map, its place dialog, the record dialog's place
+        // row, the refusals of the storage tree and the printed box map.
+        "Storage_off", "Storage_not_a_box", "Storage_cell_outside", "Storage_cell_taken", "Storage_tube_moved",
+        "Storage_shrink_refused", "Storage_below_itself", "Storage_remove_refused", "Storage_size_invalid",
+        "Storage_name_empty", "Storage_place_gone", "Storage_window_title", "Storage_col_place", "Storage_col_used",
+        "Storage_col_free", "Storage_tree_name", "Storage_grid_name", "Storage_add_place", "Storage_change_place",
+        "Storage_find_free", "Storage_clear_cells", "Storage_print_box", "Storage_close", "Storage_not_a_box_hint",
+        "Storage_how_many", "Storage_how_many_bad", "Storage_no_free", "Storage_clear_question",
+        "Storage_place_dialog", "Storage_is_box", "Storage_name_label", "Storage_rows_label", "Storage_cols_label",
+        "Storage_naming_label", "Storage_naming_letters", "Storage_naming_numbers", "Storage_ok", "Storage_cancel",
+        "Storage_menu_boxes", "Storage_menu_where", "Storage_record_no_place", "Storage_place_label",
+        "Storage_pick_cell", "Storage_next_free", "Storage_no_place", "Storage_pick_title", "Storage_report_title",
+        "Storage_report_printed", "Storage_report_counts", "Storage_report_cell", "Storage_report_module",
+        "Storage_report_name",
     };
     return keys;
 }

@@ -21,6 +21,8 @@
 #include "browse/widgets/SearchController.h"
 #include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
+#include "storage/widgets/StorageController.h"
+#include <QMenu>
 #include "browse/widgets/GridBinding.h"
 #include "reports/widgets/ReportController.h"
 #include "data/DbError.h"
@@ -182,6 +184,7 @@ void Program::bindGrids()
     m_language = new LanguageMenu(*m_app, *m_window, m_ui, this);
     m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
     wireReports();
+    wireStorage();
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -503,4 +506,29 @@ void Program::wireReports()
     pages.push_back(ReportController::Page{ReportSource::speciesPage(), species.printMenu, species.printButton, species.grid, nullptr});
     m_reports = new ReportController(*m_app, m_ui, pages, m_window.get(),
                                      [] { return std::make_shared<SplashGuard>(); }, this);
+}
+
+void Program::wireStorage()
+{
+    // The record in view: the module page showing and its grid's current row.
+    auto current = [this]() -> std::pair<int, int> {
+        for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+            if (!m_window->modulePage(m)->isVisible())
+                continue;
+            const Dataset &d = m_browse->moduleGrid(m)->dataset();
+            return {m, d.currentRow() >= 0 ? int(d.intValue(d.currentRow(), QStringLiteral("ID"))) : 0};
+        }
+        return {-1, 0};
+    };
+    m_storage = new StorageController(*m_app, m_ui, m_window->findChild<QMenu *>(QStringLiteral("ToolsMenu")),
+                                      m_window.get(), current, this);
+    m_search->engine().setPlaceLookup([this](int module, const QString &text) {
+        return m_storage->storage().recordsAt(module, text);
+    });
+    connect(m_storage, &StorageController::openRecord, this, [this](int module, int id) {
+        m_window->showModulePage(module);
+        Dataset &d = m_app->DMod.moduleDataset(module);
+        if (d.locate(QStringLiteral("ID"), id))
+            m_records->EditCurrent(module);
+    });
 }

@@ -16,6 +16,7 @@ class DatasetModel;
 class LanguageMenu;
 class ThemeMenu;
 class ImportController;
+class StorageController;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -76,6 +77,7 @@ public:
     ThemeMenu &theme() { return *m_theme; }
     ReportController &reports() { return *m_reports; }
     ImportController &imports() { return *m_import; }
+    StorageController &storage() { return *m_storage; }
 
 
 private:
@@ -90,6 +92,7 @@ private:
     void wireCommands();
     void wireReports();
     void wireImport();
+    void wireStorage();
     void showError(const QString &text);
     // The update check's note in the status bar.
     void showUpdateNote(const QString &text);
@@ -113,6 +116,7 @@ private:
     ThemeMenu *m_theme = nullptr;
     ReportController *m_reports = nullptr;
     ImportController *m_import = nullptr;
+    StorageController *m_storage = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

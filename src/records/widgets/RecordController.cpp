@@ -1,4 +1,5 @@
 #include "records/widgets/RecordController.h"
+#include "storage/widgets/PlacePicker.h"
 
 #include "context/AppContext.h"
 #include "context/RecordConflict.h"
@@ -268,7 +269,13 @@ void RecordController::CreateNew(int module)
         TCodedComboBox *locations = dialog->picker(QStringLiteral("LocationCB"));
         Pickers::PopulateLocationsCB(m_app, locations);
         locations->SetKeyValue(location);
-        runDialog(*dialog, [&] { return commands.saveNew(module, dialog->columnValues()); });
+        PlacePicker *place = addPlacePicker(*dialog, module, 0);
+        runDialog(*dialog, [&] {
+            RecordCommands::Outcome outcome = commands.saveNew(module, dialog->columnValues());
+            if (place)
+                place->applyPending(outcome.id, &outcome.warning);
+            return outcome;
+        });
     });
 }
 
@@ -300,6 +307,7 @@ void RecordController::EditCurrent(int module)
                 read.insert(QLatin1String(f.column), d.value(row, QLatin1String(f.column)));
         dialog->fillFromValues(read);
         const int id = int(d.intValue(row, QStringLiteral("ID")));
+        addPlacePicker(*dialog, module, id);
         RecordCommands commands(m_app);
         runEditDialog(
             *dialog, read,
@@ -517,4 +525,16 @@ void RecordController::deleteReference(FormKind kind)
         default: warned(commands.removeAntibiotic(id)); break;
         }
     });
+}
+
+PlacePicker *RecordController::addPlacePicker(TNewFm &dialog, int module, int id)
+{
+    // Without the storage tables (a read-only database) the dialog is as before.
+    if (!m_storage)
+        m_storage = std::make_unique<StorageService>(m_app);
+    if (!m_storage->available())
+        return nullptr;
+    auto *picker = new PlacePicker(m_app, *m_storage, m_ui, module, id, &dialog);
+    dialog.addRow(m_app.L(QStringLiteral("Storage_place_label")), picker);
+    return picker;
 }

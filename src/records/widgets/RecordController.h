@@ -3,9 +3,11 @@
 #include "context/widgets/WindowParts.h"
 #include "records/FormCatalog.h"
 #include "records/RecordCommands.h"
+#include "storage/StorageService.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class AppContext;
 class BrowseController;
@@ -88,6 +90,9 @@ public:
 private:
     void wire();
     bool refuse(bool allowed);
+    // The place row of a module's record dialog; nullptr while the feature is off.
+    class PlacePicker *addPlacePicker(TNewFm &dialog, int module, int id);
+    std::unique_ptr<StorageService> m_storage;
     // A write the log records, while the log cannot be written: says why.
     bool refuseUnlogged();
     // Shows the dialog until it is cancelled or save() commits. A save that

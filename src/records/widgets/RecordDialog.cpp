@@ -190,6 +190,9 @@ void TNewFm::build()
         grid->addWidget(m_cells.value(f->objectName), r, 1, 1, twoColumns ? 4 : 1);
         ++r;
     }
+    m_fieldGrid = grid;
+    m_nextRow = r;
+    m_wideSpan = twoColumns ? 4 : 1;
     auto *fieldArea = new QWidget(this);
     fieldArea->setLayout(grid);
     grid->setContentsMargins(16, 14, 16, 14);
@@ -503,4 +506,16 @@ std::optional<QString> TNewFm::titleOnShow() const
 QString TNewFm::moduleName(const char *fallback) const
 {
     return ModuleCatalog::moduleName(m_app.settings, int(*m_form.module), fallback);
+}
+
+void TNewFm::addRow(const QString &label, QWidget *field)
+{
+    auto *caption = new QLabel(label, this);
+    caption->setBuddy(field);
+    m_fieldGrid->addWidget(caption, m_nextRow, 0);
+    m_fieldGrid->addWidget(field, m_nextRow, 1, 1, m_wideSpan);
+    ++m_nextRow;
+    // Before the buttons in the focus chain, after the fields.
+    if (Button22)
+        QWidget::setTabOrder(field, Button22);
 }

@@ -12,6 +12,7 @@
 
 class AppContext;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,9 @@ public:
     // its colon; the column itself when no field edits it.
     QString fieldTitle(const QString &column) const;
 
+    // A row below the fields, across the dialog (a subsystem's own control).
+    void addRow(const QString &label, QWidget *field);
+
     QPushButton *Button22 = nullptr;           // Cancel
     QPushButton *Button23 = nullptr;           // Save
     QPushButton *Button1 = nullptr;            // ".." file choice into Comment 2; nullptr when the form has none
@@ -89,6 +93,9 @@ private:
     QHash<QString, QLabel *> m_labels;     // objectName -> its label
     QHash<QString, QWidget *> m_cells;     // objectName -> what the layout places for it
     QHash<QWidget *, QLabel *> m_sharedLabels;   // a field without a label -> the label above it
+    QGridLayout *m_fieldGrid = nullptr;
+    int m_nextRow = 0;
+    int m_wideSpan = 1;
     QDateEdit *m_datePicker = nullptr;
     QLineEdit *m_dateText = nullptr;       // the edit dialog's free-text purchase date
 };

@@ -1,0 +1,184 @@
+// Freezer boxes on a large collection: one box's map, the next free cell and
+// moving a tube, each against the bare client's statement on the same
+// database (medians of alternating runs); the storage tree with its counts too.
+//   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH]
+#include "context/AppContext.h"
+#include "data/FbConnection.h"
+#include "data/SqlQuery.h"
+#include "storage/StorageService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kBoxSide = 10;
+
+// Strains in 10x10 boxes, 100 boxes to a rack, 10 racks to a freezer; one
+// tube per strain, the last box of all left with free cells.
+void fill(FbConnection &conn, int strains)
+{
+    conn.executeImmediate(QStringLiteral(
+        "execute block as declare i int = 1; begin while (i <= %1) do begin "
+        "insert into strains (id, name, strainno, speciesid, genotype, timeadded) values (:i, 'Strain ' || :i, :i, 1, "
+        "'MATa ura3-52 leu2-3,112 his3-11,15', '2026-01-01 12:00:00'); i = i + 1; end end").arg(strains));
+    const int boxes = (strains + kBoxSide * kBoxSide - 1) / (kBoxSide * kBoxSide) + 1;
+    // IDs: freezers from 1, racks from 1,000,000, boxes from 2,000,000.
+    conn.executeImmediate(QStringLiteral(
+        "execute block as declare b int = 0; declare r int; begin while (b < %1) do begin "
+        "r = b / 100; "
+        "if (mod(b, 100) = 0) then begin "
+        "  if (mod(r, 10) = 0) then insert into locations (id, text) values (:r / 10 + 1, 'Freezer ' || (:r / 10 + 1)); "
+        "  insert into locations (id, text) values (1000000 + :r, 'Rack ' || :r); "
+        "  insert into storagenode (id, parentid, boxrows, boxcols, naming) values (1000000 + :r, :r / 10 + 1, 0, 0, 0); "
+        "end "
+        "insert into locations (id, text) values (2000000 + :b, 'Box ' || :b); "
+        "insert into storagenode (id, parentid, boxrows, boxcols, naming) values (2000000 + :b, 1000000 + :r, %2, %2, 0); "
+        "b = b + 1; end end").arg(boxes).arg(kBoxSide));
+    conn.executeImmediate(QStringLiteral(
+        "execute block as declare i int = 0; begin while (i < %1) do begin "
+        "insert into placement (boxid, boxrow, boxcol, module, recordid) values "
+        "(2000000 + :i / 100, mod(:i, 100) / 10, mod(:i, 10), 0, :i + 1); i = i + 1; end end").arg(strains));
+}
+
+double msOf(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The bare client: one statement in its own transaction, every row fetched.
+int bareRows(FbConnection &conn, const QString &sql, bool readOnly = true)
+{
+    FbTransaction tr(conn, readOnly);
+    ISC_STATUS_ARRAY st;
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(st, conn.handle(), &stmt);
+    FbConnection::check(st);
+    std::vector<char> sqldaMem(XSQLDA_LENGTH(8));
+    auto *out = reinterpret_cast<XSQLDA *>(sqldaMem.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 8;
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(st, tr.handle(), &stmt, 0, text.constData(), 3, out);
+    FbConnection::check(st);
+    std::vector<std::vector<char>> buffers(out->sqld);
+    std::vector<short> nulls(out->sqld);
+    for (int i = 0; i < out->sqld; ++i) {
+        buffers[i].resize(out->sqlvar[i].sqllen + 2);
+        out->sqlvar[i].sqldata = buffers[i].data();
+        out->sqlvar[i].sqlind = &nulls[i];
+    }
+    isc_dsql_execute(st, tr.handle(), &stmt, 1, nullptr);
+    FbConnection::check(st);
+    int rows = 0;
+    if (out->sqld > 0)
+        while (isc_dsql_fetch(st, &stmt, 1, out) == 0)
+            ++rows;
+    isc_dsql_free_statement(st, &stmt, DSQL_drop);
+    tr.commit();
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int strains = 1000000;
+    int runs = 9;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--strains") && i + 1 < argc)
+            strains = std::max(100, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
+    }
+    QTemporaryDir dir;
+    QFile schemaFile(QStringLiteral(CRYO_SCHEMA_FILE));
+    schemaFile.open(QIODevice::ReadOnly);
+    const QString path = keep.isEmpty() ? dir.path() + QStringLiteral("/boxes.fdb") : keep;
+    try {
+        QFile::remove(path);
+        FbConnection::createDatabase(path, QString::fromUtf8(schemaFile.readAll()));
+        {
+            FbConnection conn;
+            conn.open({path, QStringLiteral("SYSDBA"), QString()});
+            conn.executeImmediate(QStringLiteral("insert into species (id, name) values (1, 'Species 1')"));
+            fill(conn, strains);
+        }
+        AppContext ctx(dir.path() + QLatin1Char('/'));
+        ctx.DMod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+        FbConnection bare;
+        bare.open({path, QStringLiteral("SYSDBA"), QString()});
+        StorageService storage(ctx);
+        if (!storage.available())
+            throw CryoError(storage.unavailableReason());
+
+        const int fullBox = 2000000 + (strains / 2) / 100;             // a full box in the middle
+        const int lastBox = 2000000 + (strains + 99) / 100 - 1;         // the last, with free cells when any
+        std::vector<double> treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB;
+        const QString bareMap = QStringLiteral(
+            "select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, s.NAME from PLACEMENT p "
+            "left join STRAINS s on p.MODULE = 0 and s.ID = p.RECORDID where p.BOXID = %1").arg(fullBox);
+        const QString bareFree = QStringLiteral("select BOXROW, BOXCOL from PLACEMENT where BOXID = %1").arg(lastBox);
+        // Warm both.
+        storage.reload();
+        bareRows(bare, bareMap);
+        for (int run = 0; run < runs; ++run) {
+            treeP.push_back(msOf([&] { storage.reload(); }));
+            treeB.push_back(msOf([&] { bareRows(bare, QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID")); }));
+            mapP.push_back(msOf([&] { storage.contents(fullBox); }));
+            mapB.push_back(msOf([&] { bareRows(bare, bareMap); }));
+            freeP.push_back(msOf([&] { storage.freeCells(lastBox, 1); }));
+            freeB.push_back(msOf([&] { bareRows(bare, bareFree); }));
+            // One tube a row down and back, each a write of one row.
+            const Placement tube = storage.contents(fullBox).first();
+            const Cell there{tube.cell.row, tube.cell.col};
+            const int spareBox = 2000000 + (strains + 99) / 100;   // the empty box after the last
+            moveP.push_back(msOf([&] { storage.move(tube, spareBox, there); }));
+            storage.move({spareBox, there, tube.module, tube.recordId, QString()}, fullBox, there);
+            moveB.push_back(msOf([&] {
+                bareRows(bare, QStringLiteral("update PLACEMENT set BOXID = %1 where BOXID = %2 and BOXROW = %3 "
+                                              "and BOXCOL = %4").arg(spareBox).arg(fullBox).arg(there.row).arg(there.col),
+                         false);
+            }));
+            bareRows(bare, QStringLiteral("update PLACEMENT set BOXID = %1 where BOXID = %2 and BOXROW = %3 "
+                                          "and BOXCOL = %4").arg(fullBox).arg(spareBox).arg(there.row).arg(there.col),
+                     false);
+        }
+        std::printf("%-34s %10s %12s %12s %8s\n", "figure", "strains", "program", "bare client", "ratio");
+        const auto line = [&](const char *name, const std::vector<double> &p, const std::vector<double> &b) {
+            std::printf("%-34s %10d %9.2f ms %9.2f ms %7.2fx\n", name, strains, median(p), median(b),
+                        median(b) > 0 ? median(p) / median(b) : 0.0);
+        };
+        line("box map of a 10x10 box", mapP, mapB);
+        line("next free cell", freeP, freeB);
+        line("move a tube (one row, logged)", moveP, moveB);
+        line("storage tree with counts", treeP, treeB);
+        if (!keep.isEmpty())
+            std::printf("database kept at %s\n", qPrintable(keep));
+    } catch (const CryoError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,582 @@
+#include "storage/StorageService.h"
+
+#include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
+#include "data/SqlQuery.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kPathSeparator = QStringLiteral(" \u203a ");
+
+// Runs of digits compare by their value, the rest without regard to case.
+bool numberAwareLess(const QString &a, const QString &b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded();
+        const QChar cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+int toInt(const QVariant &v)
+{
+    return v.isValid() ? v.toInt() : 0;
+}
+
+} // namespace
+
+StorageService::StorageService(AppContext &app)
+    : m_app(app)
+{
+}
+
+bool StorageService::available()
+{
+    FbConnection &c = m_app.DMod.SQLConnection;
+    if (!m_checked || m_checkedGeneration != c.generation()) {
+        m_state = StorageSchema::ensure(c);
+        m_checked = true;
+        m_checkedGeneration = c.generation();
+    }
+    return m_state.ready;
+}
+
+QString StorageService::unavailableReason()
+{
+    if (available())
+        return QString();
+    return m_app.L(QStringLiteral("Storage_off")).arg(m_state.reason);
+}
+
+void StorageService::requireReady()
+{
+    if (!available())
+        throw CryoError(unavailableReason());
+}
+
+void StorageService::requireWriter()
+{
+    requireReady();
+    if (!m_app.CanWrite())
+        throw CryoError(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
+    m_app.requireWritableLog();
+}
+
+void StorageService::reload(bool withCounts)
+{
+    requireReady();
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
+                            "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID order by l.TEXT, l.ID"));
+    const RowSet rows = q.select();
+    QVector<StorageNode> nodes;
+    QHash<int, int> index;
+    nodes.reserve(rows.rowCount());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        StorageNode n;
+        n.id = int(rows.intValue(r, 0));
+        n.name = rows.text(r, 1);
+        n.parent = int(rows.intValue(r, 2));
+        n.size.rows = int(rows.intValue(r, 3));
+        n.size.cols = int(rows.intValue(r, 4));
+        n.size.naming = rows.intValue(r, 5) == 1 ? CellNaming::Numbered : CellNaming::LetterNumber;
+        nodes.append(n);
+    }
+    // "Box 2" before "Box 10", as a lab numbers its boxes.
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const StorageNode &a, const StorageNode &b) { return numberAwareLess(a.name, b.name); });
+    for (int i = 0; i < nodes.size(); ++i)
+        index.insert(nodes[i].id, i);
+    // A parent deleted by an older installation leaves its places at the top.
+    for (StorageNode &n : nodes)
+        if (n.parent == n.id || !index.contains(n.parent))
+            n.parent = 0;
+    if (withCounts)
+        q.setSql(QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID"));
+    const RowSet counts = withCounts ? q.select() : RowSet();
+    if (!withCounts)
+        for (StorageNode &n : nodes)
+            if (const StorageNode *was = node(n.id))
+                n.used = was->used;
+    for (int r = 0; r < counts.rowCount(); ++r) {
+        const auto it = index.constFind(int(counts.intValue(r, 0)));
+        if (it != index.constEnd())
+            nodes[*it].used = int(counts.intValue(r, 1));
+    }
+    m_nodes = std::move(nodes);
+    m_index = std::move(index);
+}
+
+const StorageNode *StorageService::node(int id) const
+{
+    const auto it = m_index.constFind(id);
+    return it == m_index.constEnd() ? nullptr : &m_nodes[*it];
+}
+
+QVector<int> StorageService::children(int id) const
+{
+    QVector<int> out;
+    for (const StorageNode &n : m_nodes)
+        if (n.parent == id && n.id != id)
+            out << n.id;
+    return out;
+}
+
+QString StorageService::pathText(int id) const
+{
+    QStringList parts;
+    // Bounded: a loop written by hand in the database must not hang the program.
+    for (const StorageNode *n = node(id); n && parts.size() <= m_nodes.size(); n = node(n->parent))
+        parts.prepend(n->name);
+    return parts.join(kPathSeparator);
+}
+
+QString StorageService::placeText(int boxId, Cell cell) const
+{
+    const StorageNode *b = node(boxId);
+    if (!b)
+        return QString();
+    return pathText(boxId) + kPathSeparator + CellNames::name(b->size, cell);
+}
+
+int StorageService::usedUnder(int id) const
+{
+    const StorageNode *n = node(id);
+    int used = n ? n->used : 0;
+    for (int child : children(id))
+        used += usedUnder(child);
+    return used;
+}
+
+int StorageService::capacityUnder(int id) const
+{
+    const StorageNode *n = node(id);
+    int cells = n ? n->size.cells() : 0;
+    for (int child : children(id))
+        cells += capacityUnder(child);
+    return cells;
+}
+
+std::optional<int> StorageService::findBox(const QString &name) const
+{
+    const QString wanted = normalisedBoxName(name);
+    for (const StorageNode &n : m_nodes)
+        if (n.size.isBox() && normalisedBoxName(n.name) == wanted)
+            return n.id;
+    return std::nullopt;
+}
+
+bool StorageService::isBelow(int id, int ancestor) const
+{
+    int steps = 0;
+    for (const StorageNode *n = node(id); n && steps <= m_nodes.size(); n = node(n->parent), ++steps)
+        if (n->id == ancestor)
+            return true;
+    return false;
+}
+
+const StorageNode &StorageService::box(int id) const
+{
+    const StorageNode *b = node(id);
+    if (!b || !b->size.isBox())
+        throw CryoError(m_app.L(QStringLiteral("Storage_not_a_box")).arg(b ? b->name : QString::number(id)));
+    return *b;
+}
+
+Cell StorageService::checkedCell(int boxId, Cell cell) const
+{
+    const StorageNode &b = box(boxId);
+    if (cell.row < 0 || cell.col < 0 || cell.row >= b.size.rows || cell.col >= b.size.cols)
+        throw CryoError(m_app.L(QStringLiteral("Storage_cell_outside")).arg(b.name));
+    return cell;
+}
+
+int StorageService::createNode(const QString &name, int parent, const BoxSize &size)
+{
+    requireWriter();
+    const QString text = name.simplified();
+    if (text.isEmpty())
+        throw CryoError(m_app.L(QStringLiteral("Storage_name_empty")));
+    if (size.rows < 0 || size.cols < 0 || size.rows > CellNames::kMaxSide || size.cols > CellNames::kMaxSide
+        || (size.rows > 0) != (size.cols > 0))
+        throw CryoError(m_app.L(QStringLiteral("Storage_size_invalid")));
+    SqlQuery q(m_app.DMod.SQLConnection);
+    const int id = m_app.ids.insertWithNewId(QStringLiteral("LOCATIONS"), [&](int newId) {
+        // The node row first: without its location it is never read, so a
+        // refused location leaves nothing anyone sees. A node left behind by
+        // a location deleted elsewhere gives way.
+        q.setSql(QStringLiteral("DELETE FROM STORAGENODE WHERE ID = :ID "
+                                "AND NOT EXISTS (SELECT 1 FROM LOCATIONS l WHERE l.ID = :ID)"));
+        q.bindValue(QStringLiteral("ID"), newId);
+        q.exec();
+        q.setSql(QStringLiteral("INSERT INTO STORAGENODE (ID, PARENTID, BOXROWS, BOXCOLS, NAMING) "
+                                "VALUES (:ID, :PARENTID, :BOXROWS, :BOXCOLS, :NAMING)"));
+        q.bindValue(QStringLiteral("ID"), newId);
+        q.bindValue(QStringLiteral("PARENTID"), parent > 0 ? QVariant(parent) : QVariant());
+        q.bindValue(QStringLiteral("BOXROWS"), size.rows);
+        q.bindValue(QStringLiteral("BOXCOLS"), size.cols);
+        q.bindValue(QStringLiteral("NAMING"), int(size.naming));
+        q.exec();
+        try {
+            q.setSql(QStringLiteral("INSERT INTO LOCATIONS (ID, TEXT, COLOR) VALUES (:ID, :TEXT, 0)"));
+            q.bindValue(QStringLiteral("ID"), newId);
+            q.bindValue(QStringLiteral("TEXT"), text);
+            q.exec();
+        } catch (const CryoError &) {
+            try {
+                q.setSql(QStringLiteral("DELETE FROM STORAGENODE WHERE ID = :ID "
+                                        "AND NOT EXISTS (SELECT 1 FROM LOCATIONS l WHERE l.ID = :ID)"));
+                q.bindValue(QStringLiteral("ID"), newId);
+                q.exec();
+            } catch (const CryoError &) {
+                // Unread without its location; the refusal below is what counts.
+            }
+            throw;
+        }
+    });
+    m_app.LogUser(QStringLiteral("Storage place added:"), text);
+    reload();
+    return id;
+}
+
+void StorageService::setNode(int id, int parent, const BoxSize &size)
+{
+    requireWriter();
+    const StorageNode *n = node(id);
+    if (!n)
+        throw CryoError(m_app.L(QStringLiteral("Storage_place_gone")));
+    if (parent != 0 && isBelow(parent, id))
+        throw CryoError(m_app.L(QStringLiteral("Storage_below_itself")));
+    if (size.rows < 0 || size.cols < 0 || size.rows > CellNames::kMaxSide || size.cols > CellNames::kMaxSide
+        || (size.rows > 0) != (size.cols > 0))
+        throw CryoError(m_app.L(QStringLiteral("Storage_size_invalid")));
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select count(*) from PLACEMENT where BOXID = :ID and (BOXROW >= :R or BOXCOL >= :C)"));
+    q.bindValue(QStringLiteral("ID"), id);
+    q.bindValue(QStringLiteral("R"), size.rows);
+    q.bindValue(QStringLiteral("C"), size.cols);
+    const int outside = toInt(q.scalar());
+    if (outside > 0)
+        throw CryoError(m_app.L(QStringLiteral("Storage_shrink_refused")).arg(n->name).arg(outside));
+    q.setSql(QStringLiteral("UPDATE OR INSERT INTO STORAGENODE (ID, PARENTID, BOXROWS, BOXCOLS, NAMING) "
+                            "VALUES (:ID, :PARENTID, :BOXROWS, :BOXCOLS, :NAMING) MATCHING (ID)"));
+    q.bindValue(QStringLiteral("ID"), id);
+    q.bindValue(QStringLiteral("PARENTID"), parent > 0 ? QVariant(parent) : QVariant());
+    q.bindValue(QStringLiteral("BOXROWS"), size.rows);
+    q.bindValue(QStringLiteral("BOXCOLS"), size.cols);
+    q.bindValue(QStringLiteral("NAMING"), int(size.naming));
+    q.exec();
+    m_app.LogUser(QStringLiteral("Storage place changed:"), n->name);
+    reload();
+}
+
+void StorageService::checkRemovable(int locationId)
+{
+    if (!available())
+        return;   // without the tables nothing can lie inside
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select (select count(*) from STORAGENODE n where n.PARENTID = :ID "
+                            "and exists (select 1 from LOCATIONS l where l.ID = n.ID)), "
+                            "(select count(*) from PLACEMENT p where p.BOXID = :ID) from RDB$DATABASE"));
+    q.bindValue(QStringLiteral("ID"), locationId);
+    const RowSet r = q.select();
+    const int places = r.rowCount() ? int(r.intValue(0, 0)) : 0;
+    const int tubes = r.rowCount() ? int(r.intValue(0, 1)) : 0;
+    if (places > 0 || tubes > 0)
+        throw CryoError(m_app.L(QStringLiteral("Storage_remove_refused")).arg(places).arg(tubes));
+}
+
+QString StorageService::recordName(int module, int recordId)
+{
+    const ModuleDesc &m = ModuleCatalog::module(module);
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select %1 from %2 where ID = :ID").arg(QLatin1String(m.nameColumn), QLatin1String(m.table)));
+    q.bindValue(QStringLiteral("ID"), recordId);
+    return q.scalar().toString();
+}
+
+QVector<Placement> StorageService::contents(int boxId)
+{
+    requireReady();
+    // Each module's name by its key, so a box reads as few rows as it has tubes.
+    QString names;
+    QString joins;
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        const QString alias = QStringLiteral("m%1").arg(m.number);
+        names += QStringLiteral(", %1.%2").arg(alias, QLatin1String(m.nameColumn));
+        joins += QStringLiteral(" left join %1 %2 on p.MODULE = %3 and %2.ID = p.RECORDID")
+                     .arg(QLatin1String(m.table), alias)
+                     .arg(m.number);
+    }
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, coalesce(%1) from PLACEMENT p%2 "
+                            "where p.BOXID = :BOX")
+                 .arg(names.mid(2), joins));
+    q.bindValue(QStringLiteral("BOX"), boxId);
+    const RowSet rows = q.select();
+    QVector<Placement> out;
+    out.reserve(rows.rowCount());
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.append({boxId, Cell{int(rows.intValue(r, 0)), int(rows.intValue(r, 1))}, int(rows.intValue(r, 2)),
+                    int(rows.intValue(r, 3)), rows.text(r, 4)});
+    return out;
+}
+
+QVector<Placement> StorageService::placesOf(int module, int recordId)
+{
+    requireReady();
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select BOXID, BOXROW, BOXCOL from PLACEMENT where MODULE = :M and RECORDID = :ID "
+                            "order by BOXID, BOXROW, BOXCOL"));
+    q.bindValue(QStringLiteral("M"), module);
+    q.bindValue(QStringLiteral("ID"), recordId);
+    const RowSet rows = q.select();
+    QVector<Placement> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.append({int(rows.intValue(r, 0)), Cell{int(rows.intValue(r, 1)), int(rows.intValue(r, 2))}, module,
+                    recordId, QString()});
+    return out;
+}
+
+void StorageService::throwTaken(int boxId, Cell cell)
+{
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select MODULE, RECORDID from PLACEMENT where BOXID = :B and BOXROW = :R and BOXCOL = :C"));
+    q.bindValue(QStringLiteral("B"), boxId);
+    q.bindValue(QStringLiteral("R"), cell.row);
+    q.bindValue(QStringLiteral("C"), cell.col);
+    const RowSet r = q.select();
+    const int module = r.rowCount() ? int(r.intValue(0, 0)) : 0;
+    const int recordId = r.rowCount() ? int(r.intValue(0, 1)) : 0;
+    QString name = r.rowCount() && module >= 0 && module < ModuleCatalog::moduleCount ? recordName(module, recordId)
+                                                                                         : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("#%1").arg(recordId);
+    throw CellTakenError(m_app.L(QStringLiteral("Storage_cell_taken"))
+                             .arg(placeText(boxId, cell), name,
+                                  ModuleCatalog::moduleName(m_app.settings, module)),
+                         module, recordId);
+}
+
+void StorageService::logChange(const QString &action, int module, int recordId, const QString &from,
+                               const QString &to)
+{
+    m_app.LogUser(action, QStringLiteral("%1 (%2, ID %3): %4 -> %5")
+                              .arg(recordName(module, recordId), ModuleCatalog::moduleName(m_app.settings, module))
+                              .arg(recordId)
+                              .arg(from.isEmpty() ? QStringLiteral("-") : from,
+                                   to.isEmpty() ? QStringLiteral("-") : to));
+}
+
+void StorageService::place(int module, int recordId, int boxId, Cell cell)
+{
+    requireWriter();
+    ModuleCatalog::module(module);   // throws on a module that does not exist
+    checkedCell(boxId, cell);
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("INSERT INTO PLACEMENT (BOXID, BOXROW, BOXCOL, MODULE, RECORDID) "
+                            "VALUES (:B, :R, :C, :M, :ID)"));
+    q.bindValue(QStringLiteral("B"), boxId);
+    q.bindValue(QStringLiteral("R"), cell.row);
+    q.bindValue(QStringLiteral("C"), cell.col);
+    q.bindValue(QStringLiteral("M"), module);
+    q.bindValue(QStringLiteral("ID"), recordId);
+    try {
+        q.exec();
+    } catch (const DbError &e) {
+        if (e.isDuplicateKey())
+            throwTaken(boxId, cell);
+        throw;
+    }
+    if (const auto it = m_index.constFind(boxId); it != m_index.constEnd())
+        ++m_nodes[*it].used;
+    logChange(QStringLiteral("Storage place:"), module, recordId, QString(), placeText(boxId, cell));
+}
+
+void StorageService::move(const Placement &from, int boxId, Cell cell)
+{
+    requireWriter();
+    checkedCell(boxId, cell);
+    if (from.box == boxId && from.cell == cell)
+        return;
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("UPDATE PLACEMENT SET BOXID = :B, BOXROW = :R, BOXCOL = :C "
+                            "WHERE BOXID = :OB AND BOXROW = :OR AND BOXCOL = :OC AND MODULE = :M AND RECORDID = :ID"));
+    q.bindValue(QStringLiteral("B"), boxId);
+    q.bindValue(QStringLiteral("R"), cell.row);
+    q.bindValue(QStringLiteral("C"), cell.col);
+    q.bindValue(QStringLiteral("OB"), from.box);
+    q.bindValue(QStringLiteral("OR"), from.cell.row);
+    q.bindValue(QStringLiteral("OC"), from.cell.col);
+    q.bindValue(QStringLiteral("M"), from.module);
+    q.bindValue(QStringLiteral("ID"), from.recordId);
+    int written = 0;
+    try {
+        written = q.exec();
+    } catch (const DbError &e) {
+        if (e.isDuplicateKey())
+            throwTaken(boxId, cell);
+        throw;
+    }
+    if (written == 0)
+        throw CryoError(m_app.L(QStringLiteral("Storage_tube_moved")).arg(placeText(from.box, from.cell)));
+    if (const auto it = m_index.constFind(from.box); it != m_index.constEnd())
+        --m_nodes[*it].used;
+    if (const auto it = m_index.constFind(boxId); it != m_index.constEnd())
+        ++m_nodes[*it].used;
+    logChange(QStringLiteral("Storage move:"), from.module, from.recordId, placeText(from.box, from.cell),
+              placeText(boxId, cell));
+}
+
+void StorageService::clear(const Placement &p)
+{
+    requireWriter();
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("DELETE FROM PLACEMENT WHERE BOXID = :B AND BOXROW = :R AND BOXCOL = :C "
+                            "AND MODULE = :M AND RECORDID = :ID"));
+    q.bindValue(QStringLiteral("B"), p.box);
+    q.bindValue(QStringLiteral("R"), p.cell.row);
+    q.bindValue(QStringLiteral("C"), p.cell.col);
+    q.bindValue(QStringLiteral("M"), p.module);
+    q.bindValue(QStringLiteral("ID"), p.recordId);
+    if (q.exec() == 0)
+        throw CryoError(m_app.L(QStringLiteral("Storage_tube_moved")).arg(placeText(p.box, p.cell)));
+    if (const auto it = m_index.constFind(p.box); it != m_index.constEnd())
+        --m_nodes[*it].used;
+    logChange(QStringLiteral("Storage clear:"), p.module, p.recordId, placeText(p.box, p.cell), QString());
+}
+
+QVector<Cell> StorageService::freeCells(int boxId, int n)
+{
+    requireReady();
+    const StorageNode &b = box(boxId);
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("select BOXROW, BOXCOL from PLACEMENT where BOXID = :B"));
+    q.bindValue(QStringLiteral("B"), boxId);
+    const RowSet rows = q.select();
+    std::vector<char> used(size_t(b.size.cells()), 0);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const int row = int(rows.intValue(r, 0));
+        const int col = int(rows.intValue(r, 1));
+        if (row >= 0 && row < b.size.rows && col >= 0 && col < b.size.cols)
+            used[size_t(row * b.size.cols + col)] = 1;
+    }
+    QVector<Cell> out;
+    for (int i = 0; i < b.size.cells() && out.size() < n; ++i)
+        if (!used[size_t(i)])
+            out.append(Cell{i / b.size.cols, i % b.size.cols});
+    return out;
+}
+
+std::optional<StorageService::FreeRun> StorageService::freeCellsUnder(int nodeId, int n)
+{
+    requireReady();
+    // Depth first in name order, as the tree shows them; boxes known full are passed over unread.
+    QVector<int> stack{nodeId};
+    int visited = 0;
+    while (!stack.isEmpty() && visited++ <= m_nodes.size()) {
+        const int id = stack.takeFirst();
+        const StorageNode *nd = node(id);
+        if (nd && nd->size.isBox() && nd->size.cells() - nd->used >= n) {
+            QVector<Cell> cells = freeCells(id, n);
+            if (cells.size() >= n)
+                return FreeRun{id, cells};
+        }
+        stack = children(id) + stack;
+    }
+    return std::nullopt;
+}
+
+QVector<qint64> StorageService::recordsAt(int module, const QString &text, int limit)
+{
+    QVector<qint64> ids;
+    try {
+        const PlaceText place = splitPlaceText(text);
+        if (place.box.isEmpty() || !available())
+            return ids;
+        reload(false);
+        const QString wanted = normalisedBoxName(place.box);
+        QVector<int> boxes;
+        std::function<void(int)> addBoxes = [&](int id) {
+            if (const StorageNode *n = node(id); n && n->size.isBox())
+                boxes << id;
+            for (int child : children(id))
+                if (boxes.size() <= m_nodes.size())
+                    addBoxes(child);
+        };
+        for (const StorageNode &n : m_nodes)
+            if (normalisedBoxName(n.name) == wanted)
+                addBoxes(n.id);
+        SqlQuery q(m_app.DMod.SQLConnection);
+        const auto collect = [&](const RowSet &rows) {
+            for (int r = 0; r < rows.rowCount() && ids.size() < limit; ++r)
+                if (!ids.contains(rows.intValue(r, 0)))
+                    ids << rows.intValue(r, 0);
+        };
+        if (boxes.isEmpty()) {
+            // "C4" alone: that cell of every lettered box.
+            const std::optional<Cell> cell =
+                place.cell.isEmpty() ? CellNames::parse({CellNames::kMaxSide, CellNames::kMaxSide}, place.box)
+                                     : std::nullopt;
+            if (!cell)
+                return ids;
+            q.setSql(QStringLiteral("select first %1 p.RECORDID from PLACEMENT p join STORAGENODE n on n.ID = p.BOXID "
+                                    "where p.MODULE = :M and p.BOXROW = :R and p.BOXCOL = :C and n.NAMING = 0")
+                         .arg(limit));
+            q.bindValue(QStringLiteral("M"), module);
+            q.bindValue(QStringLiteral("R"), cell->row);
+            q.bindValue(QStringLiteral("C"), cell->col);
+            collect(q.select());
+            return ids;
+        }
+        for (int box : boxes) {
+            if (ids.size() >= limit)
+                break;
+            std::optional<Cell> cell;
+            if (!place.cell.isEmpty()) {
+                cell = CellNames::parse(node(box)->size, place.cell);
+                if (!cell)
+                    continue;
+            }
+            q.setSql(cell ? QStringLiteral("select RECORDID from PLACEMENT where BOXID = :B and BOXROW = :R "
+                                           "and BOXCOL = :C and MODULE = :M")
+                          : QStringLiteral("select RECORDID from PLACEMENT where BOXID = :B and MODULE = :M"));
+            q.bindValue(QStringLiteral("B"), box);
+            q.bindValue(QStringLiteral("M"), module);
+            if (cell) {
+                q.bindValue(QStringLiteral("R"), cell->row);
+                q.bindValue(QStringLiteral("C"), cell->col);
+            }
+            collect(q.select());
+        }
+    } catch (const CryoError &) {
+        // A search finds what the texts hold; a place it cannot read adds nothing.
+    }
+    return ids;
+}

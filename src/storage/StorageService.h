@@ -1,0 +1,127 @@
+#pragma once
+
+#include "base/CryoError.h"
+#include "storage/CellNames.h"
+#include "storage/StorageSchema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class AppContext;
+
+// A location of the location list as a place of the storage tree: a location
+// without a parent is a top-level place (a freezer, a room); one with a size
+// is a box.
+struct StorageNode
+{
+    int id = 0;
+    int parent = 0;   // 0: top level
+    QString name;
+    BoxSize size;
+    int used = 0;     // tubes in this box itself
+};
+
+// One tube in one cell.
+struct Placement
+{
+    int box = 0;
+    Cell cell;
+    int module = 0;
+    int recordId = 0;
+    QString name;     // the record's name as stored now; empty when the record is gone
+};
+
+// Another installation took the cell first.
+class CellTakenError : public CryoError
+{
+public:
+    CellTakenError(const QString &message, int module, int recordId)
+        : CryoError(message), m_module(module), m_recordId(recordId) {}
+    int module() const { return m_module; }
+    int recordId() const { return m_recordId; }
+
+private:
+    int m_module;
+    int m_recordId;
+};
+
+// The storage tree and the places of the tubes. Every place, move and
+// clearing is one row written in one statement, checked for the user's
+// rights first and logged with the record and both places once committed.
+// Refusals throw CryoError with the text the user reads; the database's own
+// refusal throws DbError.
+class StorageService
+{
+public:
+    explicit StorageService(AppContext &app);
+
+    // Whether the tables are there (made on first use of each attachment);
+    // when not, why, and nothing else here works.
+    bool available();
+    QString unavailableReason();
+
+    // The tree as stored now, with the tubes per box unless told not to count them.
+    void reload(bool withCounts = true);
+    const QVector<StorageNode> &nodes() const { return m_nodes; }
+    const StorageNode *node(int id) const;
+    // In name order; 0: the top-level places.
+    QVector<int> children(int id) const;
+    // "Freezer A › Rack 2 › Box 7"
+    QString pathText(int id) const;
+    // "Freezer A › Rack 2 › Box 7 › C4"
+    QString placeText(int box, Cell cell) const;
+    // Tubes and cells in a node and everything below it.
+    int usedUnder(int id) const;
+    int capacityUnder(int id) const;
+    // The first box of that name (ignoring case and runs of blanks).
+    std::optional<int> findBox(const QString &name) const;
+    // The records of a module with a tube at the place a text names: a box
+    // ("Box 7"), a cell of it ("Box 7 C4"), every box below a place
+    // ("Freezer A"), or a lettered cell in any box ("C4"). Empty when the
+    // text names no place; never throws.
+    QVector<qint64> recordsAt(int module, const QString &text, int limit = 1000);
+
+    // A new location of the list under parent (0: top level), a box when size says so.
+    int createNode(const QString &name, int parent, const BoxSize &size);
+    // Moves a place under another and sets its size. A box is not made
+    // smaller than its used cells, nor a place put below itself.
+    void setNode(int id, int parent, const BoxSize &size);
+    // Throws, saying how many, while a location holds places or tubes.
+    void checkRemovable(int locationId);
+
+    QVector<Placement> contents(int box);
+    // Every cell the record's tubes are in.
+    QVector<Placement> placesOf(int module, int recordId);
+    void place(int module, int recordId, int box, Cell cell);
+    // Moves one tube; refused when it is no longer where the caller saw it.
+    void move(const Placement &from, int box, Cell cell);
+    void clear(const Placement &p);
+    // The first n free cells of a box, along the rows; fewer when it has fewer.
+    QVector<Cell> freeCells(int box, int n);
+    // The first box at or below node with n free cells, and those cells.
+    struct FreeRun
+    {
+        int box = 0;
+        QVector<Cell> cells;
+    };
+    std::optional<FreeRun> freeCellsUnder(int node, int n);
+
+private:
+    void requireReady();
+    void requireWriter();
+    const StorageNode &box(int id) const;
+    Cell checkedCell(int boxId, Cell cell) const;
+    QString recordName(int module, int recordId);
+    [[noreturn]] void throwTaken(int box, Cell cell);
+    void logChange(const QString &action, int module, int recordId, const QString &from, const QString &to);
+    bool isBelow(int id, int ancestor) const;
+
+    AppContext &m_app;
+    StorageSchema::State m_state;
+    quint64 m_checkedGeneration = 0;
+    bool m_checked = false;
+    QVector<StorageNode> m_nodes;
+    QHash<int, int> m_index;   // ID -> position in m_nodes
+};

@@ -1,0 +1,421 @@
+#include "storage/widgets/BoxMapWindow.h"
+
+#include "base/UserInterface.h"
+#include "context/AppContext.h"
+#include "reports/ReportExport.h"
+#include "reports/widgets/ReportPreview.h"
+#include "storage/BoxMapReport.h"
+#include "storage/widgets/PlaceDialog.h"
+
+#include <QDropEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+// The tree takes tubes dropped on a box: they go into its first free cells.
+class StorageTree : public QTreeWidget
+{
+public:
+    std::function<void(int box, const QMimeData *)> dropped;
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasFormat(QLatin1String(BoxMapModel::kMimeType)))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override
+    {
+        QTreeWidgetItem *item = itemAt(e->position().toPoint());
+        if (item && item->data(0, Qt::UserRole + 2).toBool())
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent *e) override
+    {
+        QTreeWidgetItem *item = itemAt(e->position().toPoint());
+        if (item && dropped) {
+            e->setDropAction(Qt::MoveAction);
+            e->accept();
+            dropped(item->data(0, kNodeRole).toInt(), e->mimeData());
+        }
+    }
+};
+
+} // namespace
+
+BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterface &ui, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_app(app), m_storage(storage), m_ui(ui), m_model(storage)
+{
+    setObjectName(QStringLiteral("BoxMapWindow"));
+    auto *tree = new StorageTree(this);
+    m_tree = tree;
+    m_tree->setObjectName(QStringLiteral("StorageTree"));
+    m_tree->setColumnCount(3);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->header()->setStretchLastSection(false);
+    tree->dropped = [this](int box, const QMimeData *data) {
+        int fromBox = 0;
+        QVector<Cell> cells;
+        if (BoxMapModel::readDrag(data, &fromBox, &cells))
+            guarded([&] { m_model.moveTubes(fromBox, cells, box, std::nullopt); });
+    };
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("BoxTitle"));
+    QFont f = m_title->font();
+    f.setBold(true);
+    m_title->setFont(f);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("BoxGrid"));
+    m_grid->setModel(&m_model);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setDragEnabled(true);
+    m_grid->setAcceptDrops(true);
+    m_grid->setDropIndicatorShown(true);
+    m_grid->setDragDropMode(QAbstractItemView::DragDrop);
+    m_grid->setDefaultDropAction(Qt::MoveAction);
+    m_grid->setDragDropOverwriteMode(true);
+    m_grid->setWordWrap(true);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->setMouseTracking(true);
+
+    auto makeButton = [this](const char *name) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_add = makeButton("AddPlaceButton");
+    m_change = makeButton("ChangePlaceButton");
+    m_free = makeButton("FreeCellsButton");
+    m_clear = makeButton("ClearCellsButton");
+    m_print = makeButton("PrintBoxButton");
+    m_close = makeButton("CloseBoxMapButton");
+    m_close->setDefault(true);
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_title);
+    rightLayout->addWidget(m_grid, 1);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 700});
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+
+    connect(m_add, &QPushButton::clicked, this, &BoxMapWindow::addPlace);
+    connect(m_change, &QPushButton::clicked, this, &BoxMapWindow::changePlace);
+    connect(m_free, &QPushButton::clicked, this, &BoxMapWindow::findFreeCells);
+    connect(m_clear, &QPushButton::clicked, this, &BoxMapWindow::clearSelected);
+    connect(m_print, &QPushButton::clicked, this, &BoxMapWindow::printBox);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            guarded([&] { showNode(item->data(0, kNodeRole).toInt()); });
+    });
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        const QVariant id = i.data(BoxMapModel::RecordIdRole);
+        if (id.isValid())
+            emit openRecord(i.data(BoxMapModel::ModuleRole).toInt(), id.toInt());
+    });
+    connect(&m_model, &BoxMapModel::moveRefused, this, [this](const QString &text) { m_ui.showError(text); });
+    connect(&m_model, &BoxMapModel::tubesMoved, this, [this] {
+        const int box = m_model.box();
+        fillTree();
+        if (QTreeWidgetItem *item = itemFor(box)) {
+            QSignalBlocker block(m_tree);
+            m_tree->setCurrentItem(item);
+        }
+    });
+
+    applyTexts();
+    resize(1000, 640);
+}
+
+void BoxMapWindow::applyTexts()
+{
+    setWindowTitle(m_app.L(QStringLiteral("Storage_window_title")));
+    m_tree->setHeaderLabels({m_app.L(QStringLiteral("Storage_col_place")), m_app.L(QStringLiteral("Storage_col_used")),
+                             m_app.L(QStringLiteral("Storage_col_free"))});
+    m_tree->setAccessibleName(m_app.L(QStringLiteral("Storage_tree_name")));
+    m_grid->setAccessibleName(m_app.L(QStringLiteral("Storage_grid_name")));
+    m_add->setText(m_app.L(QStringLiteral("Storage_add_place")));
+    m_change->setText(m_app.L(QStringLiteral("Storage_change_place")));
+    m_free->setText(m_app.L(QStringLiteral("Storage_find_free")));
+    m_clear->setText(m_app.L(QStringLiteral("Storage_clear_cells")));
+    m_print->setText(m_app.L(QStringLiteral("Storage_print_box")));
+    m_close->setText(m_app.L(QStringLiteral("Storage_close")));
+    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_close})
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+}
+
+void BoxMapWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QWidget::changeEvent(event);
+}
+
+void BoxMapWindow::guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
+}
+
+void BoxMapWindow::refresh()
+{
+    guarded([&] {
+        const int node = currentNode();
+        // Cells marked in the box in view stay marked when it is read anew.
+        const QVector<Cell> marked = m_model.box() == node ? m_model.marked() : QVector<Cell>();
+        m_storage.reload();
+        fillTree();
+        if (QTreeWidgetItem *item = itemFor(node)) {
+            QSignalBlocker block(m_tree);
+            m_tree->setCurrentItem(item);
+        }
+        showNode(node);
+        if (!marked.isEmpty())
+            m_model.setMarked(marked);
+        const bool writer = m_app.CanWrite();
+        for (QPushButton *b : {m_add, m_change, m_clear})
+            b->setEnabled(writer);
+        m_grid->setDragEnabled(writer);
+    });
+}
+
+void BoxMapWindow::fillTree()
+{
+    QSignalBlocker block(m_tree);
+    m_tree->clear();
+    std::function<void(QTreeWidgetItem *, int)> add = [&](QTreeWidgetItem *parentItem, int parent) {
+        for (int id : m_storage.children(parent)) {
+            const StorageNode *n = m_storage.node(id);
+            auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
+            const int used = m_storage.usedUnder(id);
+            const int capacity = m_storage.capacityUnder(id);
+            item->setText(0, n->size.isBox() ? QStringLiteral("%1 (%2x%3)").arg(n->name).arg(n->size.rows).arg(n->size.cols)
+                                             : n->name);
+            item->setText(1, QString::number(used));
+            item->setText(2, capacity > 0 ? QString::number(std::max(0, capacity - used)) : QString());
+            item->setData(0, kNodeRole, id);
+            item->setData(0, Qt::UserRole + 2, n->size.isBox());
+            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            add(item, id);
+        }
+    };
+    add(nullptr, 0);
+    m_tree->expandAll();
+    m_tree->resizeColumnToContents(1);
+    m_tree->resizeColumnToContents(2);
+}
+
+QTreeWidgetItem *BoxMapWindow::itemFor(int node) const
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, kNodeRole).toInt() == node)
+            return *it;
+    return nullptr;
+}
+
+int BoxMapWindow::currentNode() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    return item ? item->data(0, kNodeRole).toInt() : 0;
+}
+
+void BoxMapWindow::showNode(int node)
+{
+    m_model.setBox(node);
+    const StorageNode *n = m_storage.node(node);
+    if (!n)
+        m_title->setText(QString());
+    else if (!n->size.isBox())
+        m_title->setText(m_storage.pathText(node) + QStringLiteral(" \u2014 ")
+                         + m_app.L(QStringLiteral("Storage_not_a_box_hint")));
+    else
+        m_title->setText(m_storage.pathText(node));
+    m_free->setEnabled(n != nullptr);
+    m_print->setEnabled(n && n->size.isBox());
+}
+
+bool BoxMapWindow::showRecord(int module, int recordId)
+{
+    bool found = false;
+    guarded([&] {
+        if (m_storage.nodes().isEmpty())
+            refresh();
+        const QVector<Placement> places = m_storage.placesOf(module, recordId);
+        if (places.isEmpty())
+            return;
+        QVector<Cell> cells;
+        for (const Placement &p : places)
+            if (p.box == places.first().box)
+                cells << p.cell;
+        markCells(places.first().box, cells);
+        found = true;
+    });
+    return found;
+}
+
+void BoxMapWindow::markCells(int box, const QVector<Cell> &cells)
+{
+    if (!m_storage.node(box))
+        m_storage.reload(), fillTree();
+    if (QTreeWidgetItem *item = itemFor(box)) {
+        QSignalBlocker block(m_tree);
+        m_tree->setCurrentItem(item);
+        m_tree->scrollToItem(item);
+    }
+    showNode(box);
+    m_model.setMarked(cells);
+    if (!cells.isEmpty())
+        m_grid->setCurrentIndex(m_model.index(cells.first().row, cells.first().col));
+}
+
+QVector<Cell> BoxMapWindow::selectedCells() const
+{
+    QVector<Cell> cells;
+    for (const QModelIndex &i : m_grid->selectionModel()->selectedIndexes())
+        cells << Cell{i.row(), i.column()};
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+bool BoxMapWindow::askPlace(QString *name, BoxSize *size, const QString &presetName, const BoxSize &preset)
+{
+    PlaceDialog dialog(m_app, this);
+    dialog.setValues(presetName, preset);
+    if (PlaceDialog::runner ? PlaceDialog::runner(dialog) : dialog.exec()) {
+        *name = dialog.name();
+        *size = dialog.size();
+        return true;
+    }
+    return false;
+}
+
+void BoxMapWindow::addPlace()
+{
+    QString name;
+    BoxSize size{9, 9, CellNaming::LetterNumber};
+    if (!askPlace(&name, &size, QString(), size))
+        return;
+    guarded([&] {
+        const int id = m_storage.createNode(name, currentNode(), size);
+        fillTree();
+        if (QTreeWidgetItem *item = itemFor(id))
+            m_tree->setCurrentItem(item);
+    });
+}
+
+void BoxMapWindow::changePlace()
+{
+    const StorageNode *n = m_storage.node(currentNode());
+    if (!n)
+        return;
+    QString name;
+    BoxSize size;
+    const int id = n->id;
+    const int parent = n->parent;
+    if (!askPlace(&name, &size, n->name, n->size))
+        return;
+    guarded([&] {
+        m_storage.setNode(id, parent, size);
+        refresh();
+    });
+}
+
+void BoxMapWindow::findFreeCells()
+{
+    const int node = currentNode();
+    if (!m_storage.node(node))
+        return;
+    const std::optional<QString> answer = m_ui.promptText(m_app.L(QStringLiteral("Storage_find_free")),
+                                                          m_app.L(QStringLiteral("Storage_how_many")),
+                                                          QStringLiteral("1"), false);
+    if (!answer)
+        return;
+    bool ok = false;
+    const int n = answer->trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > CellNames::kMaxSide * CellNames::kMaxSide) {
+        m_ui.showError(m_app.L(QStringLiteral("Storage_how_many_bad")));
+        return;
+    }
+    guarded([&] {
+        m_storage.reload();
+        const auto run = m_storage.freeCellsUnder(node, n);
+        if (!run) {
+            m_ui.showMessage(m_app.L(QStringLiteral("Storage_no_free")).arg(m_storage.pathText(node)).arg(n));
+            return;
+        }
+        fillTree();
+        markCells(run->box, run->cells);
+    });
+}
+
+void BoxMapWindow::clearSelected()
+{
+    const QVector<Cell> cells = selectedCells();
+    QVector<Placement> tubes;
+    for (const Cell &c : cells)
+        if (const Placement *p = m_model.tubeAt(c))
+            tubes << *p;
+    if (tubes.isEmpty())
+        return;
+    if (!m_ui.askYesNo(m_app.L(QStringLiteral("Storage_clear_question")).arg(tubes.size())))
+        return;
+    guarded([&] {
+        for (const Placement &p : tubes)
+            m_storage.clear(p);
+    });
+    const int box = m_model.box();
+    refresh();
+    markCells(box, {});
+}
+
+void BoxMapWindow::printBox()
+{
+    const int box = m_model.box();
+    if (!box)
+        return;
+    guarded([&] {
+        const ReportDocument doc = BoxMapReport::build(m_app, m_storage, {box});
+        ReportPreview preview(doc, m_app, m_ui, this);
+        preview.exec();
+    });
+}
