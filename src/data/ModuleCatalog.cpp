@@ -124,6 +124,7 @@ ModuleDesc base(Module module, const char *prefix)
 ModuleDesc strains()
 {
     ModuleDesc m = base(Module::Strain, "Strain");
+    m.labelLetter = 'S';
     m.table = "STRAINS";
     m.numberColumn = "STRAINNO";
     m.flagColumn = "CUSTOMSTRAIN";
@@ -186,6 +187,7 @@ ModuleDesc strains()
 ModuleDesc oligos()
 {
     ModuleDesc m = base(Module::Oligo, "Oligo");
+    m.labelLetter = 'O';
     m.table = "OLIGO";
     m.numberColumn = "OLIGONO";
     m.flagColumn = "CUSTOMOLIGO";
@@ -240,6 +242,7 @@ ModuleDesc oligos()
 ModuleDesc plasmids()
 {
     ModuleDesc m = base(Module::Plasmid, "Plasmid");
+    m.labelLetter = 'P';
     m.table = "PLASMID";
     m.numberColumn = "PLASMIDNO";
     m.flagColumn = "CUSTOMPLASMID";
@@ -298,6 +301,7 @@ ModuleDesc plasmids()
 ModuleDesc antibodies()
 {
     ModuleDesc m = base(Module::Antibody, "Antibody");
+    m.labelLetter = 'A';
     m.table = "ANTIBODY";
     m.numberColumn = "ABNUMBER";
     m.nameColumn = "ABNAME";
@@ -367,6 +371,7 @@ ModuleDesc antibodies()
 ModuleDesc inventories()
 {
     ModuleDesc m = base(Module::Inventory, "Inventory");
+    m.labelLetter = 'I';
     m.table = "INVENTORY";
     m.numberColumn = "INVENTORYNO";
     m.flagColumn = "CUSTOMID";
