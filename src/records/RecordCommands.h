@@ -35,6 +35,7 @@ public:
     {
         bool committed = false;
         QString warning;   // "Saved, but ..." with the reasons; empty when every step went well
+        qint64 id = 0;     // the module record written (saveNew, saveEdit)
     };
 
     struct CustomCount

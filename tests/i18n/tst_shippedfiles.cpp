@@ -218,6 +218,14 @@ const QStringList &languageTextKeys()
         "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
         "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
         "Search_column",
+        // Labels and scanning: the label print dialog, its stocks, the record
+        // dialog's choice, a scanned code that names no record.
+        "labels_menu", "labels_title", "labels_layout", "labels_symbol", "labels_records", "labels_selected",
+        "labels_in_view", "labels_start", "labels_fields", "labels_preview", "labels_print", "labels_pdf",
+        "labels_close", "labels_none", "labels_symbol_datamatrix", "labels_symbol_qr", "labels_symbol_code128",
+        "label_layout_A4_65", "label_layout_A4_40", "label_layout_A4_24", "label_layout_A4_21",
+        "label_layout_Letter_30", "label_layout_Letter_80", "label_layout_Roll_25x10", "label_layout_Roll_33x13",
+        "label_layout_BoxLid_76x25", "labels_after_save", "scan_record_unknown",
     };
     return keys;
 }

@@ -16,6 +16,8 @@ class DatasetModel;
 class LanguageMenu;
 class ThemeMenu;
 class ImportController;
+class LabelController;
+class ScanController;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -75,6 +77,8 @@ public:
     // SetThemeType of the main window, for the menu and the welcome window.
     ThemeMenu &theme() { return *m_theme; }
     ReportController &reports() { return *m_reports; }
+    LabelController &labels() { return *m_labels; }
+    ScanController &scans() { return *m_scans; }
     ImportController &imports() { return *m_import; }
 
 
@@ -89,6 +93,7 @@ private:
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
     void wireReports();
+    void wireLabels();
     void wireImport();
     void showError(const QString &text);
     // The update check's note in the status bar.
@@ -113,6 +118,8 @@ private:
     ThemeMenu *m_theme = nullptr;
     ReportController *m_reports = nullptr;
     ImportController *m_import = nullptr;
+    LabelController *m_labels = nullptr;
+    ScanController *m_scans = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -41,7 +41,7 @@ LabelDialog::LabelDialog(AppContext &app, const ModuleDesc &module, int selected
 
     m_layout = new QComboBox(this);
     for (const LabelLayout &l : m_layouts) {
-        const QString title = l.shipped ? app.L(QStringLiteral("label_layout_") + l.name) : l.name;
+        const QString title = l.shipped ? app.L(QStringLiteral("label_layout_") + QString(l.name).replace(QLatin1Char('-'), QLatin1Char('_'))) : l.name;
         m_layout->addItem(title, l.name);
     }
     labelled("labels_layout", m_layout, "LabelLayoutBox");

@@ -13,6 +13,7 @@
 class AppContext;
 class QDateEdit;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -57,6 +58,10 @@ public:
     // its colon; the column itself when no field edits it.
     QString fieldTitle(const QString &column) const;
 
+    // A choice shown above the buttons, e.g. "Print label after saving"; nullptr until added.
+    QCheckBox *addAfterSaveChoice(const QString &text, bool checked);
+    QCheckBox *afterSaveChoice() const { return m_afterSave; }
+
     QPushButton *Button22 = nullptr;           // Cancel
     QPushButton *Button23 = nullptr;           // Save
     QPushButton *Button1 = nullptr;            // ".." file choice into Comment 2; nullptr when the form has none
@@ -91,4 +96,5 @@ private:
     QHash<QWidget *, QLabel *> m_sharedLabels;   // a field without a label -> the label above it
     QDateEdit *m_datePicker = nullptr;
     QLineEdit *m_dateText = nullptr;       // the edit dialog's free-text purchase date
+    QCheckBox *m_afterSave = nullptr;
 };
