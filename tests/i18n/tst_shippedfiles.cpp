@@ -226,6 +226,10 @@ const QStringList &languageTextKeys()
         "label_layout_A4_65", "label_layout_A4_40", "label_layout_A4_24", "label_layout_A4_21",
         "label_layout_Letter_30", "label_layout_Letter_80", "label_layout_Roll_25x10", "label_layout_Roll_33x13",
         "label_layout_BoxLid_76x25", "labels_after_save", "scan_record_unknown",
+        "labels_new_stock", "labels_stock_title", "labels_stock_name", "labels_stock_page", "labels_stock_label",
+        "labels_stock_origin", "labels_stock_pitch", "labels_stock_grid", "labels_stock_save",
+        "label_layout_no_name", "label_layout_bad_size", "label_layout_overlap", "label_layout_off_page",
+        "label_layout_shipped",
     };
     return keys;
 }

@@ -7,6 +7,7 @@
 #include "labels/LabelKey.h"
 #include "labels/widgets/LabelController.h"
 #include "labels/widgets/LabelDialog.h"
+#include "labels/widgets/LabelStockDialog.h"
 #include "labels/widgets/ScanController.h"
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -257,6 +259,43 @@ private slots:
         window().modulePage(Module::Strain)->printMenu()->findChild<QAction *>(QStringLiteral("PrintLabelsStrain"))->trigger();
         // 40 labels from the 20th place of 21: two on the first sheet, 21 and 17 after.
         QCOMPARE(pages, 3);
+    }
+
+    void labStockFromTheDialogIsKeptAndShippedNamesRefused()
+    {
+        AppContext &app = m_fx->program().app();
+        {
+            LabelDialog dialog(app, m_fx->ui(), ModuleCatalog::module(Module::Strain), 0, 40);
+            dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("A4-40")));
+            QStringList tried;
+            dialog.setStockRunner([&](LabelStockDialog &stock) {
+                // Starts from the stock chosen.
+                tried << QString::number(stock.measure(2)->value());
+                stock.nameEdit()->setText(QStringLiteral("A4-40"));
+                stock.accept();   // refused: the input stays
+                tried << stock.nameEdit()->text();
+                stock.nameEdit()->setText(QStringLiteral("Cryo plate"));
+                stock.measure(6)->setValue(40);   // narrower than the label: overlapping
+                stock.accept();
+                stock.measure(6)->setValue(52.5);
+                stock.rowsBox()->setValue(5);
+                stock.accept();
+                return stock.result();
+            });
+            dialog.newStock();
+            QCOMPARE(tried, (QStringList{QStringLiteral("52.5"), QStringLiteral("A4-40")}));
+            QCOMPARE(m_fx->ui().errors, (QStringList{
+                QStringLiteral("A label stock supplied with the program has this name. Choose another name."),
+                QStringLiteral("The labels overlap: the step from label to label is shorter than the label.")}));
+            QCOMPARE(dialog.layoutBox()->currentText(), QStringLiteral("Cryo plate"));
+            QCOMPARE(dialog.startBox()->maximum(), 20);
+        }
+        // Kept in the settings file across a restart; the shipped one unchanged.
+        QVERIFY(m_fx->restart(QStringLiteral("reader")));
+        const std::optional<LabelLayout> mine = LabelLayouts::find(m_fx->program().app().settings, QStringLiteral("Cryo plate"));
+        QVERIFY(mine);
+        QCOMPARE(mine->perPage(), 20);
+        QCOMPARE(LabelLayouts::find(m_fx->program().app().settings, QStringLiteral("A4-40"))->perPage(), 40);
     }
 
     void printLabelAfterSaving()

@@ -81,7 +81,7 @@ void LabelController::printFromPage(int p)
         m_ui.showMessage(m_app.L(QStringLiteral("labels_none")));
         return;
     }
-    LabelDialog dialog(m_app, module, int(ids.size()), dataset.rowCount(), m_window);
+    LabelDialog dialog(m_app, m_ui, module, int(ids.size()), dataset.rowCount(), m_window);
     const int output = exec(dialog);
     if (output < LabelDialog::Preview)
         return;
@@ -107,7 +107,7 @@ void LabelController::printRecords(const QVector<LabelKey::Record> &records)
         m_ui.showMessage(m_app.L(QStringLiteral("labels_none")));
         return;
     }
-    LabelDialog dialog(m_app, ModuleCatalog::module(records.first().module), int(records.size()), -1, m_window);
+    LabelDialog dialog(m_app, m_ui, ModuleCatalog::module(records.first().module), int(records.size()), -1, m_window);
     const int output = exec(dialog);
     if (output < LabelDialog::Preview)
         return;

@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "data/ModuleCatalog.h"
 #include "labels/LabelSheet.h"
+#include "labels/widgets/LabelStockDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,8 +25,9 @@ QString fieldsKey(const ModuleDesc &module)
 
 }
 
-LabelDialog::LabelDialog(AppContext &app, const ModuleDesc &module, int selected, int inView, QWidget *parent)
-    : QDialog(parent), m_app(app), m_module(module), m_layouts(LabelLayouts::all(app.settings))
+LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &module, int selected, int inView,
+                         QWidget *parent)
+    : QDialog(parent), m_app(app), m_ui(ui), m_module(module)
 {
     setObjectName(QStringLiteral("LabelDialog"));
     setWindowTitle(app.L(QStringLiteral("labels_title")));
@@ -40,11 +42,14 @@ LabelDialog::LabelDialog(AppContext &app, const ModuleDesc &module, int selected
     };
 
     m_layout = new QComboBox(this);
-    for (const LabelLayout &l : m_layouts) {
-        const QString title = l.shipped ? app.L(QStringLiteral("label_layout_") + QString(l.name).replace(QLatin1Char('-'), QLatin1Char('_'))) : l.name;
-        m_layout->addItem(title, l.name);
-    }
+    fillLayouts();
     labelled("labels_layout", m_layout, "LabelLayoutBox");
+    m_newStock = new QPushButton(app.L(QStringLiteral("labels_new_stock")), this);
+    m_newStock->setObjectName(QStringLiteral("LabelNewStockButton"));
+    m_newStock->setAccessibleName(m_newStock->text().remove(QStringLiteral("...")));
+    m_newStock->setAutoDefault(false);
+    connect(m_newStock, &QPushButton::clicked, this, &LabelDialog::newStock);
+    form->addRow(QString(), m_newStock);
 
     m_symbol = new QComboBox(this);
     m_symbol->addItem(app.L(QStringLiteral("labels_symbol_datamatrix")), int(Symbology::DataMatrix));
@@ -102,6 +107,27 @@ LabelDialog::LabelDialog(AppContext &app, const ModuleDesc &module, int selected
     if (selected <= 0 && inView >= 0)
         m_scope->setCurrentIndex(1);
     connect(m_layout, &QComboBox::currentIndexChanged, this, &LabelDialog::layoutChosen);
+    layoutChosen();
+}
+
+void LabelDialog::fillLayouts()
+{
+    m_layouts = LabelLayouts::all(m_app.settings);
+    const QSignalBlocker quiet(m_layout);
+    m_layout->clear();
+    for (const LabelLayout &l : m_layouts) {
+        const QString key = QStringLiteral("label_layout_") + QString(l.name).replace(QLatin1Char('-'), QLatin1Char('_'));
+        m_layout->addItem(l.shipped ? m_app.L(key) : l.name, l.name);
+    }
+}
+
+void LabelDialog::newStock()
+{
+    LabelStockDialog dialog(m_app, m_ui, layout(), this);
+    if ((m_stockRunner ? m_stockRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+        return;
+    fillLayouts();
+    m_layout->setCurrentIndex(qMax(0, m_layout->findData(dialog.layout().name)));
     layoutChosen();
 }
 

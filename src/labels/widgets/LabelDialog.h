@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class AppContext;
+class LabelStockDialog;
+class UserInterface;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -26,7 +29,8 @@ public:
 
     // selected / inView: the record counts offered; inView < 0 offers none
     // (a given list of records).
-    LabelDialog(AppContext &app, const ModuleDesc &module, int selected, int inView, QWidget *parent = nullptr);
+    LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &module, int selected, int inView,
+                QWidget *parent = nullptr);
 
     LabelLayout layout() const;
     Symbology symbology() const;
@@ -41,6 +45,13 @@ public:
     QSpinBox *startBox() const { return m_start; }
     QListWidget *fieldList() const { return m_fields; }
     QPushButton *button(Output output) const;
+    QPushButton *newStockButton() const { return m_newStock; }
+
+    // A lab's own stock, from the one chosen: stored and chosen on OK.
+    void newStock();
+    // How the stock dialog is run; tests fill it by script.
+    using StockRunner = std::function<int(LabelStockDialog &)>;
+    void setStockRunner(StockRunner runner) { m_stockRunner = std::move(runner); }
 
     // Stores the choices for the next print.
     void remember() const;
@@ -49,8 +60,13 @@ private:
     void layoutChosen();
     void finish(Output output);
 
+    void fillLayouts();
+
     AppContext &m_app;
+    UserInterface &m_ui;
     const ModuleDesc &m_module;
+    StockRunner m_stockRunner;
+    QPushButton *m_newStock = nullptr;
     QVector<LabelLayout> m_layouts;
     QComboBox *m_layout = nullptr;
     QComboBox *m_symbol = nullptr;
