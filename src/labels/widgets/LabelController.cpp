@@ -1,6 +1,7 @@
 #include "labels/widgets/LabelController.h"
 
 #include "base/UserInterface.h"
+#include "base/widgets/Mnemonics.h"
 #include "context/AppContext.h"
 #include "data/Dataset.h"
 #include "data/SqlQuery.h"
@@ -47,8 +48,16 @@ LabelController::LabelController(AppContext &app, UserInterface &ui, const QVect
 
 void LabelController::retitle()
 {
-    for (QAction *action : m_actions)
-        action->setText(m_app.L(QStringLiteral("labels_menu")));
+    const QString text = m_app.L(QStringLiteral("labels_menu"));
+    for (QAction *action : m_actions) {
+        if (Mnemonics::plain(action->text()) == text)
+            continue;
+        action->setText(text);
+        // Its access key, like the menu's other items.
+        for (QObject *owner : action->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(owner))
+                Mnemonics::assign(menu);
+    }
 }
 
 bool LabelController::printsAfterSave(AppContext &app)
