@@ -17,6 +17,7 @@ pkgs=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfbclient2 fire
       fonts-liberation2  # Liberation Sans: Arial's measures, so printed labels fit their boxes
       libzint-dev    # barcode and 2D symbols on printed labels
       zbar-tools     # zbarimg reads printed symbols back in the tests
+      dmtx-utils     # dmtxread reads printed Data Matrix symbols back (zbarimg cannot)
       libqpdf-dev    # writes the document information of exported PDF files
       pkg-config     # finds libqpdf for the build
       )

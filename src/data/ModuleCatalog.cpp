@@ -123,6 +123,7 @@ ModuleDesc base(Module module, const char *prefix)
 ModuleDesc strains()
 {
     ModuleDesc m = base(Module::Strain, "Strain");
+    m.labelLetter = 'S';
     m.table = "STRAINS";
     m.numberColumn = "STRAINNO";
     m.flagColumn = "CUSTOMSTRAIN";
@@ -188,6 +189,7 @@ ModuleDesc strains()
 ModuleDesc oligos()
 {
     ModuleDesc m = base(Module::Oligo, "Oligo");
+    m.labelLetter = 'O';
     m.table = "OLIGO";
     m.numberColumn = "OLIGONO";
     m.flagColumn = "CUSTOMOLIGO";
@@ -245,6 +247,7 @@ ModuleDesc oligos()
 ModuleDesc plasmids()
 {
     ModuleDesc m = base(Module::Plasmid, "Plasmid");
+    m.labelLetter = 'P';
     m.table = "PLASMID";
     m.numberColumn = "PLASMIDNO";
     m.flagColumn = "CUSTOMPLASMID";
@@ -308,6 +311,7 @@ ModuleDesc plasmids()
 ModuleDesc antibodies()
 {
     ModuleDesc m = base(Module::Antibody, "Antibody");
+    m.labelLetter = 'A';
     m.table = "ANTIBODY";
     m.numberColumn = "ABNUMBER";
     m.nameColumn = "ABNAME";
@@ -382,6 +386,7 @@ ModuleDesc antibodies()
 ModuleDesc inventories()
 {
     ModuleDesc m = base(Module::Inventory, "Inventory");
+    m.labelLetter = 'I';
     m.table = "INVENTORY";
     m.numberColumn = "INVENTORYNO";
     m.flagColumn = "CUSTOMID";

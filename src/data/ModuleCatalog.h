@@ -189,6 +189,10 @@ struct ModuleDesc
     Module module;
     int number;                // int(module)
     const char *prefix;        // "Strain"
+    // The module's letter in a label's code "CL:<letter>:<ID>": S strains,
+    // O oligos, P plasmids, A antibodies, I inventories. Printed labels keep
+    // it for ever: never change one.
+    char labelLetter;
 
     // Table and columns.
     const char *table;         // "STRAINS"

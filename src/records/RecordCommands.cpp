@@ -369,7 +369,7 @@ RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const Field
     guardedUpdate(m_app.DMod.utilQuery(m.chain), QLatin1String(m.table), sql, bindings, id, read, columnOf,
                   [&] { showWritten(module, id); });
     setBinding(bindings, kIdParameter, id);
-    Outcome outcome{true, {}};
+    Outcome outcome{true, {}, id};
     afterCommit(outcome, [&] {
         showWritten(module, id);
         const QString reposition = QLatin1String(r.repositionColumn);

@@ -35,7 +35,7 @@ public:
     {
         bool committed = false;
         QString warning;   // "Saved, but ..." with the reasons; empty when every step went well
-        int id = 0;        // a new record's ID
+        qint64 id = 0;     // the module record written (saveNew, saveEdit)
     };
 
     struct CustomCount

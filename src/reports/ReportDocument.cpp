@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 #include <array>
@@ -22,7 +23,29 @@ const ReportDocument::Item *ReportDocument::pageItems(int page, int *count) cons
 size_t ReportDocument::memoryUsed() const
 {
     return m_items.capacity() * sizeof(Item) + m_pages.capacity() * sizeof(Page)
-        + size_t(m_texts.capacity());
+        + size_t(m_texts.capacity()) + m_shapes.capacity() * sizeof(ShapeRect);
+}
+
+QPageLayout ReportDocument::pageLayout() const
+{
+    const QSizeF portrait(qMin(pageWidth, pageHeight), qMax(pageWidth, pageHeight));
+    const QPageSize known(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    if (known.id() != QPageSize::Custom)
+        return QPageLayout(known, pageWidth > pageHeight ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF());
+    // A label of a roll is its own page, as the printer feeds it.
+    return QPageLayout(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Millimeter, QString(),
+                                 QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF());
+}
+
+void ReportDocument::addShape(const QVector<QRectF> &rects, float x, float y, float w, float h)
+{
+    Item item{x, y, w, h, ReportBox::Kind::Shape, ReportStyle::Value, quint32(m_shapes.size()),
+              quint32(rects.size())};
+    for (const QRectF &r : rects)
+        m_shapes.push_back({float(r.x()), float(r.y()), float(r.width()), float(r.height())});
+    addItem(item);
 }
 
 void ReportDocument::reserve(size_t items, size_t pages)
@@ -55,6 +78,7 @@ void ReportDocument::squeeze()
     m_items.shrink_to_fit();
     m_pages.shrink_to_fit();
     m_texts.squeeze();
+    m_shapes.shrink_to_fit();
     m_textIndex = {};
 }
 
@@ -231,6 +255,9 @@ int fullPixelSize(ReportStyle style)
         return 120;
     case ReportStyle::Footer:
         return 80;
+    case ReportStyle::Tag:
+    case ReportStyle::TagBold:
+        return 70;
     default:
         return 100;
     }
@@ -251,7 +278,7 @@ StyleMetrics &metricsFor(ReportStyle style, int smaller = 0)
         f.setFamilies(ReportText::families());
         f.setStyleHint(QFont::SansSerif);
         f.setPixelSize(fullPixelSize(style) - smaller);
-        f.setBold(style == ReportStyle::Label || style == ReportStyle::Title);
+        f.setBold(style == ReportStyle::Label || style == ReportStyle::Title || style == ReportStyle::TagBold);
         f.setItalic(style == ReportStyle::ValueItalic);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setKerning(false);
@@ -497,6 +524,18 @@ void ReportRenderer::paint(QPainter &painter, const ReportDocument &doc, int pag
         const double y = ReportText::toUnits(item.y);
         if (item.kind == ReportBox::Kind::Rule) {
             painter.drawLine(QPointF(x, y), QPointF(x + ReportText::toUnits(item.w), y));
+            continue;
+        }
+        if (item.kind == ReportBox::Kind::Shape) {
+            // One path per shape: the modules of a code join without seams.
+            int n = 0;
+            const ReportDocument::ShapeRect *rects = doc.shapeRects(item, &n);
+            QPainterPath path;
+            for (int r = 0; r < n; ++r)
+                path.addRect(QRectF(ReportText::toUnits(rects[r].x), ReportText::toUnits(rects[r].y),
+                                    ReportText::toUnits(rects[r].w), ReportText::toUnits(rects[r].h)));
+            path.setFillRule(Qt::WindingFill);
+            painter.fillPath(path, Qt::black);
             continue;
         }
         const QString text = doc.text(item);

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QFont>
+#include <QPageLayout>
+#include <QRectF>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -28,6 +30,12 @@ public:
         ReportAlign align = ReportAlign::Left;
     };
 
+    // A filled rectangle of a shape, in mm on the page.
+    struct ShapeRect
+    {
+        float x, y, w, h;
+    };
+
     QString title;
     bool landscape = true;
     double pageWidth = 297;    // mm
@@ -41,6 +49,14 @@ public:
         return QString::fromUtf8(m_texts.constData() + item.textOffset, int(item.textLength));
     }
     size_t memoryUsed() const;
+    // The rectangles of a Shape item.
+    const ShapeRect *shapeRects(const Item &item, int *count) const
+    {
+        *count = int(item.textLength);
+        return m_shapes.data() + item.textOffset;
+    }
+    // The paper: A4 or US Letter when the page has their size, else a page of its own size (a label roll).
+    QPageLayout pageLayout() const;
 
     // Building.
     void reserve(size_t items, size_t pages);
@@ -48,6 +64,8 @@ public:
     // Stores a text once; its offset and length in bytes go into the items showing it.
     quint32 addText(QStringView text, quint32 *length);
     void addItem(const Item &item);
+    // A Shape item filling rects (mm on the page) within the box x, y, w, h.
+    void addShape(const QVector<QRectF> &rects, float x, float y, float w, float h);
     // Gives back what building reserved beyond what the report holds.
     void squeeze();
 
@@ -60,6 +78,7 @@ private:
     std::vector<Item> m_items;
     std::vector<Page> m_pages;
     QByteArray m_texts;
+    std::vector<ShapeRect> m_shapes;
     QHash<QByteArray, quint32> m_textIndex;   // while building
 };
 

@@ -330,9 +330,7 @@ void writePdf(const ReportDocument &doc, StagedFile &staged, const ReportExport:
     QFile &file = staged.file();
     {
         QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageLayout(doc.pageLayout());
         writer.setResolution(1200);
         writer.setTitle(doc.title);
         writer.setCreator(QStringLiteral("Cryoledger"));
@@ -485,7 +483,7 @@ QString ReportExport::html(const ReportDocument &doc)
         ".r { position: absolute; height: 0; border-top: 0.25mm solid #000; }\n"
         "</style>\n</head>\n<body>\n")
                .arg(mm(doc.pageWidth), mm(doc.pageHeight));
-    static const char *const classes[] = {"t", "t i", "t l", "t h", "t f"};
+    static const char *const classes[] = {"t", "t i", "t l", "t h", "t f", "t f", "t f"};
     static const char *const aligned[] = {"", " c", " e"};
     for (int page = 0; page < doc.pageCount(); ++page) {
         out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(page + 1);
@@ -496,7 +494,7 @@ QString ReportExport::html(const ReportDocument &doc)
             if (item.kind == ReportBox::Kind::Rule) {
                 out += QStringLiteral("<div class=\"r\" style=\"left:%1;top:%2;width:%3\"></div>\n")
                            .arg(mm(item.x), mm(item.y), mm(item.w));
-            } else if (item.textLength > 0) {
+            } else if (item.kind == ReportBox::Kind::Text && item.textLength > 0) {
                 out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;height:%5\">%6</div>\n")
                            .arg(QLatin1String(classes[int(item.style)]) + QLatin1String(aligned[int(item.align)]),
                                 mm(item.x), mm(item.y), mm(item.w), mm(item.h), htmlEscaped(doc.text(item)));
@@ -526,7 +524,7 @@ QByteArray ReportExport::rtf(const ReportDocument &doc)
                 out += frame + "\\absh-20\\brdrt\\brdrs\\brdrw10\\fs2 \\par\n";
                 continue;
             }
-            if (item.textLength == 0)
+            if (item.kind != ReportBox::Kind::Text || item.textLength == 0)
                 continue;
             QByteArray style = "\\f0\\fs20";
             if (item.style == ReportStyle::Title)

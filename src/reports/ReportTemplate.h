@@ -15,8 +15,9 @@
 enum class ReportKind { Overview, Detail };
 
 // The few faces the designs use; the renderer maps them to fonts.
-enum class ReportStyle : quint8 { Value, ValueItalic, Label, Title, Footer };
-constexpr int reportStyleCount = 5;
+// Tag and TagBold: the small faces of labels on tubes and sheets.
+enum class ReportStyle : quint8 { Value, ValueItalic, Label, Title, Footer, Tag, TagBold };
+constexpr int reportStyleCount = 7;
 
 enum class ReportAlign : quint8 { Left, Center, Right };
 
@@ -27,7 +28,8 @@ enum class ReportFill : quint8 { None, PrintDate, RecordCount, PageNumber };
 
 struct ReportBox
 {
-    enum class Kind : quint8 { Text, Field, Rule };
+    // Shape: filled rectangles (a printed code), built into documents only.
+    enum class Kind : quint8 { Text, Field, Rule, Shape };
     Kind kind = Kind::Text;
     QRectF mm;                 // within its band; a rule is a line at the top edge
     QString text;              // Text: what it says

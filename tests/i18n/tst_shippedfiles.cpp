@@ -239,6 +239,18 @@ const QStringList &languageTextKeys()
         "Storage_pick_cell", "Storage_next_free", "Storage_no_place", "Storage_pick_title", "Storage_report_title",
         "Storage_report_printed", "Storage_report_counts", "Storage_report_cell", "Storage_report_module",
         "Storage_report_name",
+        // Labels and scanning: the label print dialog, its stocks, the record
+        // dialog's choice, a scanned code that names no record.
+        "labels_menu", "labels_title", "labels_layout", "labels_symbol", "labels_records", "labels_selected",
+        "labels_in_view", "labels_start", "labels_fields", "labels_preview", "labels_print", "labels_pdf",
+        "labels_close", "labels_none", "labels_symbol_datamatrix", "labels_symbol_qr", "labels_symbol_code128",
+        "label_layout_A4_65", "label_layout_A4_40", "label_layout_A4_24", "label_layout_A4_21",
+        "label_layout_Letter_30", "label_layout_Letter_80", "label_layout_Roll_25x10", "label_layout_Roll_33x13",
+        "label_layout_BoxLid_76x25", "labels_after_save", "scan_record_unknown",
+        "labels_new_stock", "labels_stock_title", "labels_stock_name", "labels_stock_page", "labels_stock_label",
+        "labels_stock_origin", "labels_stock_pitch", "labels_stock_grid", "labels_stock_save",
+        "label_layout_no_name", "label_layout_bad_size", "label_layout_overlap", "label_layout_off_page",
+        "label_layout_shipped",
     };
     return keys;
 }

@@ -133,15 +133,17 @@ private slots:
                                          << QStringList{"All", "Selected", "Current view"};
         QTest::newRow("formats") << 6 << QStringList{"Export", "Detailed", "Selected"} << formats;
         QTest::newRow("top") << 4 << QStringList{}
-                             << QStringList{"Overview report", "Detailed report", "-", "Create PDF", "-", "Export"};
+                             << QStringList{"Overview report", "Detailed report", "-", "Create PDF", "-", "Export",
+                                            "-", "Print labels..."};
     }
     void everyMenuHasTheTree()
     {
         QFETCH(int, page);
         QFETCH(QStringList, path);
         QFETCH(QStringList, expected);
+        // The module and custom-list pages print labels too; the species page does not.
         for (int p = 0; p < 11; ++p)
-            QCOMPARE(leafCount(printMenu(p)), 66);
+            QCOMPARE(leafCount(printMenu(p)), p < 10 ? 67 : 66);
         QMenu *menu = submenu(printMenu(page), path);
         QVERIFY(menu);
         QCOMPARE(captions(menu), expected);

@@ -25,6 +25,8 @@
 #include <QMenu>
 #include "browse/widgets/GridBinding.h"
 #include "reports/widgets/ReportController.h"
+#include "labels/widgets/LabelController.h"
+#include "labels/widgets/ScanController.h"
 #include "data/DbError.h"
 #include "data/FbConnection.h"
 #include "context/widgets/DatabaseController.h"
@@ -185,6 +187,7 @@ void Program::bindGrids()
     m_theme = new ThemeMenu(m_app->GetAppData(), menu.carbon, menu.lightAqua, m_ui, this);
     wireReports();
     wireStorage();
+    wireLabels();
     auto moduleGrid = [this](Module m) {
         return GridEntry{m_window->modulePage(m)->grid(), ModuleCatalog::module(m).widthSection};
     };
@@ -531,4 +534,35 @@ void Program::wireStorage()
         if (d.locate(QStringLiteral("ID"), id))
             m_records->EditCurrent(module);
     });
+}
+
+void Program::wireLabels()
+{
+    TFm *w = m_window.get();
+    QVector<LabelController::Page> pages;
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        GridBinding *grid = m_browse->moduleGrid(m.number);
+        GridBinding *custom = m_browse->customGrid(m.number);
+        pages.push_back({m.module, false, w->modulePage(m.module)->printMenu(), [grid] { return grid->selectedIds(); }});
+        pages.push_back({m.module, true, w->customPage(m.module)->printMenu(), [custom] { return custom->selectedIds(); }});
+    }
+    m_labels = new LabelController(*m_app, m_ui, pages, w, this);
+    m_records->setAfterSave({[this] { return m_app->L(QStringLiteral("labels_after_save")); },
+                             [this] { return LabelController::printsAfterSave(*m_app); },
+                             [this](bool on) { LabelController::setPrintsAfterSave(*m_app, on); },
+                             [this](Module m, qint64 id) { m_labels->printRecord(m, id); }});
+    ScanController::Window scan;
+    scan.window = w;
+    scan.searchEdit = w->searchBar().edit;
+    scan.showModule = [this, w](Module m) {
+        w->showModulePage(m);
+        m_search->moduleChosen(int(m));
+    };
+    scan.showAll = [this](Module m) {
+        m_search->showAllRecords(int(m), false);
+        if (m == Module::Strain && m_search->engine().speciesKey() > 0)
+            m_search->selectSpecies(0);
+    };
+    scan.grid = [w](Module m) { return w->modulePage(m)->grid(); };
+    m_scans = new ScanController(*m_app, m_ui, scan, this);
 }

@@ -17,6 +17,8 @@ class LanguageMenu;
 class ThemeMenu;
 class ImportController;
 class StorageController;
+class LabelController;
+class ScanController;
 class QTableView;
 class TFm;
 class TLoginForm;
@@ -76,6 +78,8 @@ public:
     // SetThemeType of the main window, for the menu and the welcome window.
     ThemeMenu &theme() { return *m_theme; }
     ReportController &reports() { return *m_reports; }
+    LabelController &labels() { return *m_labels; }
+    ScanController &scans() { return *m_scans; }
     ImportController &imports() { return *m_import; }
     StorageController &storage() { return *m_storage; }
 
@@ -91,6 +95,7 @@ private:
     void SaveGridWidth(QTableView *grid, const QString &section);
     void wireCommands();
     void wireReports();
+    void wireLabels();
     void wireImport();
     void wireStorage();
     void showError(const QString &text);
@@ -117,6 +122,8 @@ private:
     ReportController *m_reports = nullptr;
     ImportController *m_import = nullptr;
     StorageController *m_storage = nullptr;
+    LabelController *m_labels = nullptr;
+    ScanController *m_scans = nullptr;
     bool m_filled = false;
     bool m_saved = false;
 };

@@ -1,6 +1,8 @@
 #include "records/widgets/RecordController.h"
 #include "storage/widgets/PlacePicker.h"
 
+#include <QCheckBox>
+
 #include "context/AppContext.h"
 #include "context/RecordConflict.h"
 #include "data/RecordGuard.h"
@@ -142,6 +144,11 @@ void RecordController::runDialog(TNewFm &dialog, const Save &save)
             if (!outcome)
                 continue;
             warned(*outcome);
+            if (QCheckBox *choice = dialog.afterSaveChoice()) {
+                m_afterSave.choose(choice->isChecked());
+                if (choice->isChecked() && outcome->committed && outcome->id > 0 && dialog.form().module)
+                    m_afterSave.run(*dialog.form().module, outcome->id);
+            }
             return;
         } catch (const MissingEntryError &e) {
             // Named as the picker shows it, then no longer offered.
@@ -245,6 +252,8 @@ void RecordController::CreateNew(int module)
         const ModuleDesc &desc = ModuleCatalog::module(module);
         const FormDesc &form = FormCatalog::moduleForm(module);
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(form.kind, false, m_app, m_ui);
+        if (m_afterSave.run)
+            dialog->addAfterSaveChoice(m_afterSave.text(), m_afterSave.chosen());
         RecordCommands commands(m_app);
         const TCodedComboBox *speciesFilter = m_parts.modulePage(module)->speciesFilter();
         const int speciesKey = speciesFilter ? speciesFilter->KeyValue() : 0;
@@ -295,6 +304,8 @@ void RecordController::EditCurrent(int module)
     guarded([&] {
         const FormDesc &form = FormCatalog::moduleForm(module);
         std::unique_ptr<TNewFm> dialog = makeRecordDialog(form.kind, true, m_app, m_ui);
+        if (m_afterSave.run)
+            dialog->addAfterSaveChoice(m_afterSave.text(), m_afterSave.chosen());
         if (const FormField *plasmids = FormCatalog::fieldOfKind(form, FieldKind::PlasmidPicker))
             Pickers::PopulatePlasmidsCB(m_app, dialog->picker(QLatin1String(plasmids->objectName)));
         if (const FormField *species = FormCatalog::fieldOfKind(form, FieldKind::SpeciesPicker))

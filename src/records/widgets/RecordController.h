@@ -87,6 +87,17 @@ public:
     using DialogRunner = std::function<int(TNewFm &)>;
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
 
+    // A choice offered in every module record dialog, remembered, and what
+    // follows a committed save while it is on (the label print).
+    struct AfterSave
+    {
+        std::function<QString()> text;
+        std::function<bool()> chosen;
+        std::function<void(bool)> choose;
+        std::function<void(Module, qint64 id)> run;
+    };
+    void setAfterSave(AfterSave afterSave) { m_afterSave = std::move(afterSave); }
+
 private:
     void wire();
     bool refuse(bool allowed);
@@ -132,4 +143,5 @@ private:
     BrowseController &m_browse;
     UserInterface &m_ui;
     DialogRunner m_runDialog;
+    AfterSave m_afterSave;
 };

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFrame>
@@ -228,6 +229,20 @@ void TNewFm::build()
     tabOrder << DialogButtons::inVisualOrder(bar);
     DialogButtons::chainTabOrder(tabOrder);
     nameFields();
+}
+
+QCheckBox *TNewFm::addAfterSaveChoice(const QString &text, bool checked)
+{
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    m_afterSave = new QCheckBox(text, this);
+    m_afterSave->setObjectName(QStringLiteral("AfterSaveChoice"));
+    m_afterSave->setAccessibleName(text);
+    m_afterSave->setChecked(checked);
+    m_afterSave->setContentsMargins(16, 6, 16, 0);
+    // Above the button bar, the last item; reached by Tab just before the buttons.
+    box->insertWidget(box->count() - 1, m_afterSave);
+    QWidget::setTabOrder(m_afterSave, Button22);
+    return m_afterSave;
 }
 
 QWidget *TNewFm::makeField(const FormField &f)

@@ -14,6 +14,7 @@ class AppContext;
 class QDateEdit;
 class QGridLayout;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -61,6 +62,10 @@ public:
     // A row below the fields, across the dialog (a subsystem's own control).
     void addRow(const QString &label, QWidget *field);
 
+    // A choice shown above the buttons, e.g. "Print label after saving"; nullptr until added.
+    QCheckBox *addAfterSaveChoice(const QString &text, bool checked);
+    QCheckBox *afterSaveChoice() const { return m_afterSave; }
+
     QPushButton *Button22 = nullptr;           // Cancel
     QPushButton *Button23 = nullptr;           // Save
     QPushButton *Button1 = nullptr;            // ".." file choice into Comment 2; nullptr when the form has none
@@ -98,4 +103,5 @@ private:
     int m_wideSpan = 1;
     QDateEdit *m_datePicker = nullptr;
     QLineEdit *m_dateText = nullptr;       // the edit dialog's free-text purchase date
+    QCheckBox *m_afterSave = nullptr;
 };

@@ -291,8 +291,7 @@ QPrinter &ReportPreview::printer()
     if (!m_printer) {
         // The system's default printer, the report's paper.
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-        m_printer->setPageOrientation(m_doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        m_printer->setPageLayout(m_doc.pageLayout());
         m_printer->setFullPage(true);
         m_printer->setDocName(m_doc.title);
     }

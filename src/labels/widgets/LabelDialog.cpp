@@ -1,0 +1,189 @@
+#include "labels/widgets/LabelDialog.h"
+
+#include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
+#include "labels/LabelSheet.h"
+#include "labels/widgets/LabelStockDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("LabelPrint");
+
+QString fieldsKey(const ModuleDesc &module)
+{
+    return QStringLiteral("Fields") + QLatin1String(module.prefix);
+}
+
+}
+
+LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &module, int selected, int inView,
+                         QWidget *parent)
+    : QDialog(parent), m_app(app), m_ui(ui), m_module(module)
+{
+    setObjectName(QStringLiteral("LabelDialog"));
+    setWindowTitle(app.L(QStringLiteral("labels_title")));
+    auto *form = new QFormLayout;
+
+    auto labelled = [&](const char *key, QWidget *control, const char *name) {
+        control->setObjectName(QString::fromLatin1(name));
+        auto *label = new QLabel(app.L(QString::fromLatin1(key)), this);
+        label->setBuddy(control);
+        control->setAccessibleName(label->text().remove(QLatin1Char(':')).trimmed());
+        form->addRow(label, control);
+    };
+
+    m_layout = new QComboBox(this);
+    fillLayouts();
+    labelled("labels_layout", m_layout, "LabelLayoutBox");
+    m_newStock = new QPushButton(app.L(QStringLiteral("labels_new_stock")), this);
+    m_newStock->setObjectName(QStringLiteral("LabelNewStockButton"));
+    m_newStock->setAccessibleName(m_newStock->text().remove(QStringLiteral("...")));
+    m_newStock->setAutoDefault(false);
+    connect(m_newStock, &QPushButton::clicked, this, &LabelDialog::newStock);
+    form->addRow(QString(), m_newStock);
+
+    m_symbol = new QComboBox(this);
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_datamatrix")), int(Symbology::DataMatrix));
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_qr")), int(Symbology::QrCode));
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_code128")), int(Symbology::Code128));
+    labelled("labels_symbol", m_symbol, "LabelSymbolBox");
+
+    m_scope = new QComboBox(this);
+    if (inView >= 0) {
+        m_scope->addItem(app.L(QStringLiteral("labels_selected")).arg(selected), true);
+        m_scope->addItem(app.L(QStringLiteral("labels_in_view")).arg(inView), false);
+        labelled("labels_records", m_scope, "LabelScopeBox");
+    } else {
+        m_scope->hide();
+    }
+
+    m_start = new QSpinBox(this);
+    labelled("labels_start", m_start, "LabelStartBox");
+
+    m_fields = new QListWidget(this);
+    const QString stored = app.settings.ReadStrFromIni(kSection, fieldsKey(module));
+    const QStringList chosen = stored.isEmpty() ? LabelSheet::defaultFields(module)
+                                                : stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const auto &[field, title] : LabelSheet::fieldChoices(app.settings, module)) {
+        auto *item = new QListWidgetItem(QString(title).remove(QLatin1Char(':')).trimmed(), m_fields);
+        item->setData(Qt::UserRole, field);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen.contains(field, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+    }
+    labelled("labels_fields", m_fields, "LabelFieldList");
+
+    auto *box = new QDialogButtonBox(this);
+    const char *keys[] = {"labels_preview", "labels_print", "labels_pdf"};
+    const char *names[] = {"LabelPreviewButton", "LabelPrintButton", "LabelPdfButton"};
+    for (int i = 0; i < 3; ++i) {
+        m_buttons[i] = box->addButton(app.L(QString::fromLatin1(keys[i])), QDialogButtonBox::ActionRole);
+        m_buttons[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_buttons[i]->setAccessibleName(m_buttons[i]->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+        connect(m_buttons[i], &QPushButton::clicked, this, [this, i] { finish(Output(Preview + i)); });
+    }
+    QPushButton *close = box->addButton(app.L(QStringLiteral("labels_close")), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("LabelCloseButton"));
+    close->setAccessibleName(close->text());
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_buttons[0]->setDefault(true);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addWidget(box);
+
+    const QString layoutName = app.settings.ReadStrFromIni(kSection, QStringLiteral("Layout"));
+    m_layout->setCurrentIndex(qMax(0, m_layout->findData(layoutName)));
+    const int symbol = app.settings.ReadIntIni(kSection, QStringLiteral("Symbol"), int(Symbology::DataMatrix));
+    m_symbol->setCurrentIndex(qMax(0, m_symbol->findData(symbol)));
+    if (selected <= 0 && inView >= 0)
+        m_scope->setCurrentIndex(1);
+    connect(m_layout, &QComboBox::currentIndexChanged, this, &LabelDialog::layoutChosen);
+    layoutChosen();
+}
+
+void LabelDialog::fillLayouts()
+{
+    m_layouts = LabelLayouts::all(m_app.settings);
+    const QSignalBlocker quiet(m_layout);
+    m_layout->clear();
+    for (const LabelLayout &l : m_layouts) {
+        const QString key = QStringLiteral("label_layout_") + QString(l.name).replace(QLatin1Char('-'), QLatin1Char('_'));
+        m_layout->addItem(l.shipped ? m_app.L(key) : l.name, l.name);
+    }
+}
+
+void LabelDialog::newStock()
+{
+    LabelStockDialog dialog(m_app, m_ui, layout(), this);
+    if ((m_stockRunner ? m_stockRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+        return;
+    fillLayouts();
+    m_layout->setCurrentIndex(qMax(0, m_layout->findData(dialog.layout().name)));
+    layoutChosen();
+}
+
+void LabelDialog::layoutChosen()
+{
+    const LabelLayout l = layout();
+    m_start->setRange(1, l.perPage());
+    m_start->setValue(1);
+    m_start->setEnabled(l.perPage() > 1);
+}
+
+LabelLayout LabelDialog::layout() const
+{
+    return m_layouts.value(qMax(0, m_layout->currentIndex()));
+}
+
+Symbology LabelDialog::symbology() const
+{
+    return Symbology(m_symbol->currentData().toInt());
+}
+
+int LabelDialog::start() const
+{
+    return m_start->value() - 1;
+}
+
+QStringList LabelDialog::fields() const
+{
+    QStringList out;
+    for (int i = 0; i < m_fields->count(); ++i)
+        if (m_fields->item(i)->checkState() == Qt::Checked)
+            out << m_fields->item(i)->data(Qt::UserRole).toString();
+    return out;
+}
+
+bool LabelDialog::selectedOnly() const
+{
+    return m_scope->count() > 0 && m_scope->currentData().toBool();
+}
+
+QPushButton *LabelDialog::button(Output output) const
+{
+    return m_buttons[output - Preview];
+}
+
+void LabelDialog::remember() const
+{
+    m_app.settings.WriteStrToIni(kSection, QStringLiteral("Layout"), layout().name);
+    m_app.settings.WriteIntToIni(kSection, QStringLiteral("Symbol"), int(symbology()));
+    // None ticked is stored as such: the code alone.
+    const QStringList chosen = fields();
+    m_app.settings.WriteStrToIni(kSection, fieldsKey(m_module), chosen.isEmpty() ? QStringLiteral(",") : chosen.join(QLatin1Char(',')));
+}
+
+void LabelDialog::finish(Output output)
+{
+    remember();
+    done(output);
+}

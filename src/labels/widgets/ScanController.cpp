@@ -1,0 +1,157 @@
+#include "labels/widgets/ScanController.h"
+
+#include "base/CryoError.h"
+#include "base/UserInterface.h"
+#include "context/AppContext.h"
+#include "data/Dataset.h"
+#include "data/SqlQuery.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+ScanController::ScanController(AppContext &app, UserInterface &ui, Window window, QObject *parent)
+    : QObject(parent), m_app(app), m_ui(ui), m_window(std::move(window))
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(scannerGapMs);
+    connect(&m_pause, &QTimer::timeout, this, &ScanController::pauseEnded);
+    // Keys go to whichever control has the focus: the window's children are
+    // watched from the application, which sees every key first.
+    qApp->installEventFilter(this);
+}
+
+ScanController::~ScanController()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString ScanController::heldText() const
+{
+    QString text;
+    for (const Held &h : m_held)
+        text += h.text;
+    return text;
+}
+
+bool ScanController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || m_handingOn || !watched->isWidgetType())
+        return false;
+    auto *receiver = static_cast<QWidget *>(watched);
+    if (!m_window.window || receiver->window() != m_window.window)
+        return false;
+    return keyPressed(receiver, static_cast<QKeyEvent *>(event));
+}
+
+bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool fast = !m_held.isEmpty() && m_sinceLast.elapsed() <= scannerGapMs;
+    if (enter) {
+        if (!m_held.isEmpty()) {
+            const std::optional<LabelKey::Record> record = fast ? LabelKey::parse(heldText()) : std::nullopt;
+            if (record) {
+                m_held.clear();
+                m_pause.stop();
+                open(*record);
+                return true;
+            }
+            handOn();
+        }
+        if (receiver == m_window.searchEdit) {
+            if (const std::optional<LabelKey::Record> record = LabelKey::parse(m_window.searchEdit->text())) {
+                m_window.searchEdit->clear();
+                open(*record);
+                return true;
+            }
+        }
+        return false;
+    }
+    const QString text = key->text();
+    // Shift and the like come between a scanner's characters too.
+    if (text.isEmpty() && key->modifiers() != Qt::NoModifier && key->key() >= Qt::Key_Shift
+        && key->key() <= Qt::Key_ScrollLock)
+        return false;
+    if (!m_held.isEmpty() && (!fast || receiver != m_receiver))
+        handOn();
+    if (text.size() != 1 || !LabelKey::isPrefix(heldText() + text)) {
+        handOn();
+        return false;
+    }
+    if (m_held.isEmpty())
+        m_receiver = receiver;
+    m_held.append({key->key(), key->modifiers(), text});
+    m_sinceLast.start();
+    m_pause.start();
+    return true;
+}
+
+void ScanController::pauseEnded()
+{
+    // A scanner set to send no Enter: a whole code that came fast is a scan.
+    const std::optional<LabelKey::Record> record = LabelKey::parse(heldText());
+    if (record && m_held.size() > 6) {
+        m_held.clear();
+        open(*record);
+        return;
+    }
+    handOn();
+}
+
+void ScanController::handOn()
+{
+    m_pause.stop();
+    const QVector<Held> held = std::exchange(m_held, {});
+    QWidget *target = m_receiver ? m_receiver.data() : QApplication::focusWidget();
+    if (!target)
+        return;
+    m_handingOn = true;
+    for (const Held &h : held) {
+        QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, h.key, h.modifiers, h.text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    m_handingOn = false;
+}
+
+bool ScanController::open(const LabelKey::Record &record)
+{
+    const ModuleDesc &module = ModuleCatalog::module(record.module);
+    const QString code = LabelKey::format(record.module, record.id);
+    try {
+        SqlQuery query(m_app.DMod.SQLConnection);
+        query.setSql(QStringLiteral("select ID from %1 where ID = :ID").arg(QLatin1String(module.table)));
+        query.bindValue(QStringLiteral("ID"), record.id);
+        if (!query.scalar().isValid()) {
+            m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(code));
+            return false;
+        }
+        m_window.showModule(record.module);
+        Dataset &dataset = m_app.DMod.moduleDataset(module.number);
+        int row = dataset.rowForKey(QStringLiteral("ID"), record.id);
+        if (row < 0) {
+            m_window.showAll(record.module);
+            row = dataset.rowForKey(QStringLiteral("ID"), record.id);
+        }
+        if (row < 0) {
+            m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(code));
+            return false;
+        }
+        QTableView *grid = m_window.grid(record.module);
+        const QModelIndex index = grid->model()->index(row, qMax(0, grid->currentIndex().column()));
+        grid->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->scrollTo(index);
+        grid->setFocus(Qt::OtherFocusReason);
+        emit opened(record.module, record.id);
+        return true;
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+        return false;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "labels/LabelKey.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+#include <functional>
+
+class AppContext;
+class QKeyEvent;
+class QLineEdit;
+class QTableView;
+class QWidget;
+class UserInterface;
+
+// Scan to open: a hand scanner types a label's code (and usually Enter) like
+// a keyboard, only far faster. Keystrokes anywhere in the main window that
+// could begin a code are held back while they come at a scanner's pace; a
+// whole code opens its record on its module page, anything else is handed on
+// to where it was typed as if nothing had happened. A code typed by hand into
+// the search box and ended with Enter opens its record too.
+class ScanController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the controller needs of the main window.
+    struct Window
+    {
+        QWidget *window = nullptr;
+        QLineEdit *searchEdit = nullptr;
+        // Shows the module's page as its button would.
+        std::function<void(Module)> showModule;
+        // Shows every record of the module's list: a search cleared, any filter off.
+        std::function<void(Module)> showAll;
+        std::function<QTableView *(Module)> grid;
+    };
+
+    // The longest pause between a scanner's keystrokes; a person types slower.
+    static constexpr int scannerGapMs = 40;
+
+    ScanController(AppContext &app, UserInterface &ui, Window window, QObject *parent = nullptr);
+    ~ScanController() override;
+
+    // Opens the record a code names: its module page, the record selected.
+    // An unknown or deleted record is said so; false then.
+    bool open(const LabelKey::Record &record);
+
+signals:
+    void opened(Module module, qint64 id);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Held
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    bool keyPressed(QWidget *receiver, QKeyEvent *key);
+    // The held keystrokes to where they were typed, as typed.
+    void handOn();
+    void pauseEnded();
+    QString heldText() const;
+
+    AppContext &m_app;
+    UserInterface &m_ui;
+    Window m_window;
+    QVector<Held> m_held;
+    QPointer<QWidget> m_receiver;
+    QElapsedTimer m_sinceLast;
+    QTimer m_pause;
+    bool m_handingOn = false;
+};
