@@ -341,9 +341,9 @@ private slots:
             s = SearchComposer::titleClick(module, customList, species, text, columnChosen, column, sort);
             break;
         }
-        QCOMPARE(s.sql, sql);
-        QCOMPARE(paramsText(s.params), params);
-        for (const auto &p : s.params)
+        QCOMPARE(s.sql(), sql);
+        QCOMPARE(paramsText(s.bindings()), params);
+        for (const auto &p : s.bindings())
             if (p.first == QLatin1String("species"))
                 QCOMPARE(p.second.typeId(), QMetaType::Int);
     }
@@ -569,7 +569,7 @@ private slots:
         engine.runSearch(QStringLiteral("abc"), 0, {}, QStringLiteral("Custom list"), QStringLiteral("all columns"));
         QCOMPARE(logData(), QStringList{"anna  Searched:  abc in Custom list (all columns)"});
         for (Chain c : {Chain::Strain, Chain::CustomStrain, Chain::CustomOligo})
-            QCOMPARE(dmod().query(c).sql(), ModuleCatalog::chain(c).sql);
+            QCOMPARE(dmod().query(c).sql(), ModuleCatalog::chain(c).statement.sql());
         QCOMPARE(dmod().query(Chain::CustomStrain).sql(), before);
         QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{7, 120}));
     }
