@@ -543,6 +543,9 @@ private slots:
         SearchEngine engine(*m_app);
         engine.runSearch(genotype.mid(5).toLower(), 0, allEntries(0), QStringLiteral("Strains"),
                          QStringLiteral("all columns"));
+        // Written behind the list's back, as by another installation: the
+        // database's answer, read behind the one from memory, brings it.
+        QTRY_VERIFY(!dmod().dataset(Chain::Strain).isConfirming());
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), QList<int>{5});
     }
 
