@@ -218,6 +218,8 @@ const QStringList &languageTextKeys()
         "Add_plasmid_to_strain", "Link_file_in_comment_2", "Theme_dark", "Theme_light", "Keep_this_look",
         "No_species", "Search_notice", "Records_shown", "No_records_match", "Show_all_records", "Search_in",
         "Search_column",
+        // A text longer than a statement takes, counted in bytes.
+        "field_too_long_bytes",
     };
     return keys;
 }
