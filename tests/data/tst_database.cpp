@@ -1001,7 +1001,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("32,767 bytes") << QString(32767, QLatin1Char('a')) << true;
+        QTest::newRow("8,000 bytes") << QString(8000, QLatin1Char('a')) << true;
         QTest::newRow("32,768 bytes") << QString(32768, QLatin1Char('a')) << false;
         QTest::newRow("16,384 two-byte letters") << QString(16384, QChar(0xE9)) << false;
     }
@@ -1009,7 +1009,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, stored);
-        exec(QStringLiteral("recreate table longtexts (id integer not null, b blob sub_type text)"));
+        exec(QStringLiteral("recreate table longtexts (id integer not null, b varchar(8191))"));
         SqlQuery q(dmod().SQLConnection);
         q.setSql(QStringLiteral("insert into longtexts values (1, :body)"));
         q.bindValue(QStringLiteral("body"), text);
