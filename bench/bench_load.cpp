@@ -375,6 +375,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
 
     // Added as "Add new" saves it: the ID and the species' next number drawn first.
     IdAllocator ids(dmod.UtilQuery);
+    int bareId = -1;   // below every drawn ID: the bare side never takes the program's next one
     alternate("strain added, numbers drawn", [&] {
         const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
         util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
@@ -383,8 +384,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareInsert(bare, next++); });
-    next = std::max(next, ids.GetNextFreeID(QStringLiteral("STRAINS")));
+    }, [&] { bareInsert(bare, bareId--); });
 
     // One strain deleted, and its row gone from the list.
     int victim = rows / 2;
@@ -443,7 +443,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareInsert(bare, std::max(next++, ids.GetNextFreeID(QStringLiteral("STRAINS")) + 100)); });
+    }, [&] { bareInsert(bare, bareId--); });
     stall("stall: strain deleted", [&] {
         const int id = victim++;
         util.setSql(QStringLiteral("delete from strains where id = :id"));
