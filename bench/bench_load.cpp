@@ -6,14 +6,18 @@
 #include "BenchSupport.h"
 #include "browse/SearchComposer.h"
 #include "data/FbConnection.h"
+#include "data/IdAllocator.h"
 #include "data/SqlQuery.h"
 #include "data/TDMod.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +125,42 @@ void bareInsert(FbConnection &conn, int id)
     tr.commit();
 }
 
+void bareDelete(FbConnection &conn, int id)
+{
+    ISC_STATUS_ARRAY st;
+    FbTransaction tr(conn);
+    const QByteArray sql = QStringLiteral("delete from strains where id = %1").arg(id).toUtf8();
+    isc_dsql_execute_immediate(st, conn.handle(), tr.handle(), 0, sql.constData(), 3, nullptr);
+    FbConnection::check(st);
+    tr.commit();
+}
+
+// The event loop's longest silence, in ms beyond a 10 ms timer's period,
+// from the moment start runs in it until done says the work is over.
+double stallOf(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    double worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, (now - last) / 1e6 - 10);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] { start(); });
+    last = clock.nsecsElapsed();
+    tick.start();
+    loop.exec();
+    return std::max(0.0, worst);
+}
+
 double msOf(const std::function<void()> &run)
 {
     QElapsedTimer t;
@@ -161,7 +201,7 @@ int childMemory(const QString &path, bool program)
         conn.open({path, QStringLiteral("SYSDBA"), QString()});
         std::vector<char> bytes;
         for (const ChainDesc &c : ModuleCatalog::chains())
-            bareFetch(conn, c.sql, QByteArray(), &bytes);
+            bareFetch(conn, c.statement.sql(), QByteArray(), &bytes);
         std::printf("%ld\n", rssKiB() - before);
     }
     std::fflush(stdout);
@@ -194,7 +234,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     FbConnection bare;
     bare.open({path, QStringLiteral("SYSDBA"), QString()});
     dmod.LoadData();
-    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).sql);   // a warm page cache for both
+    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).statement.sql());   // a warm page cache for both
 
     const auto alternate = [&](const char *name, const std::function<void()> &program,
                                const std::function<void()> &client, const std::function<void()> &setUp = {}) {
@@ -237,7 +277,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         dmod.LoadData();
     }, [&] {
         for (const ChainDesc &c : ModuleCatalog::chains())
-            bareFetch(bare, c.sql, QByteArray(), nullptr, c.chain == Chain::Strain ? BackgroundFetch::kFirstRows : 0);
+            bareFetch(bare, c.statement.sql(), QByteArray(), nullptr, c.chain == Chain::Strain ? BackgroundFetch::kFirstRows : 0);
     });
     finishAll();
     // Sign-in to every row held: the same, read to the end.
@@ -247,62 +287,80 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         finishAll();
     }, [&] {
         for (const ChainDesc &c : ModuleCatalog::chains())
-            bareFetch(bare, c.sql);
+            bareFetch(bare, c.statement.sql());
     });
 
     // The strains' rows themselves: the program's list against the bytes a
     // bare client keeps of the same rows.
     std::vector<char> bareRows;
-    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).sql, QByteArray(), &bareRows);
+    bareFetch(bare, ModuleCatalog::chain(Chain::Strain).statement.sql(), QByteArray(), &bareRows);
     const Figure held{"rows held (MiB)", double(dmod.dataset(Chain::Strain).memoryUsed()) / (1 << 20),
                       double(bareRows.size()) / (1 << 20)};
     std::vector<char>().swap(bareRows);
 
     // A selective search: one strain name in ten thousand.
     const SqlStatement search = SearchComposer::oneColumnModule(0, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
-    const QByteArray pattern = search.params.first().second.toString().toUtf8();
+    const QByteArray pattern = search.pattern.toUtf8();
     ServerQuery &strains = dmod.query(Chain::Strain);
     alternate("selective search", [&] {
-        strains.setSql(search.sql);
-        for (const auto &p : search.params)
-            strains.bindValue(p.first, p.second);
+        strains.setStatement(search);
         strains.open();
         dmod.dataset(Chain::Strain).refresh();
         dmod.dataset(Chain::Strain).finishFetch();
-    }, [&] { bareFetch(bare, SqlQuery::translate(search.sql, nullptr), pattern); });
+    }, [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); });
 
     // A title click on a text column: the rows in name order.
     const SqlStatement byName = SearchComposer::titleClick(0, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
     alternate("title click (name)", [&] {
-        strains.setSql(byName.sql);
+        strains.setStatement(byName);
         strains.open();
         dmod.dataset(Chain::Strain).refresh();
         dmod.dataset(Chain::Strain).finishFetch();
-    }, [&] { bareFetch(bare, byName.sql); });
+    }, [&] { bareFetch(bare, byName.sql()); });
 
     // The same click on the list held whole: sorted in memory, no statement.
-    const QString stored = ModuleCatalog::chain(Chain::Strain).sql;
+    const ListStatement stored = ModuleCatalog::chain(Chain::Strain).statement;
     alternate("title click (name), held rows", [&] {
-        dmod.dataset(Chain::Strain).sortHeld(byName.sql, byName.params);
+        dmod.dataset(Chain::Strain).sortHeld(byName);
         dmod.dataset(Chain::Strain).finishSort();
-    }, [&] { bareFetch(bare, byName.sql); }, [&] {
-        strains.setSql(stored);
+    }, [&] { bareFetch(bare, byName.sql()); }, [&] {
+        strains.setStatement(stored);
         strains.open();
         dmod.dataset(Chain::Strain).refresh();
         dmod.dataset(Chain::Strain).finishFetch();
     });
 
+    // The same search within the list held whole: the hits from memory in the
+    // list; the database's answer, read behind them, is let finish untimed.
+    Dataset &strainList = dmod.dataset(Chain::Strain);
+    const auto settle = [&] {
+        strainList.finishSort();
+        while (strainList.isConfirming() || strainList.isFetching()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    };
+    const auto holdWhole = [&] {
+        settle();
+        strains.setStatement(stored);
+        strains.open();
+        strainList.refresh();
+        strainList.finishFetch();
+    };
+    alternate("selective search, held rows", [&] {
+        strainList.showHeld(search);
+        strainList.finishSort();
+    }, [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); }, holdWhole);
+    holdWhole();
+
     // The custom list: one strain in a hundred, read to its end.
     alternate("custom-list fill", [&] {
         dmod.reload(Chain::CustomStrain);
         dmod.dataset(Chain::CustomStrain).finishFetch();
-    }, [&] { bareFetch(bare, ModuleCatalog::chain(Chain::CustomStrain).sql); });
+    }, [&] { bareFetch(bare, ModuleCatalog::chain(Chain::CustomStrain).statement.sql()); });
 
     // One strain added: the insert, and the program's list taking its row.
-    strains.setSql(ModuleCatalog::chain(Chain::Strain).sql);
-    strains.open();
-    dmod.dataset(Chain::Strain).refresh();
-    dmod.dataset(Chain::Strain).finishFetch();
+    holdWhole();
     int next = rows + 1;
     SqlQuery &util = dmod.utilQuery(Chain::Strain);
     alternate("one strain added", [&] {
@@ -314,6 +372,103 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.exec();
         dmod.recordChanged(0, id);
     }, [&] { bareInsert(bare, next++); });
+
+    // Added as "Add new" saves it: the ID and the species' next number drawn first.
+    IdAllocator ids(dmod.UtilQuery);
+    int bareId = -1;   // below every drawn ID: the bare side never takes the program's next one
+    alternate("strain added, numbers drawn", [&] {
+        const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
+        util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
+        util.bindValue(QStringLiteral("id"), id);
+        util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
+        util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
+        util.exec();
+        dmod.recordChanged(0, id);
+    }, [&] { bareInsert(bare, bareId--); });
+
+    // One strain deleted, and its row gone from the list.
+    int victim = rows / 2;
+    alternate("one strain deleted", [&] {
+        const int id = victim++;
+        util.setSql(QStringLiteral("delete from strains where id = :id"));
+        util.bindValue(QStringLiteral("id"), id);
+        util.exec();
+        dmod.recordChanged(0, id);
+    }, [&] { bareDelete(bare, victim++); });
+
+    // The longest the event loop goes unanswered while each command runs as
+    // the window runs it, against the bare client doing the same at once.
+    const auto stall = [&](const char *name, const std::function<void()> &start, const std::function<void()> &client,
+                           const std::function<void()> &setUp = {}) {
+        std::vector<double> p, b;
+        for (int i = 0; i < runs; ++i) {
+            if (setUp)
+                setUp();
+            p.push_back(stallOf(start, [&] {
+                for (int c = 0; c < int(Chain::Count); ++c)
+                    if (dmod.dataset(Chain(c)).isFetching() || dmod.dataset(Chain(c)).isSorting()
+                        || dmod.dataset(Chain(c)).isConfirming())
+                        return false;
+                return true;
+            }));
+            b.push_back(msOf(client));
+        }
+        figures.append({name, median(p), median(b)});
+    };
+    const auto showOrAsk = [&](const ListStatement &statement) {
+        if (!strainList.showHeld(statement)) {
+            strains.setStatement(statement);
+            strains.open();
+            strainList.refresh();
+        }
+    };
+    stall("stall: sign-in", [&] {
+        closeAll();
+        dmod.LoadData();
+    }, [&] {
+        for (const ChainDesc &c : ModuleCatalog::chains())
+            bareFetch(bare, c.statement.sql());
+    });
+    stall("stall: F5", [&] { dmod.reload(Chain::Strain); },
+          [&] { bareFetch(bare, ModuleCatalog::chain(Chain::Strain).statement.sql()); }, holdWhole);
+    stall("stall: selective search", [&] { showOrAsk(search); },
+          [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); }, holdWhole);
+    stall("stall: title click (name)", [&] { showOrAsk(byName); }, [&] { bareFetch(bare, byName.sql()); }, holdWhole);
+    holdWhole();
+    stall("stall: strain added", [&] {
+        const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
+        util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
+        util.bindValue(QStringLiteral("id"), id);
+        util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
+        util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
+        util.exec();
+        dmod.recordChanged(0, id);
+    }, [&] { bareInsert(bare, bareId--); });
+    stall("stall: strain deleted", [&] {
+        const int id = victim++;
+        util.setSql(QStringLiteral("delete from strains where id = :id"));
+        util.bindValue(QStringLiteral("id"), id);
+        util.exec();
+        dmod.recordChanged(0, id);
+    }, [&] { bareDelete(bare, victim++); });
+
+    // Memory after repeated sorts, searches and reloads: the process's own,
+    // after the first round against after the last.
+    const auto round = [&] {
+        holdWhole();
+        showOrAsk(byName);
+        settle();
+        holdWhole();
+        showOrAsk(search);
+        settle();
+        dmod.reload(Chain::Strain);
+        strainList.finishFetch();
+    };
+    round();
+    const double firstRound = rssKiB() / 1024.0;
+    for (int i = 0; i < 5; ++i)
+        round();
+    figures.append({"RSS after 6 rounds / 1 (MiB)", rssKiB() / 1024.0, firstRound});
 
     figures.append(memory);
     figures.append(held);
@@ -333,6 +488,7 @@ int main(int argc, char **argv)
     QList<int> sizes{10000, 100000};
     int runs = 5;
     QString keep;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             sizes.clear();
@@ -342,6 +498,8 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) {
             keep = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--reuse")) {
+            reuse = true;   // a kept database already filled: measured as it is
         }
     }
     QTemporaryDir dir;
@@ -352,9 +510,9 @@ int main(int argc, char **argv)
         std::printf("%-28s %10s %14s %12s %8s\n", "figure", "strains", "program", "bare client", "ratio");
         for (int rows : sizes) {
             const QString path = keep.isEmpty() ? dir.path() + QStringLiteral("/bench%1.fdb").arg(rows) : keep;
-            QFile::remove(path);
-            FbConnection::createDatabase(path, schema);
-            {
+            if (!(reuse && QFile::exists(path))) {
+                QFile::remove(path);
+                FbConnection::createDatabase(path, schema);
                 FbConnection conn;
                 conn.open({path, QStringLiteral("SYSDBA"), QString()});
                 fill(conn, rows);

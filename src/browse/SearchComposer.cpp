@@ -5,7 +5,6 @@
 
 namespace {
 
-const QString kPattern = QStringLiteral("pattern");
 const QString kSpecies = QStringLiteral("species");
 
 const ModuleDesc &moduleDesc(int module)
@@ -91,69 +90,42 @@ bool isNumeric(const QString &column)
 
 // Both sides go through the database's UPPER so that letters beyond a to z
 // compare the way the database upper-cases them; "%" and "_" in the text stay
-// wildcards. Left to itself the database sizes the pattern after the column it
-// is compared with (20 characters for a number), so it gets a width of its
-// own: twice the longest text column, which keeps a statement testing every
-// column of a module well inside the database's message size.
-QString textTest(const QString &column)
-{
-    const QString value = isNumeric(column) ? QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(column) : column;
-    return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(512)))").arg(value, kPattern);
-}
-
+// wildcards.
 class Builder
 {
 public:
-    explicit Builder(const ModuleDesc &m) : m_module(m) {}
+    explicit Builder(const ModuleDesc &m) : m_module(m) { m_statement.table = table(m); }
 
     void speciesFilter(int speciesKey)
     {
-        m_where << QStringLiteral("%1 = :%2").arg(QLatin1String(m_module.speciesColumn), kSpecies);
-        m_statement.params.append({kSpecies, speciesKey});
+        m_statement.equals.append({QLatin1String(m_module.speciesColumn), speciesKey, kSpecies});
     }
-    void flagFilter() { m_where << QStringLiteral("%1 = 1").arg(QLatin1String(m_module.flagColumn)); }
+    void flagFilter() { m_statement.equals.append({QLatin1String(m_module.flagColumn), 1, QString()}); }
     void allColumnsFilter(const QString &text, const QStringList &columns, const QVector<qint64> &placedIds = {})
     {
-        QStringList tests;
         for (const QString &c : columns)
-            tests << textTest(c);
+            m_statement.searched.append({c, isNumeric(c)});
         // Records whose tubes lie at the place the text names.
-        QStringList ids;
-        for (qint64 id : placedIds.mid(0, SearchComposer::kMaxPlacedIds)) {
-            const QString name = QStringLiteral("placed%1").arg(ids.size());
-            ids << QLatin1Char(':') + name;
-            m_statement.params.append({name, id});
-        }
-        if (!ids.isEmpty())
-            tests << QStringLiteral("ID IN (%1)").arg(ids.join(QLatin1String(", ")));
-        m_where << QLatin1Char('(') + tests.join(QLatin1String(" or ")) + QLatin1Char(')');
+        m_statement.orIds = placedIds.mid(0, SearchComposer::kMaxPlacedIds);
         bindPattern(text);
     }
     void oneColumnFilter(const QString &text, const QString &column)
     {
-        m_where << textTest(column);
+        m_statement.searched.append({column, isNumeric(column)});
         bindPattern(text);
     }
 
     SqlStatement finish(const QString &orderBy)
     {
-        QString sql = QStringLiteral("select * from ") + table(m_module);
-        if (!m_where.isEmpty())
-            sql += QStringLiteral(" where ") + m_where.join(QLatin1String(" and "));
         if (!orderBy.isEmpty())
-            sql += QStringLiteral(" order by ") + ModuleCatalog::orderBy(orderBy);
-        m_statement.sql = sql;
+            m_statement.order = ModuleCatalog::orderBy(orderBy).split(QLatin1String(", "));
         return m_statement;
     }
 
 private:
-    void bindPattern(const QString &text)
-    {
-        m_statement.params.append({kPattern, QString(QLatin1Char('%') + text + QLatin1Char('%'))});
-    }
+    void bindPattern(const QString &text) { m_statement.pattern = QLatin1Char('%') + text + QLatin1Char('%'); }
 
     const ModuleDesc &m_module;
-    QStringList m_where;
     SqlStatement m_statement;
 };
 

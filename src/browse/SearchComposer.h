@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QPair>
-#include <QString>
-#include <QVariant>
-#include <QVector>
+#include "data/ListStatement.h"
 
-// A statement and the values bound to its named parameters. A name may occur
-// several times in the text and is listed once here.
-struct SqlStatement
-{
-    QString sql;
-    QVector<QPair<QString, QVariant>> params;
-};
+#include <QString>
+
+using SqlStatement = ListStatement;
 
 // The search and title-click statements of the five modules and their custom
 // lists. The search text and the species key only ever travel as parameters;

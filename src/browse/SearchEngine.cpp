@@ -20,19 +20,22 @@ bool isModule(int module)
 // query as it stands, keep working on the last good search.
 void applyStatement(ServerQuery &query, const SqlStatement &statement, const std::function<void()> &load)
 {
+    const std::optional<ListStatement> old = query.statement();
     const QString oldSql = query.sql();
     const auto oldBindings = query.bindings();
     const bool wasActive = query.isActive();
     try {
-        query.setSql(statement.sql);
-        for (const auto &p : statement.params)
-            query.bindValue(p.first, p.second);
+        query.setStatement(statement);
         query.open();
         load();
     } catch (...) {
-        query.setSql(oldSql);
-        for (const auto &p : oldBindings)
-            query.bindValue(p.first, p.second);
+        if (old) {
+            query.setStatement(*old);
+        } else {
+            query.setSql(oldSql);
+            for (const auto &p : oldBindings)
+                query.bindValue(p.first, p.second);
+        }
         if (wasActive) {
             try {
                 query.open();
@@ -46,15 +49,7 @@ void applyStatement(ServerQuery &query, const SqlStatement &statement, const std
 
 bool showsStatement(const ServerQuery &query, const SqlStatement &statement)
 {
-    if (query.sql() != statement.sql || query.bindings().size() != statement.params.size())
-        return false;
-    for (int i = 0; i < statement.params.size(); ++i) {
-        const auto &bound = query.bindings()[i];
-        if (bound.first.compare(statement.params[i].first, Qt::CaseInsensitive) != 0
-            || bound.second != statement.params[i].second)
-            return false;
-    }
-    return true;
+    return query.statement() && *query.statement() == statement && query.bindings() == statement.bindings();
 }
 
 } // namespace
@@ -153,7 +148,10 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
         }
         const Chain chain = custom ? m.customChain : m.chain;
         Dataset &dataset = m_app.DMod.dataset(chain);
-        applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
+        // Within a list held whole the hits are found in memory at once; the
+        // database's answer follows behind them.
+        if (!dataset.showHeld(statement))
+            applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
         // Only a search that ran is logged.
         logSearch();
     } catch (const DbError &) {
@@ -188,9 +186,7 @@ void SearchEngine::prepareSpecies(int speciesKey)
     const int strains = int(Module::Strain);
     ServerQuery &query = m_app.DMod.query(ModuleCatalog::module(strains).chain);
     const SqlStatement statement = SearchComposer::allColumnsModule(strains, speciesKey, QString());
-    query.setSql(statement.sql);
-    for (const auto &p : statement.params)
-        query.bindValue(p.first, p.second);
+    query.setStatement(statement);
 }
 
 void SearchEngine::titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
@@ -222,9 +218,9 @@ void SearchEngine::titleClick(int module, bool customList, const QString &gridFi
         const ModuleDesc &m = ModuleCatalog::module(module);
         const Chain chain = customList ? m.customChain : m.chain;
         Dataset &dataset = m_app.DMod.dataset(chain);
-        // A list held whole is put in the new order in memory, when memory
-        // can tell that order exactly as the database would.
-        if (dataset.sortHeld(statement.sql, statement.params))
+        // A list held whole is put in the new order in memory (and searched
+        // there), when memory can tell the answer exactly as the database would.
+        if (dataset.showHeld(statement))
             return;
         if (customList) {
             applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });

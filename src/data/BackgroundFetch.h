@@ -54,6 +54,8 @@ public:
     RowSet first(bool *last);
 
     bool running() const { return m_thread.joinable() && !m_ended; }
+    // The worker has not been waited for: it may still announce.
+    bool busy() const { return m_thread.joinable(); }
     // Cancels the reading and waits for the worker to go; what it read is dropped.
     void stop();
     // Stops, and lets go of the attachment: the program's own closes or changes.

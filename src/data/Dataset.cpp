@@ -1,14 +1,11 @@
 #include "data/Dataset.h"
 
 #include "base/CryoError.h"
-
-#include <QRegularExpression>
+#include "data/HeldSearch.h"
 
 #include <algorithm>
 
 namespace {
-
-const QString kRowId = QStringLiteral("cryo_row_id");
 
 // Lists at least this long are sorted on a worker thread.
 constexpr size_t kSortOnWorkerFrom = 50000;
@@ -21,177 +18,6 @@ Dataset::WaitObserver &waitObserver()
 
 } // namespace
 
-ServerQuery::ServerQuery(QString name, FbConnection &connection, QString baseSql)
-    : m_name(std::move(name)), m_connection(&connection), m_sql(baseSql), m_baseSql(std::move(baseSql)),
-      m_statement(connection), m_rowStatement(connection), m_idStatement(connection)
-{
-    parse();
-}
-
-void ServerQuery::setSql(const QString &sql)
-{
-    m_sql = sql;
-    m_bindings.clear();
-    m_active = false;
-    parse();
-}
-
-ServerQuery::Shape ServerQuery::shapeOf(const QString &sql)
-{
-    // The program's own statements only: anything else is read whole.
-    static const QRegularExpression shape(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_$]*)"
-                       "(?:\\s+where\\s+(.+?))?(?:\\s+order\\s+by\\s+([A-Za-z0-9_$]+(?:\\s*,\\s*[A-Za-z0-9_$]+)*))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    Shape result;
-    const QRegularExpressionMatch match = shape.match(sql);
-    if (match.hasMatch()) {
-        result.table = match.captured(1);
-        result.where = match.captured(2);
-        for (const QString &column : match.captured(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            result.orderColumns << column.trimmed().toUpper();
-    }
-    return result;
-}
-
-void ServerQuery::parse()
-{
-    const Shape shape = shapeOf(m_sql);
-    m_table = shape.table;
-    m_where = shape.where;
-    m_orderColumns = shape.orderColumns;
-    QString fetchSql = m_sql;
-    if (!m_table.isEmpty()) {
-        const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" where ") + m_where;
-        const QString order = m_orderColumns.isEmpty() ? QString()
-                                                        : QStringLiteral(" order by ") + m_orderColumns.join(QLatin1String(", "));
-        // A statement without ORDER BY gives its rows in the order of their record keys; held along,
-        // they tell where a row written later belongs.
-        const QString columns = m_orderColumns.isEmpty()
-            ? QStringLiteral("%1.*, %1.RDB$DB_KEY as %2").arg(m_table, recordKeyColumn())
-            : QStringLiteral("*");
-        fetchSql = QStringLiteral("select %1 from %2%3%4").arg(columns, m_table, where, order);
-        m_idStatement.setSql(QStringLiteral("select ID from %1%2%3").arg(m_table, where, order));
-        m_rowStatement.setSql(QStringLiteral("select %1 from %2 where %3ID = :%4")
-                                  .arg(columns, m_table,
-                                       m_where.isEmpty() ? QString() : QLatin1Char('(') + m_where + QStringLiteral(") and "),
-                                       kRowId));
-    }
-    m_statement.setSql(fetchSql);
-}
-
-void ServerQuery::adopt(const QString &sql, const Bindings &bindings)
-{
-    const bool active = m_active;
-    setSql(sql);
-    for (const auto &pair : bindings)
-        bindValue(pair.first, pair.second);
-    if (active)
-        open();
-}
-
-std::optional<QStringList> ServerQuery::reorders(const QString &sql, const Bindings &bindings) const
-{
-    if (!knowsRows())
-        return std::nullopt;
-    const Shape shape = shapeOf(sql);
-    if (shape.table.compare(m_table, Qt::CaseInsensitive) != 0 || shape.where != m_where
-        || shape.orderColumns.isEmpty() || bindings.size() != m_bindings.size())
-        return std::nullopt;
-    for (const auto &pair : bindings) {
-        const auto held = std::find_if(m_bindings.begin(), m_bindings.end(), [&pair](const auto &b) {
-            return b.first.compare(pair.first, Qt::CaseInsensitive) == 0;
-        });
-        if (held == m_bindings.end() || held->second != pair.second)
-            return std::nullopt;
-    }
-    return shape.orderColumns;
-}
-
-void ServerQuery::bindValue(const QString &name, const QVariant &value)
-{
-    setBinding(m_bindings, name, value);
-}
-
-void ServerQuery::open()
-{
-    if (m_active)
-        return;
-    m_statement.prepare();
-    m_active = true;
-}
-
-void ServerQuery::bindTo(SqlQuery &statement) const
-{
-    statement.clearBindings();
-    for (const auto &pair : m_bindings)
-        statement.bindValue(pair.first, pair.second);
-}
-
-RowSet ServerQuery::fetch(const std::function<void()> &answered)
-{
-    bindTo(m_statement);
-    RowSet rows = m_statement.select(answered);
-    if (readsInStoredOrder())
-        rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
-    return rows;
-}
-
-bool ServerQuery::sortsAllFirst()
-{
-    if (m_planSql != m_sql) {
-        m_planSql = m_sql;
-        m_sortsAll = m_statement.plan().contains(QLatin1String("SORT"), Qt::CaseInsensitive);
-    }
-    return m_sortsAll;
-}
-
-bool ServerQuery::fetchHead(int rows, int waitMs, RowSet *head)
-{
-    bindTo(m_statement);
-    const bool whole = m_statement.selectInBlocks(rows, rows, waitMs, {}, [head](RowSet &&block) {
-        *head = std::move(block);
-        return false;
-    }, false);
-    if (readsInStoredOrder())
-        head->setRecordKeyColumn(head->columnIndex(recordKeyColumn()));
-    return whole;
-}
-
-int ServerQuery::positionOf(qint64 id)
-{
-    bindTo(m_idStatement);
-    const RowSet ids = m_idStatement.select();
-    for (int r = 0; r < ids.rowCount(); ++r)
-        if (ids.intValue(r, 0) == id)
-            return r;
-    return -1;
-}
-
-BackgroundFetch &ServerQuery::startBackgroundFetch(std::function<void()> arrived)
-{
-    if (!m_background)
-        m_background = std::make_unique<BackgroundFetch>(*m_connection);
-    m_background->start(m_statement.sql(), m_bindings, std::move(arrived));
-    return *m_background;
-}
-
-void ServerQuery::detachBackground()
-{
-    if (m_background)
-        m_background->detach();
-}
-
-RowSet ServerQuery::fetchRow(qint64 id)
-{
-    bindTo(m_rowStatement);
-    m_rowStatement.bindValue(kRowId, id);
-    RowSet rows = m_rowStatement.select();
-    if (readsInStoredOrder())
-        rows.setRecordKeyColumn(rows.columnIndex(recordKeyColumn()));
-    return rows;
-}
-
 Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_query(&query)
 {
@@ -203,10 +29,11 @@ Dataset::Dataset(QString name, ServerQuery &query, const QStringList &fields, QO
     }
 }
 
+// A sort or a search of the rows held, done on a worker when the list is long.
 struct Dataset::HeldSort
 {
-    QString sql;
-    Bindings bindings;
+    ListStatement statement;
+    bool confirm = false;   // the database's answer is read behind it
     std::vector<int> rows;
     bool sorted = false;
     quint64 generation = 0;
@@ -216,9 +43,12 @@ struct Dataset::HeldSort
 
 Dataset::~Dataset()
 {
-    // The workers announce their results to this object: they go first.
+    // The workers announce their results to this object: they go first,
+    // the reader whatever it is doing (a refused statement's reader too).
     cancelSort();
     stopFetch();
+    if (BackgroundFetch *fetch = m_query->backgroundFetch())
+        fetch->stop();
 }
 
 void Dataset::addLookup(const QString &field, const Lookup &lookup)
@@ -255,11 +85,7 @@ void Dataset::close()
     if (!m_active)
         return;
     emit aboutToReload();
-    m_rows = RowSet();
-    m_order.clear();
-    m_logical.clear();
-    m_reordered = false;
-    m_keyIndex.clear();
+    dropRows();
     m_active = false;
     m_current = -1;
     mapColumns();
@@ -310,11 +136,7 @@ void Dataset::refresh()
         RowSet rows = m_query->fetch([this, &released] {
             emit aboutToReload();
             released = true;
-            m_rows = RowSet();
-            m_order.clear();
-            m_logical.clear();
-            m_reordered = false;
-            m_keyIndex.clear();
+            dropRows();
         });
         m_current = oldCurrent;
         setRows(std::move(rows), released);
@@ -325,18 +147,24 @@ void Dataset::refresh()
     }
 }
 
+void Dataset::dropRows()
+{
+    m_rows = RowSet();
+    m_order.clear();
+    m_logical.clear();
+    m_reordered = false;
+    m_keyIndex.clear();
+}
+
 void Dataset::setRows(RowSet rows, bool announced)
 {
     if (!announced)
         emit aboutToReload();
     const int oldCurrent = m_current;
+    dropRows();
     m_rows = std::move(rows);
     if (!m_fetching)
         m_rows.squeeze();
-    m_order.clear();
-    m_logical.clear();
-    m_reordered = false;
-    m_keyIndex.clear();
     m_active = true;
     mapColumns();
     if (m_rows.rowCount() == 0)
@@ -349,11 +177,17 @@ void Dataset::setRows(RowSet rows, bool announced)
 void Dataset::takeArrivedRows(int waitMs)
 {
     BackgroundFetch *fetch = m_query->backgroundFetch();
-    if (!m_fetching || !fetch)
+    if (!(m_fetching || m_confirming) || !fetch)
         return;
     BackgroundFetch::Taken taken = fetch->take(waitMs);
-    for (const RowSet &block : taken.blocks)
-        appendRows(block);
+    if (m_confirming) {
+        confirmRows(taken);
+        if (!m_fetching)
+            return;   // confirmed, or the rest of the answer arrived with it
+    } else {
+        for (const RowSet &block : taken.blocks)
+            appendRows(block);
+    }
     taken.blocks.clear();   // their chunks back to the pool, before it is emptied
     if (taken.ended) {
         // The blocks were copied into the list: the chunks they leave need not stay.
@@ -366,16 +200,16 @@ void Dataset::takeArrivedRows(int waitMs)
     }
 }
 
-void Dataset::appendRows(const RowSet &block)
+void Dataset::appendRows(const RowSet &block, int from)
 {
-    const int n = block.rowCount();
-    if (n == 0)
+    const int n = block.rowCount() - from;
+    if (n <= 0)
         return;
     const int first = rowCount();
     emit aboutToAppendRows(first, first + n - 1);
     const int physicalFirst = m_rows.rowCount();
     for (int r = 0; r < n; ++r)
-        m_rows.appendRow(block, r);
+        m_rows.appendRow(block, from + r);
     if (m_reordered) {
         m_logical.resize(size_t(m_rows.rowCount()), -1);
         for (int r = 0; r < n; ++r) {
@@ -422,60 +256,90 @@ void Dataset::setWaitObserver(WaitObserver observer)
     waitObserver() = std::move(observer);
 }
 
-bool Dataset::sortHeld(const QString &sql, const Bindings &bindings)
+bool Dataset::sortHeld(const ListStatement &statement)
 {
-    if (!m_active || m_fetching || !m_query->isActive())
+    if (!m_query->reorders(statement))
         return false;
-    const std::optional<QStringList> columns = m_query->reorders(sql, bindings);
-    if (!columns)
+    return showHeld(statement);
+}
+
+bool Dataset::showHeld(const ListStatement &statement)
+{
+    if (!m_active || m_fetching || !m_query->isActive() || !m_query->statement())
         return false;
-    QVector<int> cols;
-    for (const QString &name : *columns)
-        cols << m_rows.columnIndex(name);
-    if (cols.contains(-1))
+    const ListStatement &held = *m_query->statement();
+    // Which columns a row carries depends on whether the statement orders it.
+    if (!statement.narrows(held) || statement.order.isEmpty() != held.order.isEmpty()
+        || m_query->bindings() != held.bindings())
         return false;
-    for (int c : cols)
-        if (m_rows.columns()[c].type == RowSet::Type::Text && m_rows.columns()[c].collation != 0)
+    const bool narrows = !statement.sameRows(held);
+    std::optional<HeldFilter> filter;
+    if (narrows) {
+        filter = HeldFilter::make(statement, m_rows);
+        if (!filter)
             return false;
-    cancelSort();
-    auto sort = std::make_unique<HeldSort>();
-    sort->sql = sql;
-    sort->bindings = bindings;
-    if (m_reordered) {
-        sort->rows = m_order;
-    } else {
-        sort->rows.resize(size_t(m_rows.rowCount()));
-        for (int r = 0; r < m_rows.rowCount(); ++r)
-            sort->rows[size_t(r)] = r;
     }
-    sort->generation = ++m_sortGeneration;
-    if (sort->rows.size() < kSortOnWorkerFrom) {
-        // Sorted before the window would notice.
-        sort->sorted = m_rows.sortRows(sort->rows, cols, sort->stop);
-        m_sort = std::move(sort);
+    QVector<int> cols;
+    const bool sameOrder = statement.order.join(QLatin1Char(',')).compare(held.order.join(QLatin1Char(',')),
+                                                                         Qt::CaseInsensitive) == 0;
+    if (!narrows || !sameOrder) {
+        for (const QString &name : statement.order) {
+            const int c = m_rows.columnIndex(name);
+            if (c < 0 || (m_rows.columns()[c].type == RowSet::Type::Text && m_rows.columns()[c].collation != 0))
+                return false;
+            cols << c;
+        }
+        if (cols.isEmpty())
+            return false;
+    }
+    cancelSort();
+    auto job = std::make_unique<HeldSort>();
+    job->statement = statement;
+    job->confirm = narrows;
+    if (m_reordered) {
+        job->rows = m_order;
+    } else {
+        job->rows.resize(size_t(m_rows.rowCount()));
+        for (int r = 0; r < m_rows.rowCount(); ++r)
+            job->rows[size_t(r)] = r;
+    }
+    job->generation = ++m_sortGeneration;
+    const auto run = [rows = &m_rows, cols, filter](HeldSort &j) {
+        if (filter) {
+            std::vector<int> hits;
+            if (!filter->select(*rows, j.rows, hits, j.stop))
+                return;
+            j.rows = std::move(hits);
+        }
+        j.sorted = cols.isEmpty() || rows->sortRows(j.rows, cols, j.stop);
+    };
+    if (job->rows.size() < kSortOnWorkerFrom) {
+        // Done before the window would notice.
+        run(*job);
+        m_sort = std::move(job);
         takeSort();
         return true;
     }
-    HeldSort *s = sort.get();
-    const RowSet *rows = &m_rows;
+    HeldSort *j = job.get();
     // The rows are not written while the worker reads them: every write
-    // waits for the sort first (refreshRow), a reload ends it (cancelSort).
-    s->worker = std::thread([this, s, rows, cols] {
-        s->sorted = rows->sortRows(s->rows, cols, s->stop);
-        if (s->stop.load())
+    // waits for the job first (refreshRow), a reload ends it (cancelSort).
+    j->worker = std::thread([this, j, run] {
+        run(*j);
+        if (j->stop.load())
             return;
-        const quint64 generation = s->generation;
+        const quint64 generation = j->generation;
         QMetaObject::invokeMethod(this, [this, generation] {
             if (m_sort && m_sort->generation == generation)
                 takeSort();
         }, Qt::QueuedConnection);
     });
-    m_sort = std::move(sort);
+    m_sort = std::move(job);
     return true;
 }
 
 void Dataset::cancelSort()
 {
+    stopConfirming();
     if (!m_sort)
         return;
     m_sort->stop = true;
@@ -495,17 +359,17 @@ void Dataset::takeSort()
     std::unique_ptr<HeldSort> sort = std::move(m_sort);
     if (sort->worker.joinable())
         sort->worker.join();
+    stopConfirming();
     if (!sort->sorted) {
-        // Memory could not tell the database's order: the database sorts.
-        const QString oldSql = m_query->sql();
-        const Bindings oldBindings = m_query->bindings();
+        // Memory could not tell the database's answer: the database reads it.
+        const ListStatement old = *m_query->statement();
         try {
-            m_query->adopt(sort->sql, sort->bindings);
+            m_query->adopt(sort->statement);
             close();
             open();
         } catch (const CryoError &e) {
             try {
-                m_query->adopt(oldSql, oldBindings);
+                m_query->adopt(old);
             } catch (const CryoError &) {
                 // The first error is the one that counts.
             }
@@ -519,9 +383,76 @@ void Dataset::takeSort()
     for (size_t i = 0; i < m_order.size(); ++i)
         m_logical[size_t(m_order[i])] = int(i);
     m_reordered = true;
+    // Rows left out stay in memory: an index other than the ID's would find them first.
+    keepOnlyIdIndex();
     m_current = m_order.empty() ? -1 : 0;
-    m_query->adopt(sort->sql, sort->bindings);
+    m_query->adopt(sort->statement);
     emit reloaded();
+    if (sort->confirm)
+        startConfirming();
+}
+
+void Dataset::startConfirming()
+{
+    // The database's own answer follows, read on the worker's attachment and
+    // compared row for row: another installation's writes show in it.
+    try {
+        m_query->startBackgroundFetch([this] {
+            QMetaObject::invokeMethod(this, [this] { takeArrivedRows(); }, Qt::QueuedConnection);
+        });
+    } catch (const CryoError &) {
+        return;   // no second attachment: the answer from memory stands
+    }
+    m_confirming = true;
+    m_confirmed = 0;
+}
+
+void Dataset::stopConfirming()
+{
+    if (!m_confirming)
+        return;
+    m_confirming = false;
+    if (BackgroundFetch *fetch = m_query->backgroundFetch())
+        fetch->stop();
+}
+
+void Dataset::keepFirstRows(int count)
+{
+    emit aboutToReload();
+    m_order.resize(size_t(count));
+    m_logical.assign(size_t(m_rows.rowCount()), -1);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_logical[size_t(m_order[i])] = int(i);
+    m_keyIndex.clear();
+    keyIndex(QStringLiteral("ID"));
+    m_current = std::min(m_current, count - 1);
+    emit reloaded();
+}
+
+void Dataset::confirmRows(BackgroundFetch::Taken &taken)
+{
+    for (size_t b = 0; b < taken.blocks.size(); ++b) {
+        const RowSet &block = taken.blocks[b];
+        for (int r = 0; r < block.rowCount(); ++r) {
+            if (m_confirmed < rowCount() && block.sameRow(r, m_rows, physical(m_confirmed))) {
+                ++m_confirmed;
+                continue;
+            }
+            // The database answers otherwise from here on: its rows replace the rest.
+            m_confirming = false;
+            m_fetching = !taken.ended;
+            keepFirstRows(m_confirmed);
+            appendRows(block, r);
+            for (size_t later = b + 1; later < taken.blocks.size(); ++later)
+                appendRows(taken.blocks[later]);
+            return;
+        }
+    }
+    if (taken.ended) {
+        m_confirming = false;
+        if (taken.error.isEmpty() && m_confirmed < rowCount())
+            keepFirstRows(m_confirmed);
+    }
 }
 
 void Dataset::materializeOrder()
@@ -602,6 +533,8 @@ int Dataset::refreshRow(qint64 id)
         return -1;
     finishFetch();
     finishSort();
+    // The database's answer read behind a search from memory predates this write.
+    stopConfirming();
     const QString idField = QStringLiteral("ID");
     if (!m_query->knowsRows()) {
         refresh();

@@ -3,6 +3,7 @@
 #include "data/BackgroundFetch.h"
 #include "data/KeyIndex.h"
 #include "data/RowSet.h"
+#include "data/ServerQuery.h"
 #include "data/SqlQuery.h"
 
 #include <QHash>
@@ -15,99 +16,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-// The server query of a list: its statement text and parameters. Searches and
-// sorts replace the text; opening it checks the statement with the database.
-// The statement is prepared once and kept while its text stays.
-class ServerQuery
-{
-public:
-    ServerQuery(QString name, FbConnection &connection, QString baseSql);
-
-    const QString &name() const { return m_name; }
-    const QString &baseSql() const { return m_baseSql; }
-    const QString &sql() const { return m_sql; }
-    // Replaces the text and drops the parameters; the query is closed.
-    void setSql(const QString &sql);
-    // Takes a statement whose rows a dataset already holds in its order
-    // (sorted in memory): the query stays open.
-    void adopt(const QString &sql, const Bindings &bindings);
-    // Whether sql with these parameters selects the rows this statement
-    // selects now, only ordered by other columns: those columns, upper case,
-    // or nothing when it does not (or either is not a list statement).
-    std::optional<QStringList> reorders(const QString &sql, const Bindings &bindings) const;
-    void bindValue(const QString &name, const QVariant &value);
-    const Bindings &bindings() const { return m_bindings; }
-
-    void open();    // throws DbError when the database refuses the statement
-    void close() { m_active = false; }
-    bool isActive() const { return m_active; }
-
-    // Every row; answered as for SqlQuery::select.
-    RowSet fetch(const std::function<void()> &answered = {});
-    // At most rows rows, or what came within waitMs once rows arrive; true
-    // when that is every row the statement selects.
-    bool fetchHead(int rows, int waitMs, RowSet *head);
-    // The database sorts every row before it gives the first (no index
-    // serves the order): reading a head first would sort them twice.
-    bool sortsAllFirst();
-    // A text search: the database may read far between two hits, so the
-    // program's own attachment would wait with it.
-    bool searchesText() const { return m_where.contains(QLatin1String(" LIKE "), Qt::CaseInsensitive); }
-    // Long lists read their rows on a worker thread (see BackgroundFetch).
-    void setFetchesInBackground(bool on) { m_inBackground = on; }
-    bool fetchesInBackground() const { return m_inBackground; }
-    // Starts the reading; throws DbError when no attachment of its own can be made.
-    BackgroundFetch &startBackgroundFetch(std::function<void()> arrived);
-    BackgroundFetch *backgroundFetch() { return m_background.get(); }
-    // Lets go of the worker's attachment (the program's own closes or changes).
-    void detachBackground();
-
-    // The statement read as "select * from TABLE [where ...] [order by
-    // COLUMN, ...]", the form of every list statement the program makes.
-    // Only such a statement can say which rows it holds one at a time.
-    bool knowsRows() const { return !m_table.isEmpty(); }
-    const QStringList &orderColumns() const { return m_orderColumns; }
-    // Without ORDER BY the rows come in the order of their record keys,
-    // which the fetch then carries along in this column.
-    bool readsInStoredOrder() const { return knowsRows() && m_orderColumns.isEmpty(); }
-    static QString recordKeyColumn() { return QStringLiteral("CRYO$RECORD_KEY"); }
-    // The row with this ID if the statement selects it now: no rows when it
-    // does not. Requires knowsRows().
-    RowSet fetchRow(qint64 id);
-    // Where the statement puts the record with this ID among its rows, as
-    // the database reads them now; -1 when it does not select it.
-    int positionOf(qint64 id);
-
-private:
-    struct Shape
-    {
-        QString table;
-        QString where;
-        QStringList orderColumns;
-    };
-    static Shape shapeOf(const QString &sql);
-    void parse();
-    // The list's parameters onto one of its statements.
-    void bindTo(SqlQuery &statement) const;
-
-    QString m_name;
-    FbConnection *m_connection;
-    QString m_sql;
-    QString m_baseSql;
-    Bindings m_bindings;
-    bool m_active = false;
-    SqlQuery m_statement;
-    SqlQuery m_rowStatement;
-    SqlQuery m_idStatement;
-    QString m_table;
-    QString m_where;
-    QStringList m_orderColumns;
-    bool m_inBackground = false;
-    QString m_planSql;   // the text m_sortsAll was found for
-    bool m_sortsAll = false;
-    std::unique_ptr<BackgroundFetch> m_background;
-};
 
 // The read-only in-memory copy of a query's rows that grids and reports read.
 // Fields are the declared ones, in their declared order: data fields (read
@@ -190,13 +98,22 @@ public:
 
     size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
-    // Orders the held rows as sql would (the list's statement with another
-    // ORDER BY), without asking the database: a worker sorts them and the
-    // list takes the new order when it is done (reloaded, the first row
-    // current), the query then holding sql. False when memory cannot tell
+    // Orders the held rows as statement would (the list's statement with
+    // another order), without asking the database: a worker sorts them and
+    // the list takes the new order when it is done (reloaded, the first row
+    // current), the query then holding statement. False when memory cannot tell
     // that order as the database would (rows still arriving, another
     // condition, another collation): the caller asks the database.
-    bool sortHeld(const QString &sql, const Bindings &bindings);
+    bool sortHeld(const ListStatement &statement);
+    // Shows the rows statement selects when it narrows the list's statement
+    // (a search within the rows held) or orders them otherwise, found in
+    // memory exactly as the database would find them; then reads the
+    // database's answer behind it and takes that answer from the first row
+    // where it differs (another installation's writes). False when memory
+    // cannot tell: the caller asks the database.
+    bool showHeld(const ListStatement &statement);
+    // The database's answer to a search from memory is still being compared.
+    bool isConfirming() const { return m_confirming; }
     bool isSorting() const { return bool(m_sort); }
     // Waits for a sort in progress and puts its order in place.
     void finishSort();
@@ -247,8 +164,15 @@ private:
     void keepOnlyIdIndex();
     // Appends what the background fetch brought; waits up to waitMs for it.
     void takeArrivedRows(int waitMs = 0);
-    void appendRows(const RowSet &block);
+    void appendRows(const RowSet &block, int from = 0);
+    void startConfirming();
+    void stopConfirming();
+    // Compares what arrived with the rows shown; the database's rows replace them where they differ.
+    void confirmRows(BackgroundFetch::Taken &taken);
+    void keepFirstRows(int count);
     void setRows(RowSet rows, bool announced = false);
+    // The rows and all that points into them.
+    void dropRows();
     int physical(int row) const { return m_reordered ? m_order[size_t(row)] : row; }
     void materializeOrder();
     void insertPhysical(int row, int physicalRow);
@@ -273,5 +197,7 @@ private:
     // Key to row of m_rows.
     mutable QHash<QString, KeyIndex> m_keyIndex;
     std::unique_ptr<HeldSort> m_sort;
+    bool m_confirming = false;
+    int m_confirmed = 0;   // rows the database's answer agreed with so far
     quint64 m_sortGeneration = 0;
 };

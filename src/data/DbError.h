@@ -38,3 +38,23 @@ private:
     QString m_parameter;
     QString m_characters;
 };
+
+// Text longer than a statement parameter can carry: refused whole, never cut.
+class TextTooLongError : public DbError
+{
+public:
+    static constexpr qsizetype kMaxBytes = 32767;
+    TextTooLongError(const QString &parameter, qsizetype bytes)
+        : DbError(QStringLiteral("The text for %1 is %2 bytes long; the database takes at most %3 at once.")
+                      .arg(parameter.isEmpty() ? QStringLiteral("a value") : parameter)
+                      .arg(bytes)
+                      .arg(kMaxBytes)),
+          m_parameter(parameter), m_bytes(bytes) {}
+    // The statement parameter that carried the text.
+    const QString &parameter() const { return m_parameter; }
+    qsizetype bytes() const { return m_bytes; }
+
+private:
+    QString m_parameter;
+    qsizetype m_bytes;
+};

@@ -6,7 +6,6 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
-#include <QThread>
 
 int IdAllocator::maxPlusOne(const QString &sql)
 {
@@ -24,8 +23,11 @@ int IdAllocator::GetNextFreeID(const QString &table)
 
 int IdAllocator::GetNextSpeciesFreeSTRAINNO(int speciesId)
 {
-    return maxPlusOne(QStringLiteral("SELECT MAX(STRAINNO)+1 AS MAXID FROM STRAINS WHERE SPECIESID = ")
-                      + QString::number(speciesId));
+    // The species' highest number read down its descending index: MAX would
+    // read every strain of the species.
+    return maxPlusOne(QStringLiteral("SELECT FIRST 1 STRAINNO+1 AS MAXID FROM STRAINS WHERE SPECIESID = %1 "
+                                     "AND STRAINNO IS NOT NULL ORDER BY SPECIESID DESC, STRAINNO DESC")
+                          .arg(speciesId));
 }
 
 int IdAllocator::GetNextFreePlasmidNumber()
@@ -57,16 +59,17 @@ int IdAllocator::GetAdminAccounts()
 int IdAllocator::insertWithNewId(const QString &table, const std::function<void(int)> &insert)
 {
     for (int attempt = 1;; ++attempt) {
-        const int id = GetNextFreeID(table);
+        // Two installations that collided more than once tend to draw in step:
+        // a random step past the highest ID, wider after each collision,
+        // parts them without pausing the window.
+        const int spread = attempt > 2 ? int(QRandomGenerator::global()->bounded(1u << std::min(attempt - 2, 8))) : 0;
+        const int id = GetNextFreeID(table) + spread;
         try {
             insert(id);
             return id;
         } catch (const DbError &e) {
             if (!e.isDuplicateKey() || attempt == InsertAttempts)
                 throw;
-            // Two installations that collided tend to draw in step again; a
-            // random pause, longer after each collision, lets one of them go first.
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 10 << std::min(attempt, 6)));
         }
     }
 }

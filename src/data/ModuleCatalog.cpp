@@ -4,6 +4,15 @@
 
 namespace {
 
+// A list's base statement: every row of the table, or those whose flag is 1.
+ListStatement listOf(const char *table, const QStringList &order, const char *flag = nullptr)
+{
+    ListStatement s = ListStatement::ordered(QLatin1String(table), order);
+    if (flag)
+        s.equals.append({QLatin1String(flag), 1, QString()});
+    return s;
+}
+
 QStringList split(const char *fields)
 {
     return QString::fromLatin1(fields).split(QLatin1String(", "));
@@ -20,61 +29,61 @@ QVector<ChainDesc> makeChains()
                                               "COMMENT2, TIMEADDED, CUSTOMID, LOCATIONID, LocationName, INVENTORYNO, COLOR");
     return {
         {Chain::Strain, "StrainQuery", "StrainDataset", "StrainSource",
-         QStringLiteral("select * from STRAINS order by STRAINNO, ID"),
+         listOf("STRAINS", {"STRAINNO", "ID"}),
          split("ID, NAME, SPECIESID, SELMARKER, COLOR, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
                "GENOTYPE, ORGIN, PROJECT, STRAINNO, LOCATION, ALLPLASMIDS, locationname, STRAINPOSITION, TIMEADDED, "
                "CUSTOMSTRAIN, ALLSELMAR, SPECIESMARKER, speciesname"),
          {kStrainLocation, kStrainSpecies}},
         {Chain::Plasmid, "PlasmidQuery", "PlasmidDataset", "PlasmidSource",
-         QStringLiteral("select * from PLASMID order by PLASMIDNO, ID"),
+         listOf("PLASMID", {"PLASMIDNO", "ID"}),
          split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
                "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED"),
          {kStrainLocation}},
         {Chain::Oligo, "OligoQuery", "OligoDataset", "OligoSource",
-         QStringLiteral("select * from OLIGO order by OLIGONO, ID"),
+         listOf("OLIGO", {"OLIGONO", "ID"}),
          split("ID, NAME, COLOR, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, KEYWORD, "
                "LOCATION, locationname, TIMEADDED"),
          {kStrainLocation}},
         {Chain::Antibody, "AntibodyQuery", "AntibodyDataset", "AntibodySource",
-         QStringLiteral("select * from ANTIBODY order by ABNAME, ID"),
+         listOf("ANTIBODY", {"ABNAME", "ID"}),
          split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, COMMENT1, "
                "COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, locationname, TIMEADDED"),
          {kAntibodyLocation}},
         {Chain::Inventory, "InventoryQuery", "InventoryDataset", "InventorySource",
-         QStringLiteral("select * from INVENTORY order by NAME, ID"), inventoryFields, {kInventoryLocation}},
+         listOf("INVENTORY", {"NAME", "ID"}), inventoryFields, {kInventoryLocation}},
         {Chain::Species, "SpeciesQuery", "SpeciesDataset", "SpeciesSource",
-         QStringLiteral("select * from species order by id"), split("ID, NAME, COMMENT1, COMMENT2, REFERENCE, COLOR"), {}},
+         listOf("species", {"id"}), split("ID, NAME, COMMENT1, COMMENT2, REFERENCE, COLOR"), {}},
         {Chain::Storage, "StorageQuery", "StorageDataset", "StorageSource",
-         QStringLiteral("select * from locations order by text"), split("ID, TEXT, COMMENT1, COMMENT2, COLOR"), {}},
+         listOf("locations", {"text"}), split("ID, TEXT, COMMENT1, COMMENT2, COLOR"), {}},
         {Chain::Antibiotic, "AntibioticQuery", "AntibioticDataset", "AntibioticSource",
-         QStringLiteral("select * from selection order by text"),
+         listOf("selection", {"text"}),
          split("ID, TEXT, CONC, COMMENT1, COMMENT2, COLOR, ABR"), {}},
         {Chain::User, "UserQuery", "UserDataset", "UserSource",
-         QStringLiteral("select * from useraccount order by name"), split("ID, NAME, RIGHTS, PWD, sRights"), {}},
+         listOf("useraccount", {"name"}), split("ID, NAME, RIGHTS, PWD, sRights"), {}},
         {Chain::CustomStrain, "CustomStrainQuery", "CustomStrainDataset", "CustomStrainSource",
-         QStringLiteral("select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO, ID"),
+         listOf("STRAINS", {"STRAINNO", "ID"}, "CUSTOMSTRAIN"),
          split("ID, NAME, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, REFERENCE, KEYWORD, PHENOTYPE, GENOTYPE, ORGIN, "
                "PROJECT, SPECIESID, STRAINNO, COLOR, LOCATION, ALLPLASMIDS, ALLSELMAR, SPECIESMARKER, STRAINPOSITION, "
                "TIMEADDED, locationname, CUSTOMSTRAIN, speciesname"),
          {kStrainLocation, kStrainSpecies}},
         {Chain::CustomPlasmid, "CustomPlasmidQuery", "CustomPlasmidDataset", "CustomPlasmidSource",
-         QStringLiteral("select * from PLASMID where CUSTOMPLASMID = 1 order by PLASMIDNO, ID"),
+         listOf("PLASMID", {"PLASMIDNO", "ID"}, "CUSTOMPLASMID"),
          split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
                "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED, CUSTOMPLASMID"),
          {kStrainLocation}},
         {Chain::CustomOligo, "CustomOligoQuery", "CustomOligoDataset", "CustomOligoSource",
-         QStringLiteral("select * from OLIGO where CUSTOMOLIGO = 1 order by OLIGONO, ID"),
+         listOf("OLIGO", {"OLIGONO", "ID"}, "CUSTOMOLIGO"),
          split("ID, NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, KEYWORD, COLOR, LOCATION, OLIGONO, "
                "LENGTHBP, TIMEADDED, locationname, CUSTOMOLIGO"),
          {kStrainLocation}},
         {Chain::CustomAntibody, "CustomAntibodyQuery", "CustomAntibodyDataset", "CustomAntibodyDatasource",
-         QStringLiteral("select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME, ID"),
+         listOf("ANTIBODY", {"ABNAME", "ID"}, "CUSTOMANTIBODY"),
          split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
                "COMMENT1, COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, TIMEADDED, locationname, "
                "CUSTOMANTIBODY"),
          {kAntibodyLocation}},
         {Chain::CustomInventory, "CustomInventoryQuery", "CustomInventoryDataset", "CustomInventorySource",
-         QStringLiteral("select * from INVENTORY where CUSTOMID = 1 order by NAME, ID"), inventoryFields,
+         listOf("INVENTORY", {"NAME", "ID"}, "CUSTOMID"), inventoryFields,
          {kInventoryLocation}},
     };
 }
@@ -542,6 +551,18 @@ const QVector<IndexDesc> &ModuleCatalog::listIndexes()
         {"IDX_OLIGO_CUSTOM", "OLIGO", "CUSTOMOLIGO, OLIGONO, ID"},
         {"IDX_ANTIBODY_CUSTOM", "ANTIBODY", "CUSTOMANTIBODY, ABNAME, ID"},
         {"IDX_INVENTORY_CUSTOM", "INVENTORY", "CUSTOMID, NAME, ID"},
+        // A new record's ID and number are the highest plus one: read from the
+        // top of these, not by reading every row.
+        {"IDX_STRAINS_ID_DESC", "STRAINS", "ID", true},
+        {"IDX_PLASMID_ID_DESC", "PLASMID", "ID", true},
+        {"IDX_OLIGO_ID_DESC", "OLIGO", "ID", true},
+        {"IDX_ANTIBODY_ID_DESC", "ANTIBODY", "ID", true},
+        {"IDX_INVENTORY_ID_DESC", "INVENTORY", "ID", true},
+        {"IDX_STRAINS_SPECIES_NO_DESC", "STRAINS", "SPECIESID, STRAINNO", true},
+        {"IDX_PLASMID_NO_DESC", "PLASMID", "PLASMIDNO", true},
+        {"IDX_OLIGO_NO_DESC", "OLIGO", "OLIGONO", true},
+        {"IDX_ANTIBODY_NO_DESC", "ANTIBODY", "ABNUMBER", true},
+        {"IDX_INVENTORY_NO_DESC", "INVENTORY", "INVENTORYNO", true},
     };
     return all;
 }

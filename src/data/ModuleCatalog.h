@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/AppSettings.h"
+#include "data/ListStatement.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,7 @@ struct ChainDesc
     const char *queryName;     // StrainQuery
     const char *datasetName;   // StrainDataset
     const char *sourceName;    // StrainSource
-    QString sql;               // base statement
+    ListStatement statement;   // base statement
     QStringList fields;        // in their order
     QVector<LookupDesc> lookups;
 };
@@ -271,6 +272,7 @@ struct IndexDesc
     const char *name;
     const char *table;
     const char *columns;
+    bool descending = false;   // serves MAX and the highest number of a species
 };
 
 namespace ModuleCatalog {

@@ -1,6 +1,8 @@
 #include "data/RowSet.h"
 
 #include "base/CryoError.h"
+#include "data/RowPool.h"
+#include "data/TextOrder.h"
 
 #include <QLocale>
 
@@ -12,10 +14,6 @@
 #include <limits>
 #include <mutex>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -85,93 +83,6 @@ bool isNullAt(const char *p)
 }
 
 } // namespace
-
-// Full-size chunks of rows let go, kept for the rows fetched next: a reload
-// lets go of the old rows just before the new ones arrive, and every fresh
-// page costs a fault. Rows are filled and let go on any thread.
-class RowSet::Pool
-{
-public:
-    static Pool &instance()
-    {
-        static Pool *pool = new Pool;   // outlives every static RowSet
-        return *pool;
-    }
-    Bytes take()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_free.empty())
-            return Bytes();
-        Bytes bytes = std::move(m_free.back());
-        m_free.pop_back();
-        return bytes;
-    }
-    // Keeps a full-size chunk, or lets it go.
-    void give(Bytes bytes)
-    {
-        if (!bytes || !bytes.get_deleter().mapped)
-            return;
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_free.size() < kKept)
-            m_free.push_back(std::move(bytes));
-    }
-
-    void clear()
-    {
-        std::vector<Bytes> spare;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            spare.swap(m_free);
-        }
-    }
-
-private:
-    static constexpr size_t kKept = 16;
-    std::mutex m_lock;
-    std::vector<Bytes> m_free;
-};
-
-void RowSet::FreeBytes::operator()(char *p) const noexcept
-{
-#ifdef __linux__
-    if (mapped) {
-        munmap(p, kChunkSize);
-        return;
-    }
-#endif
-    std::free(p);
-}
-
-RowSet::Bytes RowSet::allocate(size_t n)
-{
-#ifdef __linux__
-    // A list of a million rows fills a few hundred full chunks; in small
-    // pages each would cost over five hundred page faults, which on a virtual
-    // machine take longer than reading the rows.
-    if (n == kChunkSize) {
-        void *area = mmap(nullptr, 2 * size_t(kChunkSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(area);
-        const std::uintptr_t aligned = (start + kChunkSize - 1) & ~std::uintptr_t(kChunkSize - 1);
-        if (aligned > start)
-            munmap(area, aligned - start);
-        if (const size_t tail = start + 2 * size_t(kChunkSize) - (aligned + kChunkSize))
-            munmap(reinterpret_cast<void *>(aligned + kChunkSize), tail);
-        madvise(reinterpret_cast<void *>(aligned), kChunkSize, MADV_HUGEPAGE);
-        return Bytes(reinterpret_cast<char *>(aligned), FreeBytes{true});
-    }
-#endif
-    char *p = static_cast<char *>(std::malloc(std::max<size_t>(n, 1)));
-    if (!p)
-        throw std::bad_alloc();
-    return Bytes(p, FreeBytes{false});
-}
-
-void RowSet::releaseSpareChunks()
-{
-    Pool::instance().clear();
-}
 
 RowSet::RowSet(QVector<Column> columns)
     : m_columns(std::move(columns))
@@ -365,6 +276,59 @@ QVariant RowSet::value(int row, int col) const
     return QVariant(text(row, col));
 }
 
+void RowSet::valueStarts(int row, std::vector<const char *> &starts) const
+{
+    starts.assign(size_t(m_columns.size()), nullptr);   // values not yet written are null
+    const char *p = rowBytes(row);
+    const int count = valuesIn(row);
+    for (int c = 0; c < count; ++c) {
+        starts[size_t(c)] = p;
+        p = skip(p, m_kinds[size_t(c)]);
+    }
+}
+
+bool RowSet::nullAt(const char *start)
+{
+    return isNullAt(start);
+}
+
+std::pair<const char *, int> RowSet::textAt(int col, const char *start) const
+{
+    if (isNullAt(start))
+        return {nullptr, -1};
+    if (m_kinds[size_t(col)] != Kind::Text)
+        return {"", 0};
+    const auto t = decodeText(start);
+    return t.second == 0 ? std::pair<const char *, int>{"", 0} : t;
+}
+
+qint64 RowSet::intAt(int col, const char *start) const
+{
+    if (isNullAt(start) || m_kinds[size_t(col)] != Kind::Int)
+        return 0;
+    return decodeInt(start);
+}
+
+bool RowSet::sameRow(int a, const RowSet &other, int b) const
+{
+    if (other.m_columns.size() != m_columns.size())
+        return false;
+    const int na = valuesIn(a), nb = other.valuesIn(b), n = std::min(na, nb);
+    const char *x = rowBytes(a);
+    const char *y = other.rowBytes(b);
+    const size_t lx = rowLength(x, n);
+    if (lx != other.rowLength(y, n) || std::memcmp(x, y, lx) != 0)
+        return false;
+    // Values the other row has not written yet are nulls: one zero byte each.
+    for (int c = n; c < na; ++c)
+        if (x[lx + size_t(c - n)] != 0)
+            return false;
+    for (int c = n; c < nb; ++c)
+        if (y[lx + size_t(c - n)] != 0)
+            return false;
+    return true;
+}
+
 std::pair<const char *, int> RowSet::rawText(int row, int col) const
 {
     const char *p = valueAt(row, col);
@@ -379,30 +343,6 @@ std::pair<const char *, int> RowSet::rawText(int row, int col) const
 }
 
 namespace {
-
-// Bytes compared as the database compares text of a binary collation: the
-// shorter value is taken as padded with blanks.
-int comparePadded(const char *a, int na, const char *b, int nb)
-{
-    const int n = std::max(na, nb);
-    for (int i = 0; i < n; ++i) {
-        const unsigned char x = i < na ? static_cast<unsigned char>(a[i]) : ' ';
-        const unsigned char y = i < nb ? static_cast<unsigned char>(b[i]) : ' ';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
-// RDB$DB_KEY: relation id, the high byte of the record number, then its low
-// four bytes, in the engine's (little-endian) byte order.
-quint64 recordNumber(const char *key, int size)
-{
-    if (size < 8)
-        return 0;
-    const auto byte = [key](int i) { return quint64(static_cast<unsigned char>(key[i])); };
-    return byte(2) << 32 | byte(7) << 24 | byte(6) << 16 | byte(5) << 8 | byte(4);
-}
 
 template <typename T>
 int order(T x, T y)
@@ -469,7 +409,7 @@ bool RowSet::sortRows(std::vector<int> &rows, const QVector<int> &cols, const st
             case SortColumn::As::Int:
                 if (recordKey) {
                     const auto t = decodeText(p);
-                    key.ints[size_t(r)] = qint64(recordNumber(t.first, t.second));
+                    key.ints[size_t(r)] = qint64(TextOrder::recordNumber(t.first, t.second));
                 } else {
                     key.ints[size_t(r)] = decodeInt(p);
                 }
@@ -479,9 +419,7 @@ bool RowSet::sortRows(std::vector<int> &rows, const QVector<int> &cols, const st
                 break;
             case SortColumn::As::Text: {
                 const auto t = decodeText(p);
-                // See compare: below the blank the database's order depends on how it reads.
-                if (std::any_of(t.first, t.first + t.second,
-                                [](char ch) { return static_cast<unsigned char>(ch) < ' '; }))
+                if (!TextOrder::known(t.first, t.second))
                     return false;
                 key.texts[size_t(r)] = t;
                 break;
@@ -514,7 +452,7 @@ bool RowSet::sortRows(std::vector<int> &rows, const QVector<int> &cols, const st
                 o = common ? std::memcmp(x.first, y.first, size_t(common)) : 0;
                 o = o < 0 ? -1 : (o > 0 ? 1 : 0);
                 if (o == 0 && x.second != y.second)
-                    o = comparePadded(x.first + common, x.second - common, y.first + common, y.second - common);
+                    o = TextOrder::comparePadded(x.first + common, x.second - common, y.first + common, y.second - common);
                 break;
             }
             }
@@ -541,7 +479,7 @@ std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) c
     const Column &c = m_columns[col];
     if (col == m_recordKeyColumn) {
         const auto x = decodeText(pa), y = decodeText(pb);
-        return order(recordNumber(x.first, x.second), recordNumber(y.first, y.second));
+        return order(TextOrder::recordNumber(x.first, x.second), TextOrder::recordNumber(y.first, y.second));
     }
     switch (c.type) {
     case Type::Integer:
@@ -556,15 +494,9 @@ std::optional<int> RowSet::compare(int a, const RowSet &other, int b, int col) c
     if (c.collation != 0)
         return std::nullopt;
     const auto x = decodeText(pa), y = decodeText(pb);
-    // Below the blank the order depends on how the database reads the rows:
-    // an index drops trailing blanks from its keys ("a" before "a\t"), a
-    // sort pads with them ("a\t" before "a").
-    const auto control = [](const char *p, int n) {
-        return std::any_of(p, p + n, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
-    };
-    if (control(x.first, x.second) || control(y.first, y.second))
+    if (!TextOrder::known(x.first, x.second) || !TextOrder::known(y.first, y.second))
         return std::nullopt;
-    return comparePadded(x.first, x.second, y.first, y.second);
+    return TextOrder::comparePadded(x.first, x.second, y.first, y.second);
 }
 
 void RowSet::appendRow(const RowSet &other, int row)

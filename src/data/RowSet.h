@@ -50,6 +50,14 @@ public:
 
     // The stored bytes of a text value; size -1 for null.
     std::pair<const char *, int> rawText(int row, int col) const;
+    // A row's values found in one pass, for reading many of them: where each
+    // column's value starts, read with the *At functions below.
+    void valueStarts(int row, std::vector<const char *> &starts) const;
+    static bool nullAt(const char *start);
+    std::pair<const char *, int> textAt(int col, const char *start) const;   // size -1 for null
+    qint64 intAt(int col, const char *start) const;                        // null reads 0
+    // Whether row a of this set holds the values of row b of other (the same columns).
+    bool sameRow(int a, const RowSet &other, int b) const;
     // The row as the database puts it among others of the same statement:
     // negative, zero or positive as row a of this set comes before, with or
     // after row b of other (the same columns). Nulls come first, numbers by
@@ -135,6 +143,8 @@ private:
     // Where the value starts, or null when the row being filled has no value
     // there yet.
     const char *valueAt(int row, int col) const;
+    // Values written in the row: the last row leaves its trailing nulls out until the next begins.
+    int valuesIn(int row) const { return row == m_rowCount - 1 ? std::min(m_nextCol, int(m_columns.size())) : int(m_columns.size()); }
     // The row's bytes from the start to the end of its last value.
     size_t rowLength(const char *start, int count) const;
 

@@ -168,9 +168,11 @@ public:
                 const qsizetype size = TextCodec::encodeInto(*s, cs, out);
                 if (size < 0)
                     throw UnstorableTextError(i < names.size() ? names[i] : QString(), TextCodec::unstorable(*s, cs));
+                if (size > TextTooLongError::kMaxBytes)
+                    throw TextTooLongError(i < names.size() ? names[i] : QString(), size);
                 v.sqldata = out;
                 v.sqltype = SQL_TEXT | 1;
-                v.sqllen = short(std::min<qsizetype>(size, 32767));
+                v.sqllen = short(size);
                 v.sqlsubtype = short(cs == TextCodec::Charset::Utf8 ? 4 : v.sqlsubtype & 0xFF);
                 v.sqlscale = 0;
             }

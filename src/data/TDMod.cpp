@@ -7,7 +7,7 @@ TDMod::TDMod()
 {
     for (const ChainDesc &c : ModuleCatalog::chains()) {
         const size_t i = size_t(c.chain);
-        m_queries[i] = std::make_unique<ServerQuery>(QString::fromLatin1(c.queryName), SQLConnection, c.sql);
+        m_queries[i] = std::make_unique<ServerQuery>(QString::fromLatin1(c.queryName), SQLConnection, c.statement);
         m_datasets[i] = std::make_unique<Dataset>(QString::fromLatin1(c.datasetName), *m_queries[i], c.fields);
         m_utilQueries[i] = std::make_unique<SqlQuery>(SQLConnection);
     }
@@ -74,8 +74,9 @@ void TDMod::ensureListIndexes()
             continue;
         try {
             // Without waiting: another installation busy on the table must not hold up the start.
-            SQLConnection.executeImmediate(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                               .arg(QLatin1String(index.name), QLatin1String(index.table),
+            SQLConnection.executeImmediate(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                               .arg(index.descending ? QStringLiteral("DESCENDING ") : QString(),
+                                                    QLatin1String(index.name), QLatin1String(index.table),
                                                     QLatin1String(index.columns)),
                                            LockWait::No);
         } catch (const CryoError &) {

@@ -179,6 +179,10 @@ int RecordCommands::execute(SqlQuery &query, const QString &sql, const Bindings 
         const QString column = columnOf ? columnOf(e.parameter()) : e.parameter().toUpper();
         throw FieldError(column, m_app.L(QStringLiteral("characters_cannot_be_stored")) + QLatin1Char(' ')
                                      + e.characters());
+    } catch (const TextTooLongError &e) {
+        const QString column = columnOf ? columnOf(e.parameter()) : e.parameter().toUpper();
+        throw FieldError(column, m_app.L(QStringLiteral("field_too_long_bytes"))
+                                     .arg(QString::number(TextTooLongError::kMaxBytes), QString::number(e.bytes())));
     }
 }
 

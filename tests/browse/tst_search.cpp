@@ -341,9 +341,9 @@ private slots:
             s = SearchComposer::titleClick(module, customList, species, text, columnChosen, column, sort);
             break;
         }
-        QCOMPARE(s.sql, sql);
-        QCOMPARE(paramsText(s.params), params);
-        for (const auto &p : s.params)
+        QCOMPARE(s.sql(), sql);
+        QCOMPARE(paramsText(s.bindings()), params);
+        for (const auto &p : s.bindings())
             if (p.first == QLatin1String("species"))
                 QCOMPARE(p.second.typeId(), QMetaType::Int);
     }
@@ -543,6 +543,9 @@ private slots:
         SearchEngine engine(*m_app);
         engine.runSearch(genotype.mid(5).toLower(), 0, allEntries(0), QStringLiteral("Strains"),
                          QStringLiteral("all columns"));
+        // Written behind the list's back, as by another installation: the
+        // database's answer, read behind the one from memory, brings it.
+        QTRY_VERIFY(!dmod().dataset(Chain::Strain).isConfirming());
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), QList<int>{5});
     }
 
@@ -569,7 +572,7 @@ private slots:
         engine.runSearch(QStringLiteral("abc"), 0, {}, QStringLiteral("Custom list"), QStringLiteral("all columns"));
         QCOMPARE(logData(), QStringList{"anna  Searched:  abc in Custom list (all columns)"});
         for (Chain c : {Chain::Strain, Chain::CustomStrain, Chain::CustomOligo})
-            QCOMPARE(dmod().query(c).sql(), ModuleCatalog::chain(c).sql);
+            QCOMPARE(dmod().query(c).sql(), ModuleCatalog::chain(c).statement.sql());
         QCOMPARE(dmod().query(Chain::CustomStrain).sql(), before);
         QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{7, 120}));
     }

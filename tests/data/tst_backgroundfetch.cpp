@@ -16,7 +16,17 @@ constexpr int kStrains = 20000;
 
 enum class Write { Add, Delete, EditMoves };
 
+// The strains meeting a condition, in an order.
+ListStatement strainsWhere(const QString &condition, const QStringList &order = {"NAME", "ID"})
+{
+    ListStatement s = ListStatement::ordered(QStringLiteral("STRAINS"), order);
+    s.condition = condition;
+    return s;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ListStatement)
 
 // The strain list arrives in blocks on a worker thread: the first rows at
 // once, the rest while the program goes on. Whatever happens meanwhile, the
@@ -57,9 +67,9 @@ private:
     }
 
     // A new statement read to its end, against a whole read of it.
-    void readAnew(const QString &sql, int rows)
+    void readAnew(const ListStatement &statement, int rows)
     {
-        query().setSql(sql);
+        query().setStatement(statement);
         strains().refresh();
         settle();
         QCOMPARE(strains().rowCount(), rows);
@@ -117,7 +127,7 @@ private slots:
         QFETCH(Write, write);
         QFETCH(bool, byName);
         if (byName)
-            query().setSql(QStringLiteral("select * from STRAINS order by NAME, ID"));
+            query().setStatement(strainsWhere(QString()));
         startFetch();
         qint64 id = 0;
         switch (write) {
@@ -147,7 +157,7 @@ private slots:
     void newStatementDuringTheFetchReplacesIt()
     {
         startFetch();
-        readAnew(QStringLiteral("select * from STRAINS where STRAINNO > 19000 order by NAME, ID"), 1000);
+        readAnew(strainsWhere(QStringLiteral("STRAINNO > 19000")), 1000);
     }
 
     // A statement that sorts every row, or a search whose hits lie far apart,
@@ -157,26 +167,28 @@ private slots:
     {
         // Each strain's rank counted the slow way: many seconds of work.
         const QString slow = QStringLiteral("(select count(*) from STRAINS s2 where s2.GENOTYPE <= STRAINS.GENOTYPE)");
-        QTest::addColumn<QString>("sql");
-        QTest::newRow("sort") << QStringLiteral("select * from STRAINS where %1 > 0 order by NAME, ID").arg(slow);
-        QTest::newRow("search with no hit near") << QStringLiteral(
-            "select * from STRAINS where UPPER(NAME) LIKE '%STRAIN 1%' and %1 < 0 order by STRAINNO, ID").arg(slow);
+        QTest::addColumn<ListStatement>("statement");
+        QTest::newRow("sort") << strainsWhere(QStringLiteral("%1 > 0").arg(slow));
+        ListStatement search = strainsWhere(QStringLiteral("%1 < 0").arg(slow), {"STRAINNO", "ID"});
+        search.searched = {{QStringLiteral("NAME"), false}};
+        search.pattern = QStringLiteral("%STRAIN 1%");
+        QTest::newRow("search with no hit near") << search;
     }
     void aLongReadingDoesNotHoldTheCommand()
     {
-        QFETCH(QString, sql);
+        QFETCH(ListStatement, statement);
         QTableView grid;
         new GridBinding(&grid, new DatasetModel(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}}, &grid));
         const auto busy = [&] { return grid.viewport()->testAttribute(Qt::WA_SetCursor)
                                        && grid.viewport()->cursor().shape() == Qt::BusyCursor; };
         settle();
         QVERIFY(!busy());
-        query().setSql(sql);
+        query().setStatement(statement);
         strains().refresh();
         QVERIFY(strains().isFetching());
         QCOMPARE(strains().rowCount(), 0);
         QVERIFY(busy());   // nothing to show yet, and the grid says why
-        readAnew(QStringLiteral("select * from STRAINS where STRAINNO > 19990 order by NAME, ID"), 10);
+        readAnew(strainsWhere(QStringLiteral("STRAINNO > 19990")), 10);
         QVERIFY(!busy());
     }
 
@@ -184,7 +196,7 @@ private slots:
     {
         settle();
         const QStringList before = datasetRows(strains());
-        query().setSql(QStringLiteral("select * from STRAINS order by NO_SUCH_COLUMN"));
+        query().setStatement(strainsWhere(QString(), {"NO_SUCH_COLUMN"}));
         QVERIFY_THROWS_EXCEPTION(DbError, strains().refresh());
         QCOMPARE(datasetRows(strains()), before);
         QVERIFY(!strains().isFetching());
@@ -224,7 +236,7 @@ private slots:
     {
         QFETCH(bool, byName);
         if (byName)
-            query().setSql(QStringLiteral("select * from STRAINS order by NAME, ID"));
+            query().setStatement(strainsWhere(QString()));
         startFetch();
         settle();
         for (qint64 id = 1; id <= kStrains; ++id) {

@@ -1028,6 +1028,39 @@ private slots:
         QCOMPARE(got, (QStringList{"1=fine/fine", "3=Müller/Müller €"}));
     }
 
+    // A text longer than a parameter carries is refused, naming the
+    // parameter, and nothing is written: never stored cut short.
+    void overlongTextIsRefusedWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("8,000 bytes") << QString(8000, QLatin1Char('a')) << true;
+        QTest::newRow("32,768 bytes") << QString(32768, QLatin1Char('a')) << false;
+        QTest::newRow("16,384 two-byte letters") << QString(16384, QChar(0xE9)) << false;
+    }
+    void overlongTextIsRefusedWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        exec(QStringLiteral("recreate table longtexts (id integer not null, b varchar(8191))"));
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("insert into longtexts values (1, :body)"));
+        q.bindValue(QStringLiteral("body"), text);
+        try {
+            q.exec();
+            QVERIFY(stored);
+        } catch (const TextTooLongError &e) {
+            QVERIFY(!stored);
+            QCOMPARE(e.parameter(), QStringLiteral("body"));
+            QVERIFY(e.message().contains(QLatin1String("body")));
+        }
+        q.setSql(QStringLiteral("select b from longtexts"));
+        const RowSet rows = q.select();
+        QCOMPARE(rows.rowCount(), stored ? 1 : 0);
+        if (stored)
+            QCOMPARE(rows.text(0, 0), text);
+    }
+
     // A fetch broken off, by the database or by the caller once the first row
     // is in, leaves the cursor open; the next run of the statement must work.
     void statementRunsAgainAfterABrokenFetch()

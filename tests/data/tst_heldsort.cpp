@@ -63,9 +63,7 @@ private:
     QStringList databaseRows(const SqlStatement &statement)
     {
         query().setFetchesInBackground(false);
-        query().setSql(statement.sql);
-        for (const auto &p : statement.params)
-            query().bindValue(p.first, p.second);
+        query().setStatement(statement);
         query().open();
         strains().refresh();
         const QStringList rows = datasetRows(strains());
@@ -84,11 +82,11 @@ private:
     void sortHeld(const SqlStatement &statement)
     {
         QSignalSpy reloaded(&strains(), &Dataset::reloaded);
-        QVERIFY(strains().sortHeld(statement.sql, statement.params));
+        QVERIFY(strains().sortHeld(statement));
         if (strains().isSorting())
             QVERIFY(reloaded.wait(60000));
         QVERIFY(!strains().isSorting());
-        QCOMPARE(query().sql(), statement.sql);
+        QCOMPARE(query().sql(), statement.sql());
         QVERIFY(query().isActive());
     }
 
@@ -133,12 +131,12 @@ private slots:
         loadWhole();
         const SqlStatement statement = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
                                                                   QString(), QStringLiteral("NAME"));
-        if (strains().sortHeld(statement.sql, statement.params)) {
+        if (strains().sortHeld(statement)) {
             QSignalSpy reloaded(&strains(), &Dataset::reloaded);
             if (strains().isSorting())
                 QVERIFY(reloaded.wait(20000));
         } else {
-            query().setSql(statement.sql);
+            query().setStatement(statement);
             query().open();
             strains().refresh();
         }
@@ -159,12 +157,12 @@ private slots:
                                                                  false, QString(), QStringLiteral("NAME"));
         m_db.dmod().reload(Chain::Strain);
         if (strains().isFetching())
-            QVERIFY(!strains().sortHeld(byName.sql, byName.params));
+            QVERIFY(!strains().sortHeld(byName));
         strains().finishFetch();
-        QVERIFY(!strains().sortHeld(searched.sql, searched.params));
-        QVERIFY(strains().sortHeld(byName.sql, byName.params));
+        QVERIFY(!strains().sortHeld(searched));
+        QVERIFY(strains().sortHeld(byName));
         strains().finishSort();
-        QCOMPARE(query().sql(), byName.sql);
+        QCOMPARE(query().sql(), byName.sql());
     }
 
     // A write while the worker sorts waits for the new order and puts its row
@@ -176,7 +174,7 @@ private slots:
         loadWhole();
         const SqlStatement byName = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
                                                                QString(), QStringLiteral("NAME"));
-        QVERIFY(strains().sortHeld(byName.sql, byName.params));
+        QVERIFY(strains().sortHeld(byName));
         m_db.exec(QStringLiteral("update strains set name = 'AAA first' where id = 2500"));
         const int row = strains().refreshRow(2500);
         QVERIFY(!strains().isSorting());
@@ -187,12 +185,12 @@ private slots:
         loadWhole();
         const SqlStatement byComment = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
                                                                   QString(), QStringLiteral("COMMENT1"));
-        QVERIFY(strains().sortHeld(byComment.sql, byComment.params));
+        QVERIFY(strains().sortHeld(byComment));
         strains().refresh();   // reads the statement it holds: the sort is dropped
         QVERIFY(!strains().isSorting());
         strains().finishFetch();
         QTest::qWait(50);
-        QVERIFY(query().sql() != byComment.sql);
+        QVERIFY(query().sql() != byComment.sql());
         QCOMPARE(strains().rowCount(), 60000);
     }
 };

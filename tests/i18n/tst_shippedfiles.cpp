@@ -251,6 +251,8 @@ const QStringList &languageTextKeys()
         "labels_stock_origin", "labels_stock_pitch", "labels_stock_grid", "labels_stock_save",
         "label_layout_no_name", "label_layout_bad_size", "label_layout_overlap", "label_layout_off_page",
         "label_layout_shipped",
+        // A text longer than a statement takes, counted in bytes.
+        "field_too_long_bytes",
     };
     return keys;
 }
