@@ -19,9 +19,11 @@ ORDER = [
     "context",
     "update",
     "browse",
+    "reports",
+    "storage",
+    "labels",
     "records",
     "users",
-    "reports",
     "import",
     "app",
 ]
