@@ -58,7 +58,7 @@ StorageSchema::State StorageSchema::ensure(FbConnection &connection)
             const bool table = qstrcmp(o.kind, "relation") == 0;
             if ((table ? tables : indexes).contains(QLatin1String(o.name)))
                 continue;
-            connection.executeImmediateNoWait(QString::fromLatin1(o.sql));
+            connection.executeImmediate(QString::fromLatin1(o.sql), LockWait::No);
         }
         state.ready = true;
     } catch (const CryoError &e) {
