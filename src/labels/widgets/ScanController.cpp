@@ -39,6 +39,14 @@ QString ScanController::heldText() const
 
 bool ScanController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease && m_enterTaken) {
+        // The release of the Enter that ended a scan: the search box would search on it.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_enterTaken = false;
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress || m_handingOn || !watched->isWidgetType())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);
@@ -57,6 +65,7 @@ bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
             if (record) {
                 m_held.clear();
                 m_pause.stop();
+                m_enterTaken = true;
                 open(*record);
                 return true;
             }
@@ -65,6 +74,7 @@ bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
         if (receiver == m_window.searchEdit) {
             if (const std::optional<LabelKey::Record> record = LabelKey::parse(m_window.searchEdit->text())) {
                 m_window.searchEdit->clear();
+                m_enterTaken = true;
                 open(*record);
                 return true;
             }
@@ -142,6 +152,8 @@ bool ScanController::open(const LabelKey::Record &record)
             m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(code));
             return false;
         }
+        // The list's own current row too: a reading still arriving keeps it.
+        dataset.setCurrentRow(row);
         QTableView *grid = m_window.grid(record.module);
         const QModelIndex index = grid->model()->index(row, qMax(0, grid->currentIndex().column()));
         grid->selectionModel()->setCurrentIndex(

@@ -76,4 +76,5 @@ private:
     QElapsedTimer m_sinceLast;
     QTimer m_pause;
     bool m_handingOn = false;
+    bool m_enterTaken = false;   // an Enter press ended a scan; its release is ours too
 };
