@@ -1,6 +1,7 @@
 #include "storage/StorageService.h"
 
 #include "context/AppContext.h"
+#include "data/DbError.h"
 #include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
@@ -575,6 +576,11 @@ QVector<qint64> StorageService::recordsAt(int module, const QString &text, int l
             }
             collect(q.select());
         }
+    } catch (const DbError &e) {
+        // A lost connection is the search's to report; anything else about
+        // places leaves the search to what the texts hold.
+        if (e.isConnectionLost())
+            throw;
     } catch (const CryoError &) {
         // A search finds what the texts hold; a place it cannot read adds nothing.
     }

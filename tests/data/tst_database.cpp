@@ -231,11 +231,12 @@ private slots:
         QCOMPARE(actual.join(QLatin1Char(' ')), columns);
     }
 
-    void schemaHasOnlyTheNineTablesAndUtf8()
+    void schemaHasOnlyItsTablesAndUtf8()
     {
         SqlQuery q(dmod().SQLConnection);
         q.setSql(QStringLiteral("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
-        QCOMPARE(q.scalar().toInt(), 9);
+        // The nine of the records and lists, and the freezer boxes' two.
+        QCOMPARE(q.scalar().toInt(), 11);
         q.setSql(QStringLiteral("select trim(rdb$character_set_name) from rdb$database"));
         QCOMPARE(q.scalar().toString(), QStringLiteral("UTF8"));
     }

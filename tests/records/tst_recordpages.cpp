@@ -263,7 +263,7 @@ private slots:
         window().modulePage(3)->popupAction(ModulePage::PopupItem::Edit)->trigger();
         QCOMPARE(scalar(QStringLiteral("select abname || '/' || abnumber || '/' || locationid from antibody")).toString(),
                  QStringLiteral("renamed/9/7"));
-        QCOMPARE(m_dialogTitles, QStringList{L("Edit") + QStringLiteral(" -Proteins")});
+        QCOMPARE(m_dialogTitles, QStringList{L("title_edit").arg(QStringLiteral("Proteins"))});
     }
 
     void newAntibodyStartsAtTheCurrentLocation()
