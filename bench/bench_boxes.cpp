@@ -2,6 +2,7 @@
 // moving a tube, each against the bare client's statement on the same
 // database (medians of alternating runs); the storage tree with its counts too.
 //   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH]
+#include "BenchSupport.h"
 #include "context/AppContext.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
@@ -47,20 +48,6 @@ void fill(FbConnection &conn, int strains)
         "execute block as declare i int = 0; begin while (i < %1) do begin "
         "insert into placement (boxid, boxrow, boxcol, module, recordid) values "
         "(2000000 + :i / 100, mod(:i, 100) / 10, mod(:i, 10), 0, :i + 1); i = i + 1; end end").arg(strains));
-}
-
-double msOf(const std::function<void()> &run)
-{
-    QElapsedTimer t;
-    t.start();
-    run();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The bare client: one statement in its own transaction, every row fetched.

@@ -4,6 +4,7 @@
 //   cryoledger-bench-labels [--labels N] [--layout NAME] [--runs R]   (QT_QPA_PLATFORM=offscreen without a display)
 // The two take turns, R times each (3 by default), the first of a pair
 // alternating; each pair's ratio is printed, then their median.
+#include "BenchSupport.h"
 #include "labels/LabelKey.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelSheet.h"
@@ -73,12 +74,6 @@ void bareLoop(const LabelLayout &layout, const QVector<LabelRecord> &records, co
         const QRectF text(parts.text.x() * f, parts.text.y() * f, parts.text.width() * f, parts.text.height() * f);
         painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, records[i].lines.join(QLatin1Char('\n')));
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }

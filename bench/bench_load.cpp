@@ -161,20 +161,6 @@ double stallOf(const std::function<void()> &start, const std::function<bool()> &
     return std::max(0.0, worst);
 }
 
-double msOf(const std::function<void()> &run)
-{
-    QElapsedTimer t;
-    t.start();
-    run();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 struct Figure
 {
     const char *name;

@@ -57,12 +57,6 @@ Times measure(const Work &work)
     return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void fill(FbConnection &conn, int rows)
 {
     conn.executeImmediate(QStringLiteral(
