@@ -130,9 +130,7 @@ void StorageService::reload(bool withCounts)
     m_children = std::move(children);
     if (withCounts) {
         q.setSql(countsStatement());
-        std::vector<RowSet> counts;
-        counts.push_back(q.select());
-        applyCounts(counts);
+        applyCounts(q.select());
     }
 }
 
@@ -141,16 +139,15 @@ QString StorageService::countsStatement()
     return QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID");
 }
 
-void StorageService::applyCounts(const std::vector<RowSet> &blocks)
+void StorageService::applyCounts(const RowSet &counts)
 {
     for (StorageNode &n : m_nodes)
         n.used = 0;
-    for (const RowSet &counts : blocks)
-        for (int r = 0; r < counts.rowCount(); ++r) {
-            const auto it = m_index.constFind(int(counts.intValue(r, 0)));
-            if (it != m_index.constEnd())
-                m_nodes[*it].used = int(counts.intValue(r, 1));
-        }
+    for (int r = 0; r < counts.rowCount(); ++r) {
+        const auto it = m_index.constFind(int(counts.intValue(r, 0)));
+        if (it != m_index.constEnd())
+            m_nodes[*it].used = int(counts.intValue(r, 1));
+    }
 }
 
 const StorageNode *StorageService::node(int id) const

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVector>
 #include <optional>
-#include <vector>
 
 class AppContext;
 class SqlBatch;
@@ -72,7 +71,7 @@ public:
     // grows with the tubes, read behind the window where there are many
     // (BOXID, count); applyCounts takes its rows.
     static QString countsStatement();
-    void applyCounts(const std::vector<RowSet> &blocks);
+    void applyCounts(const RowSet &counts);
     const QVector<StorageNode> &nodes() const { return m_nodes; }
     const StorageNode *node(int id) const;
     // In name order; 0: the top-level places.

@@ -2,10 +2,10 @@
 
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
-#include "data/BackgroundFetch.h"
 #include "reports/ReportExport.h"
 #include "reports/widgets/ReportPreview.h"
 #include "storage/BoxMapReport.h"
+#include "storage/TubeCounter.h"
 #include "storage/widgets/PlaceDialog.h"
 
 #include <QDropEvent>
@@ -15,7 +15,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -285,39 +284,20 @@ void BoxMapWindow::showCounts()
 void BoxMapWindow::startCounting()
 {
     m_countsShown = false;
-    m_countBlocks.clear();
-    try {
-        if (!m_counts)
-            m_counts = std::make_unique<BackgroundFetch>(m_app.DMod.SQLConnection);
-        QPointer<BoxMapWindow> self(this);
-        m_counts->start(StorageService::countsStatement(), {}, [self] {
-            // On the worker: the rows are taken on the window's thread.
-            QMetaObject::invokeMethod(self, [self] { if (self) self->takeCounts(); }, Qt::QueuedConnection);
-        });
-    } catch (const CryoError &) {
-        // Without an attachment of its own the window counts on its own, once.
-        m_storage.reload(true);
-        m_countsKnown = true;
-        m_countsShown = true;
-        showCounts();
-        emit countsArrived();
-    }
+    if (!m_counts)
+        m_counts = std::make_unique<TubeCounter>();
+    // The worker is joined before the window goes (the destructor), so it may name it.
+    m_counts->start(m_app.DMod.SQLConnection.params(), [this] {
+        QMetaObject::invokeMethod(this, [this] { takeCounts(); }, Qt::QueuedConnection);
+    });
 }
 
 void BoxMapWindow::takeCounts()
 {
-    if (!m_counts)
-        return;
-    BackgroundFetch::Taken taken = m_counts->take();
-    for (RowSet &block : taken.blocks)
-        m_countBlocks.push_back(std::move(block));
-    if (!taken.ended)
-        return;
-    m_counts->stop();
-    if (!taken.error.isEmpty())
-        return;   // the places stand without their counts; the next refresh tries again
-    m_storage.applyCounts(m_countBlocks);
-    m_countBlocks.clear();
+    std::optional<TubeCounter::Result> result = m_counts ? m_counts->take() : std::nullopt;
+    if (!result || !result->error.isEmpty())
+        return;   // the places stand without their counts; the next refresh counts again
+    m_storage.applyCounts(result->counts);
     m_countsKnown = true;
     m_countsShown = true;
     showCounts();

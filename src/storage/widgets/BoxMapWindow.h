@@ -5,10 +5,9 @@
 
 #include <QWidget>
 #include <memory>
-#include <vector>
 
 class AppContext;
-class BackgroundFetch;
+class TubeCounter;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -91,8 +90,7 @@ private:
     QPushButton *m_close = nullptr;
     // Counting every tube takes long on a large collection: it runs on an
     // attachment of its own while the tree shows the places at once.
-    std::unique_ptr<BackgroundFetch> m_counts;
-    std::vector<RowSet> m_countBlocks;
+    std::unique_ptr<TubeCounter> m_counts;
     bool m_countsShown = false;   // of the last reading
     bool m_countsKnown = false;   // any counts read since the window opened
 };
