@@ -1,9 +1,13 @@
 #pragma once
 
+#include "base/UserInterface.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -35,3 +39,45 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// The event loop's longest silence, in ms beyond a 10 ms timer's period,
+// from the moment start runs in it until done says the work is over.
+inline double stallOf(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    double worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, (now - last) / 1e6 - 10);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, [&] { start(); });
+    last = clock.nsecsElapsed();
+    tick.start();
+    loop.exec();
+    return std::max(0.0, worst);
+}
+
+// Answers nothing: the windows a bench opens ask no one.
+class NoUi : public UserInterface
+{
+public:
+    void showMessage(const QString &) override {}
+    void showError(const QString &) override {}
+    bool askYesNo(const QString &) override { return false; }
+    ConflictChoice chooseOnConflict(const ConflictQuestion &) override { return ConflictChoice::Back; }
+    std::optional<QString> openFileName(const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> promptText(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+};

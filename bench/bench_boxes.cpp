@@ -1,14 +1,17 @@
 // Freezer boxes on a large collection: one box's map, the next free cell and
 // moving a tube, each against the bare client's statement on the same
-// database (medians of alternating runs); the storage tree with its counts too.
-//   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH]
+// database (medians of alternating runs); the box map window opening on it,
+// its counts read behind it, and the event loop's longest stall meanwhile.
+//   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH] [--reuse]
+// --reuse: a database kept at PATH by an earlier run is measured again.
 #include "BenchSupport.h"
 #include "context/AppContext.h"
 #include "data/FbConnection.h"
 #include "data/SqlQuery.h"
 #include "storage/StorageService.h"
+#include "storage/widgets/BoxMapWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,10 +90,13 @@ int bareRows(FbConnection &conn, const QString &sql, bool readOnly = true)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int strains = 1000000;
     int runs = 9;
     QString keep;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--strains") && i + 1 < argc)
             strains = std::max(100, std::atoi(argv[++i]));
@@ -98,15 +104,17 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reuse"))
+            reuse = true;
     }
     QTemporaryDir dir;
     QFile schemaFile(QStringLiteral(CRYO_SCHEMA_FILE));
     schemaFile.open(QIODevice::ReadOnly);
     const QString path = keep.isEmpty() ? dir.path() + QStringLiteral("/boxes.fdb") : keep;
     try {
-        QFile::remove(path);
-        FbConnection::createDatabase(path, QString::fromUtf8(schemaFile.readAll()));
-        {
+        if (!reuse || keep.isEmpty() || !QFile::exists(path)) {
+            QFile::remove(path);
+            FbConnection::createDatabase(path, QString::fromUtf8(schemaFile.readAll()));
             FbConnection conn;
             conn.open({path, QStringLiteral("SYSDBA"), QString()});
             conn.executeImmediate(QStringLiteral("insert into species (id, name) values (1, 'Species 1')"));
@@ -122,7 +130,7 @@ int main(int argc, char **argv)
 
         const int fullBox = 2000000 + (strains / 2) / 100;             // a full box in the middle
         const int lastBox = 2000000 + (strains + 99) / 100 - 1;         // the last, with free cells when any
-        std::vector<double> treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB;
+        std::vector<double> treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP, openB, countsP, stalls;
         const QString bareMap = QStringLiteral(
             "select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, s.NAME from PLACEMENT p "
             "left join STRAINS s on p.MODULE = 0 and s.ID = p.RECORDID where p.BOXID = %1").arg(fullBox);
@@ -133,6 +141,36 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run) {
             treeP.push_back(msOf([&] { storage.reload(); }));
             treeB.push_back(msOf([&] { bareRows(bare, QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID")); }));
+            // The window as the menu opens it, showing a full box; its counts come behind.
+            NoUi ui;
+            {
+                std::unique_ptr<BoxMapWindow> window;
+                QElapsedTimer sinceOpen;
+                sinceOpen.start();
+                openP.push_back(msOf([&] {
+                    window = std::make_unique<BoxMapWindow>(ctx, storage, ui);
+                    window->refresh();
+                    window->markCells(fullBox, {});
+                }));
+                while (!window->countsShown() && sinceOpen.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                countsP.push_back(sinceOpen.nsecsElapsed() / 1e6);
+            }
+            openB.push_back(msOf([&] {
+                bareRows(bare, QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
+                                              "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID"));
+                bareRows(bare, bareMap);
+            }));
+            {
+                std::unique_ptr<BoxMapWindow> window;
+                stalls.push_back(stallOf(
+                    [&] {
+                        window = std::make_unique<BoxMapWindow>(ctx, storage, ui);
+                        window->refresh();
+                        window->markCells(fullBox, {});
+                    },
+                    [&] { return window && window->countsShown(); }));
+            }
             mapP.push_back(msOf([&] { storage.contents(fullBox); }));
             mapB.push_back(msOf([&] { bareRows(bare, bareMap); }));
             freeP.push_back(msOf([&] { storage.freeCells(lastBox, 1); }));
@@ -160,7 +198,11 @@ int main(int argc, char **argv)
         line("box map of a 10x10 box", mapP, mapB);
         line("next free cell", freeP, freeB);
         line("move a tube (one row, logged)", moveP, moveB);
-        line("storage tree with counts", treeP, treeB);
+        line("storage tree with counts at once", treeP, treeB);
+        line("box map window opens (10x10 box)", openP, openB);
+        line("counts arrive behind the window", countsP, treeB);
+        std::printf("%-34s %10d %9.2f ms (longest, 10 ms timer)\n", "stall while the window opens", strains,
+                    *std::max_element(stalls.begin(), stalls.end()));
         if (!keep.isEmpty())
             std::printf("database kept at %s\n", qPrintable(keep));
     } catch (const CryoError &e) {

@@ -135,32 +135,6 @@ void bareDelete(FbConnection &conn, int id)
     tr.commit();
 }
 
-// The event loop's longest silence, in ms beyond a 10 ms timer's period,
-// from the moment start runs in it until done says the work is over.
-double stallOf(const std::function<void()> &start, const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    double worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(0, &loop, [&] { start(); });
-    last = clock.nsecsElapsed();
-    tick.start();
-    loop.exec();
-    return std::max(0.0, worst);
-}
-
 struct Figure
 {
     const char *name;

@@ -106,21 +106,6 @@ void barePdf(const ReportDocument &doc, const QString &path)
     painter.end();
 }
 
-class NoUi : public UserInterface
-{
-public:
-    void showMessage(const QString &) override {}
-    void showError(const QString &) override {}
-    bool askYesNo(const QString &) override { return false; }
-    ConflictChoice chooseOnConflict(const ConflictQuestion &) override { return ConflictChoice::Back; }
-    std::optional<QString> openFileName(const FileRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFileName(const FileRequest &) override { return std::nullopt; }
-    std::optional<QString> promptText(const QString &, const QString &, const QString &, bool) override
-    {
-        return std::nullopt;
-    }
-};
-
 }
 
 int main(int argc, char **argv)

@@ -736,6 +736,11 @@ struct SqlBatch::State
     explicit State(FbConnection &c) : tr(c), st(c) {}
     FbTransaction tr;
     Statement st;
+    // The last statement run() prepared, kept for a run of the same text
+    // (one more row per record), released before the transaction.
+    QByteArray otherText;
+    QStringList otherNames;
+    std::unique_ptr<Statement> other;
 };
 
 SqlBatch::SqlBatch(FbConnection &connection, const QString &sql)
@@ -757,12 +762,20 @@ void SqlBatch::exec(const QVector<QVariant> &values)
 
 void SqlBatch::run(const QString &sql, const QVector<QVariant> &values)
 {
+    State &s = *m_state;
     QStringList names;
     const QByteArray text = SqlQuery::translate(sql, &names).toUtf8();
-    Statement st(m_state->st.connection());
-    st.prepare(m_state->tr.handle(), text);
-    st.bind(values, names);
-    st.execute(m_state->tr.handle());
+    if (!s.other || s.otherText != text) {
+        s.other.reset();
+        s.otherText.clear();
+        auto st = std::make_unique<Statement>(s.st.connection());
+        st->prepare(s.tr.handle(), text);
+        s.other = std::move(st);
+        s.otherText = text;
+        s.otherNames = names;
+    }
+    s.other->bind(values, s.otherNames);
+    s.other->execute(s.tr.handle());
 }
 
 void SqlBatch::commit()

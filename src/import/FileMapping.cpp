@@ -151,14 +151,21 @@ ImportRequest FileMapping::request(Module module, const FileTable &table, const 
     r.fileRows = table.rowNumbers;
     r.fileLines = table.textLines;
     const int rows = int(table.rows.size());
+    const int fields = int(imp.columns.size());
     for (int col = 0; col < mapping.size() && col < table.headers.size(); ++col) {
         const int target = mapping.at(col);
-        if (target < 0 || target >= imp.columns.size())
+        if (target < 0 || target >= fields + 3)
             continue;
         QStringList values;
         values.reserve(rows);
         for (const QStringList &row : table.rows)
             values << row.value(col);
+        // The place fields follow the module's own (Importer::mappingTitles).
+        if (target >= fields) {
+            const PlaceField place = PlaceField(target - fields);
+            (place == PlaceField::Place ? r.places : place == PlaceField::Box ? r.placeBoxes : r.placeCells) = values;
+            continue;
+        }
         const ImportColumn &c = imp.columns.at(target);
         if (c.source == ImportSource::Box)
             r.set(QLatin1String(c.parameter), values);

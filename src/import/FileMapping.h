@@ -27,8 +27,8 @@ QVector<int> preMatch(const QStringList &headers, const QStringList &fieldTitles
 // File columns (from 0) mapped to the same field, in pairs: (earlier, later).
 QVector<QPair<int, int>> clashes(const QVector<int> &mapping);
 
-// The import of a file's rows. mapping: per file column, the preview column
-// or -1 (not imported). Without a number column the rows are numbered from 1,
+// The import of a file's rows. mapping: per file column, the preview column,
+// a place field after them (Importer::mappingTitles) or -1 (not imported). Without a number column the rows are numbered from 1,
 // as the wizard numbers an empty number box.
 ImportRequest request(Module module, const FileTable &table, const QVector<int> &mapping, int locationId,
                       int speciesId = 0);

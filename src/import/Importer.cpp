@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
 #include "import/ImportRows.h"
+#include "storage/StorageService.h"
 
 #include <QElapsedTimer>
 #include <QSaveFile>
@@ -80,6 +81,14 @@ QString nameKey(const QString &name)
 
 } // namespace
 
+struct Importer::Places
+{
+    QVector<int> box;     // per row; 0: no place
+    QVector<Cell> cell;
+    QStringList unknownBoxes;
+    QVector<ImportCheck::PlaceProblem> problems;
+};
+
 struct Importer::Plan
 {
     enum class Kind { Id, Time, Location, Species, Number, Field };
@@ -93,7 +102,23 @@ struct Importer::Plan
     QVector<int> records;       // the records written, in order
     // Names to add first; a key -n in locations or species stands for the nth.
     QStringList newLocations, newSpecies;
+    QVector<int> placeBox;      // per record: the box of its tube, 0 none
+    QVector<Cell> placeCell;
+    QString placeTitle;
 };
+
+QString ImportRequest::placeOf(int row) const
+{
+    const QString one = cell(places, row).simplified();
+    if (!one.isEmpty())
+        return one;
+    const QString box = cell(placeBoxes, row).simplified();
+    const QString at = cell(placeCells, row).simplified();
+    if (box.isEmpty() || at.isEmpty())
+        return box + at;
+    // Marked, so a numbered cell is not read as part of the box's name.
+    return box + QStringLiteral(": ") + at;
+}
 
 QString importText(AppContext &app, const QString &key)
 {
@@ -133,6 +158,153 @@ QStringList Importer::titles(Module module)
     return out;
 }
 
+QString Importer::placeTitle(PlaceField field)
+{
+    switch (field) {
+    case PlaceField::Place:
+        return m_app.L(QStringLiteral("Import_place_field"));
+    case PlaceField::Box:
+        return m_app.L(QStringLiteral("Import_box_field"));
+    case PlaceField::Cell:
+        break;
+    }
+    return m_app.L(QStringLiteral("Import_cell_field"));
+}
+
+QStringList Importer::mappingTitles(Module module)
+{
+    return titles(module) << placeTitle(PlaceField::Place) << placeTitle(PlaceField::Box)
+                          << placeTitle(PlaceField::Cell);
+}
+
+QStringList Importer::previewTitles(const ImportRequest &request)
+{
+    QStringList out = titles(request.module);
+    if (request.hasPlaces())
+        out << placeTitle(PlaceField::Place);
+    return out;
+}
+
+// Each row's box and cell, checked against the storage tree and the cells
+// taken now, in the database and earlier in the file. Creates nothing.
+Importer::Places Importer::resolvePlaces(const ImportRequest &request)
+{
+    Places out;
+    const int rows = rowCount(request);
+    out.box.fill(0, rows);
+    out.cell.resize(rows);
+    if (!request.hasPlaces())
+        return out;
+    int first = -1;
+    for (int r = 0; r < rows && first < 0; ++r)
+        if (!request.placeOf(r).isEmpty())
+            first = r;
+    if (first < 0)
+        return out;
+    const QString oneTitle = placeTitle(PlaceField::Place);
+    const QString boxTitle = placeTitle(PlaceField::Box);
+    const QString cellTitle = placeTitle(PlaceField::Cell);
+    StorageService storage(m_app);
+    if (!storage.available()) {
+        out.problems.append({first, request.places.isEmpty() ? boxTitle : oneTitle, storage.unavailableReason()});
+        return out;
+    }
+    storage.reload(false);
+    QHash<QString, QVector<int>> named;
+    const auto boxesFor = [&](const QString &text) {
+        const QString key = normalisedBoxName(text);
+        auto it = named.find(key);
+        if (it == named.end())
+            it = named.insert(key, storage.boxesNamed(text));
+        return *it;
+    };
+    QHash<int, QSet<int>> taken;      // per box read, its cells taken now (row * 32 + column)
+    QHash<QPair<int, int>, int> given;   // per box and cell, the row of the file that gave it
+    QSet<QString> unknown;
+    const QStringList names = request.get(QLatin1String(importOf(request.module).columns.at(1).parameter));
+    for (int r = 0; r < rows; ++r) {
+        QString boxText;
+        QString cellText;
+        QString field = oneTitle;
+        const QString one = cell(request.places, r).simplified();
+        if (!one.isEmpty()) {
+            const PlaceText split = splitPlaceText(one);
+            boxText = split.box;
+            cellText = split.cell;
+            // "Box 7 12": a numbered cell after a blank, where the rest is a box.
+            const int blank = int(one.lastIndexOf(QLatin1Char(' ')));
+            if (cellText.isEmpty() && blank > 0 && boxesFor(one).isEmpty() && !boxesFor(one.left(blank)).isEmpty()) {
+                boxText = one.left(blank);
+                cellText = one.mid(blank + 1);
+            }
+        } else {
+            boxText = cell(request.placeBoxes, r).simplified();
+            cellText = cell(request.placeCells, r).simplified();
+            field = boxText.isEmpty() ? cellTitle : boxTitle;
+            if (boxText.isEmpty() && cellText.isEmpty())
+                continue;
+        }
+        const auto refuse = [&](const QString &f, const QString &reason) { out.problems.append({r, f, reason}); };
+        if (boxText.isEmpty()) {
+            refuse(field, importText(m_app, QStringLiteral("Import_place_no_box")).arg(cellText));
+            continue;
+        }
+        if (cellText.isEmpty()) {
+            refuse(field == boxTitle ? cellTitle : field,
+                   importText(m_app, QStringLiteral("Import_place_no_cell")).arg(boxText));
+            continue;
+        }
+        const QVector<int> boxes = boxesFor(boxText);
+        if (boxes.isEmpty()) {
+            if (!unknown.contains(normalisedBoxName(boxText))) {
+                unknown.insert(normalisedBoxName(boxText));
+                out.unknownBoxes << boxText;
+            }
+            refuse(field, importText(m_app, QStringLiteral("Import_place_unknown_box")).arg(boxText));
+            continue;
+        }
+        if (boxes.size() > 1) {
+            QStringList paths;
+            for (int b : boxes)
+                paths << storage.pathText(b);
+            refuse(field, importText(m_app, QStringLiteral("Import_place_ambiguous"))
+                              .arg(boxText, paths.join(QStringLiteral("; "))));
+            continue;
+        }
+        const int box = boxes.first();
+        const StorageNode *node = storage.node(box);
+        const std::optional<Cell> at = CellNames::parse(node->size, cellText);
+        if (!at) {
+            refuse(field == boxTitle ? cellTitle : field,
+                   importText(m_app, QStringLiteral("Import_place_cell_outside"))
+                       .arg(cellText, storage.pathText(box))
+                       .arg(node->size.rows)
+                       .arg(node->size.cols));
+            continue;
+        }
+        const QPair<int, int> key(box, at->row * 32 + at->col);
+        if (const auto earlier = given.constFind(key); earlier != given.constEnd()) {
+            refuse(field, importText(m_app, QStringLiteral("Import_place_twice"))
+                              .arg(storage.placeText(box, *at), cell(names, *earlier), rowName(request, *earlier)));
+            continue;
+        }
+        auto cells = taken.find(box);
+        if (cells == taken.end()) {
+            cells = taken.insert(box, {});
+            for (const Placement &p : storage.contents(box))
+                cells->insert(p.cell.row * 32 + p.cell.col);
+        }
+        if (cells->contains(key.second)) {
+            refuse(field, storage.takenText(box, *at));
+            continue;
+        }
+        given.insert(key, r);
+        out.box[r] = box;
+        out.cell[r] = *at;
+    }
+    return out;
+}
+
 QString Importer::fieldTitle(Module module, const QString &parameter)
 {
     const ModuleImportNames &imp = importOf(module);
@@ -169,6 +341,13 @@ QString Importer::leftOutTable(const ImportRequest &request, const QVector<int> 
         if (list.isEmpty())
             continue;
         header << fieldTitle(request.module, parameter);
+        lists << list;
+    }
+    if (request.hasPlaces()) {
+        QStringList list;
+        for (int r = 0; r < rowCount(request); ++r)
+            list << request.placeOf(r);
+        header << placeTitle(PlaceField::Place);
         lists << list;
     }
     auto quoted = [](const QString &text) {
@@ -327,6 +506,11 @@ ImportCheck Importer::check(const ImportRequest &request)
     c.missingLocations = missingNames(request, false);
     if (importOf(request.module).speciesParameter)
         c.missingSpecies = missingNames(request, true);
+    if (request.hasPlaces()) {
+        Places places = resolvePlaces(request);
+        c.unknownBoxes = places.unknownBoxes;
+        c.placeProblems = places.problems;
+    }
     return c;
 }
 
@@ -376,6 +560,8 @@ QVector<QStringList> Importer::preview(const ImportRequest &request)
             else
                 row << (isSpecies ? species : locations).value(isSpecies ? request.speciesId : request.locationId);
         }
+        if (request.hasPlaces())
+            row << request.placeOf(r);
         out << row;
     }
     return out;
@@ -454,6 +640,18 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
     plan.locations = resolvedKeys(request, false, plan.rows, add ? &plan.newLocations : nullptr);
     if (imp.speciesParameter)
         plan.species = resolvedKeys(request, true, plan.rows, add ? &plan.newSpecies : nullptr);
+    if (request.hasPlaces()) {
+        Places places = resolvePlaces(request);
+        QVector<bool> written(plan.rows, false);
+        for (int r : plan.records)
+            written[r] = true;
+        for (const ImportCheck::PlaceProblem &p : places.problems)
+            if (written.at(p.record))
+                throw ImportError(p.record + 1, p.field, p.reason);
+        plan.placeBox = std::move(places.box);
+        plan.placeCell = std::move(places.cell);
+        plan.placeTitle = placeTitle(request.places.isEmpty() ? PlaceField::Box : PlaceField::Place);
+    }
     const QStringList numbers = request.get(numberParameter);
     plan.numbers.resize(plan.rows);
     for (int r : plan.records) {
@@ -488,7 +686,18 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
     outcome.rows = int(plan.records.size());
     outcome.firstId = firstId;
     outcome.namesAdded = int(plan.newLocations.size() + plan.newSpecies.size());
+    for (int r : plan.records)
+        if (r < plan.placeBox.size() && plan.placeBox.at(r) > 0)
+            ++outcome.placed;
     try {
+        // One entry for the import's tubes: entries of one second replace each other.
+        if (outcome.placed > 0)
+            m_app.LogUser(QStringLiteral("Storage place:"),
+                          QStringLiteral("%1 tubes placed with the import into %2, IDs %3 to %4")
+                              .arg(outcome.placed)
+                              .arg(ModuleCatalog::moduleName(m_app.settings, int(request.module)))
+                              .arg(firstId)
+                              .arg(firstId + outcome.rows - 1));
         if (!plan.newLocations.isEmpty())
             m_app.DMod.reload(Chain::Storage);
         if (!plan.newSpecies.isEmpty())
@@ -574,6 +783,23 @@ int Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &p
             if (e.isDuplicateKey())
                 throw;
             throw ImportError(r + 1, diagnose(plan, values, plan.names), e.message());
+        }
+        // The record's tube in the same transaction: a refused row leaves none.
+        if (r < plan.placeBox.size() && plan.placeBox.at(r) > 0) {
+            const int box = plan.placeBox.at(r);
+            const Cell at = plan.placeCell.at(r);
+            try {
+                batch.run(QStringLiteral("INSERT INTO PLACEMENT (BOXID, BOXROW, BOXCOL, MODULE, RECORDID) "
+                                         "VALUES (:B, :R, :C, :M, :ID)"),
+                          {box, at.row, at.col, int(plan.module), firstId + k});
+            } catch (const DbError &e) {
+                if (!e.isDuplicateKey())
+                    throw ImportError(r + 1, plan.placeTitle, e.message());
+                // Another installation took the cell since the check.
+                StorageService storage(m_app);
+                storage.reload(false);
+                throw ImportError(r + 1, plan.placeTitle, storage.takenText(box, at));
+            }
         }
         if (progress)
             progress(k + 1, total);

@@ -39,12 +39,23 @@ struct ImportRequest
     bool addMissingNames = false;
     // By parameter (lower case); a field not named refuses its long cells.
     QHash<QString, LongCells> longCells;
+    // Per row, from file columns: the place of the record's tube, "Box 7 C4"
+    // in one column (a box's path, "Freezer A › Box 7 C4", where its name is
+    // used at several places), or the box and the cell in two. A row without
+    // a place gets none; an unknown box, a taken cell or a cell outside its
+    // box refuses its row, and nothing is created.
+    QStringList places;
+    QStringList placeBoxes;
+    QStringList placeCells;
     // Per record, the number of its row in the file (FileTable::rowNumbers);
     // empty for pasted boxes, whose records are counted.
     QVector<int> fileRows;
     bool fileLines = false;   // the file's rows are text lines
 
     void set(const QString &parameter, const QStringList &list) { values.insert(parameter.toLower(), list); }
+    bool hasPlaces() const { return !places.isEmpty() || !placeBoxes.isEmpty() || !placeCells.isEmpty(); }
+    // The place of a row as one text, from one column or two.
+    QString placeOf(int row) const;
     QStringList get(const QString &parameter) const { return values.value(parameter.toLower()); }
 };
 
@@ -63,7 +74,22 @@ struct ImportCheck
     // Names the file uses that the database lacks, each once, in order of use.
     QStringList missingLocations;
     QStringList missingSpecies;
+    // Boxes the file names that the storage tree lacks, each once.
+    QStringList unknownBoxes;
+    // Rows whose place cannot be taken (unknown or ambiguous box, a cell
+    // outside its box or taken), in file order.
+    struct PlaceProblem
+    {
+        int record = 0;   // from 0
+        QString field;    // the place field's title
+        QString reason;
+    };
+    QVector<PlaceProblem> placeProblems;
 };
+
+// The place fields a file column may be mapped to, after the module's own
+// fields on the mapping page.
+enum class PlaceField { Place, Box, Cell };
 
 // A row the import refused; nothing of the import was written.
 class ImportError : public CryoError
@@ -95,6 +121,12 @@ public:
 
     // Field titles of the preview columns, from the module's field-title section.
     QStringList titles(Module module);
+    // The fields a file column may be mapped to: titles(), then the place
+    // fields in PlaceField order.
+    QStringList mappingTitles(Module module);
+    QString placeTitle(PlaceField field);
+    // The preview's columns: titles(), and the place when the request has one.
+    QStringList previewTitles(const ImportRequest &request);
     // The preview table without its title row: the values as they will be
     // inserted, the location and species by name.
     QVector<QStringList> preview(const ImportRequest &request);
@@ -107,6 +139,7 @@ public:
         int cut = 0;       // cells cut to their field's length
         QVector<int> leftOut;   // records (from 0) left out for their long cells
         int namesAdded = 0;     // locations and species added
+        int placed = 0;         // tubes placed in boxes
     };
     ImportCheck check(const ImportRequest &request);
     // "Row 107" of a sheet, "Line 215" of a text file, "Line 3" of the pasted
@@ -133,6 +166,9 @@ public:
 
 private:
     struct Plan;
+    struct Places;
+    Places resolvePlaces(const ImportRequest &request);
+    QString placeField(const ImportRequest &request);
     // Returns the ID of the first record.
     int insertAll(const Plan &plan, const std::function<void(int, int)> &progress);
     QString diagnose(const Plan &plan, const QVector<QVariant> &values, const QStringList &names);

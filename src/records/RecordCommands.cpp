@@ -449,13 +449,24 @@ RecordCommands::Outcome RecordCommands::remove(int module, int id)
     const Dataset &d = m_app.DMod.dataset(m.chain);
     const int row = d.findRow(kIdParameter, id);
     const QString name = row >= 0 ? d.text(row, QLatin1String(m.nameColumn)) : QString();
-    execute(m_app.DMod.utilQuery(m.chain), deleteSql(m.table), {{kIdParameter, id}});
+    // The record's tubes leave their cells with it, in one transaction.
+    StorageService storage(m_app);
+    storage.available();   // tables made, if need be, before the delete's transaction opens
+    QVector<Placement> tubes;
+    {
+        SqlBatch batch(m_app.DMod.SQLConnection, deleteSql(m.table));
+        tubes = storage.clearWith(batch, module, id);
+        batch.exec({id});
+        batch.commit();
+    }
     Outcome outcome{true, {}};
     afterCommit(outcome, [&] { m_app.DMod.recordChanged(module, id); });
     // Only once the database has accepted the delete.
     afterCommit(outcome, [&] {
-        m_app.LogUser(QStringLiteral("Deleted data:"),
-                      name + QStringLiteral(" from ") + moduleName(module, m.logDeleted));
+        QString data = name + QStringLiteral(" from ") + moduleName(module, m.logDeleted);
+        if (!tubes.isEmpty())
+            data += QStringLiteral("; Storage clear: ") + storage.clearedText(tubes);
+        m_app.LogUser(QStringLiteral("Deleted data:"), data);
     });
     return outcome;
 }

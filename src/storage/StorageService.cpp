@@ -118,20 +118,36 @@ void StorageService::reload(bool withCounts)
     for (StorageNode &n : nodes)
         if (n.parent == n.id || !index.contains(n.parent))
             n.parent = 0;
-    if (withCounts)
-        q.setSql(QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID"));
-    const RowSet counts = withCounts ? q.select() : RowSet();
     if (!withCounts)
         for (StorageNode &n : nodes)
             if (const StorageNode *was = node(n.id))
                 n.used = was->used;
-    for (int r = 0; r < counts.rowCount(); ++r) {
-        const auto it = index.constFind(int(counts.intValue(r, 0)));
-        if (it != index.constEnd())
-            nodes[*it].used = int(counts.intValue(r, 1));
-    }
+    QHash<int, QVector<int>> children;
+    for (const StorageNode &n : nodes)
+        children[n.parent] << n.id;
     m_nodes = std::move(nodes);
     m_index = std::move(index);
+    m_children = std::move(children);
+    if (withCounts) {
+        q.setSql(countsStatement());
+        applyCounts(q.select());
+    }
+}
+
+QString StorageService::countsStatement()
+{
+    return QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID");
+}
+
+void StorageService::applyCounts(const RowSet &counts)
+{
+    for (StorageNode &n : m_nodes)
+        n.used = 0;
+    for (int r = 0; r < counts.rowCount(); ++r) {
+        const auto it = m_index.constFind(int(counts.intValue(r, 0)));
+        if (it != m_index.constEnd())
+            m_nodes[*it].used = int(counts.intValue(r, 1));
+    }
 }
 
 const StorageNode *StorageService::node(int id) const
@@ -142,11 +158,7 @@ const StorageNode *StorageService::node(int id) const
 
 QVector<int> StorageService::children(int id) const
 {
-    QVector<int> out;
-    for (const StorageNode &n : m_nodes)
-        if (n.parent == id && n.id != id)
-            out << n.id;
-    return out;
+    return m_children.value(id);
 }
 
 QString StorageService::pathText(int id) const
@@ -191,6 +203,40 @@ std::optional<int> StorageService::findBox(const QString &name) const
         if (n.size.isBox() && normalisedBoxName(n.name) == wanted)
             return n.id;
     return std::nullopt;
+}
+
+QVector<int> StorageService::boxesNamed(const QString &text) const
+{
+    QVector<int> out;
+    const QString whole = normalisedBoxName(text);
+    if (whole.isEmpty())
+        return out;
+    for (const StorageNode &n : m_nodes)
+        if (n.size.isBox() && normalisedBoxName(n.name) == whole)
+            out << n.id;
+    if (!out.isEmpty())
+        return out;
+    // A path: places from the outermost, the box last.
+    static const QRegularExpression separators(QStringLiteral("\\s*[\u203a>/]\\s*"));
+    QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    for (QString &p : parts)
+        p = normalisedBoxName(p);
+    parts.removeAll(QString());
+    if (parts.size() < 2)
+        return out;
+    for (const StorageNode &n : m_nodes) {
+        if (!n.size.isBox() || normalisedBoxName(n.name) != parts.last())
+            continue;
+        const StorageNode *up = node(n.parent);
+        int i = int(parts.size()) - 2;
+        // The places named must be above it in that order; places between may be left out.
+        for (int steps = 0; up && i >= 0 && steps <= m_nodes.size(); up = node(up->parent), ++steps)
+            if (normalisedBoxName(up->name) == parts.at(i))
+                --i;
+        if (i < 0)
+            out << n.id;
+    }
+    return out;
 }
 
 bool StorageService::isBelow(int id, int ancestor) const
@@ -262,7 +308,7 @@ int StorageService::createNode(const QString &name, int parent, const BoxSize &s
         }
     });
     m_app.LogUser(QStringLiteral("Storage place added:"), text);
-    reload();
+    reload(false);   // a new place holds nothing; the others keep their counts
     return id;
 }
 
@@ -294,7 +340,7 @@ void StorageService::setNode(int id, int parent, const BoxSize &size)
     q.bindValue(QStringLiteral("NAMING"), int(size.naming));
     q.exec();
     m_app.LogUser(QStringLiteral("Storage place changed:"), n->name);
-    reload();
+    reload(false);
 }
 
 void StorageService::checkRemovable(int locationId)
@@ -363,6 +409,15 @@ QVector<Placement> StorageService::placesOf(int module, int recordId)
         out.append({int(rows.intValue(r, 0)), Cell{int(rows.intValue(r, 1)), int(rows.intValue(r, 2))}, module,
                     recordId, QString()});
     return out;
+}
+
+QString StorageService::takenText(int boxId, Cell cell)
+{
+    try {
+        throwTaken(boxId, cell);
+    } catch (const CellTakenError &e) {
+        return e.message();
+    }
 }
 
 void StorageService::throwTaken(int boxId, Cell cell)
@@ -471,6 +526,29 @@ void StorageService::clear(const Placement &p)
     if (const auto it = m_index.constFind(p.box); it != m_index.constEnd())
         --m_nodes[*it].used;
     logChange(QStringLiteral("Storage clear:"), p.module, p.recordId, placeText(p.box, p.cell), QString());
+}
+
+QVector<Placement> StorageService::clearWith(SqlBatch &batch, int module, int recordId)
+{
+    if (!available())
+        return {};
+    const QVector<Placement> tubes = placesOf(module, recordId);
+    if (!tubes.isEmpty())
+        reload(false);   // the places' names for the log
+    // Also what another installation placed since the reading: no tube is left pointing at nothing.
+    batch.run(QStringLiteral("DELETE FROM PLACEMENT WHERE MODULE = :M AND RECORDID = :ID"), {module, recordId});
+    return tubes;
+}
+
+QString StorageService::clearedText(const QVector<Placement> &tubes)
+{
+    QStringList places;
+    for (const Placement &p : tubes) {
+        if (const auto it = m_index.constFind(p.box); it != m_index.constEnd())
+            m_nodes[*it].used = std::max(0, m_nodes[*it].used - 1);
+        places << placeText(p.box, p.cell);
+    }
+    return places.join(QStringLiteral(", "));
 }
 
 QVector<Cell> StorageService::freeCells(int boxId, int n)

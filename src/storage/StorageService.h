@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CryoError.h"
+#include "data/RowSet.h"
 #include "storage/CellNames.h"
 #include "storage/StorageSchema.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 class AppContext;
+class SqlBatch;
 
 // A location of the location list as a place of the storage tree: a location
 // without a parent is a top-level place (a freezer, a room); one with a size
@@ -62,8 +64,14 @@ public:
     bool available();
     QString unavailableReason();
 
-    // The tree as stored now, with the tubes per box unless told not to count them.
+    // The tree as stored now, with the tubes per box unless told not to count
+    // them (then each box keeps the count it had, 0 when new).
     void reload(bool withCounts = true);
+    // The tubes per box: a statement over the tube table alone, whose cost
+    // grows with the tubes, read behind the window where there are many
+    // (BOXID, count); applyCounts takes its rows.
+    static QString countsStatement();
+    void applyCounts(const RowSet &counts);
     const QVector<StorageNode> &nodes() const { return m_nodes; }
     const StorageNode *node(int id) const;
     // In name order; 0: the top-level places.
@@ -77,6 +85,10 @@ public:
     int capacityUnder(int id) const;
     // The first box of that name (ignoring case and runs of blanks).
     std::optional<int> findBox(const QString &name) const;
+    // Every box a text names: its name, or its path or the end of it
+    // ("Freezer A › Box 7", "Rack 2 > Box 7", "Freezer A/Box 7"). Several
+    // when a name is used at several places.
+    QVector<int> boxesNamed(const QString &text) const;
     // The records of a module with a tube at the place a text names: a box
     // ("Box 7"), a cell of it ("Box 7 C4"), every box below a place
     // ("Freezer A"), or a lettered cell in any box ("C4"). Empty when the
@@ -92,12 +104,23 @@ public:
     void checkRemovable(int locationId);
 
     QVector<Placement> contents(int box);
+    // "Freezer A › Box 7 › C4 is already taken by DH5alpha (Strains)...", as stored now.
+    QString takenText(int box, Cell cell);
+    // The record's name as stored now; empty when it is gone.
+    QString recordName(int module, int recordId);
     // Every cell the record's tubes are in.
     QVector<Placement> placesOf(int module, int recordId);
     void place(int module, int recordId, int box, Cell cell);
     // Moves one tube; refused when it is no longer where the caller saw it.
     void move(const Placement &from, int box, Cell cell);
     void clear(const Placement &p);
+    // The tubes of a record about to be deleted, taken out in the delete's own
+    // transaction: a failed delete leaves them where they are. Returns what
+    // it read, for clearedText once the batch is committed; nothing without the tables.
+    QVector<Placement> clearWith(SqlBatch &batch, int module, int recordId);
+    // The places cleared, for the delete's own log entry (entries of one
+    // second replace each other, so the clearing rides on the delete's).
+    QString clearedText(const QVector<Placement> &tubes);
     // The first n free cells of a box, along the rows; fewer when it has fewer.
     QVector<Cell> freeCells(int box, int n);
     // The first box at or below node with n free cells, and those cells.
@@ -113,7 +136,6 @@ private:
     void requireWriter();
     const StorageNode &box(int id) const;
     Cell checkedCell(int boxId, Cell cell) const;
-    QString recordName(int module, int recordId);
     [[noreturn]] void throwTaken(int box, Cell cell);
     void logChange(const QString &action, int module, int recordId, const QString &from, const QString &to);
     bool isBelow(int id, int ancestor) const;
@@ -124,4 +146,5 @@ private:
     bool m_checked = false;
     QVector<StorageNode> m_nodes;
     QHash<int, int> m_index;   // ID -> position in m_nodes
+    QHash<int, QVector<int>> m_children;   // parent ID (0: top) -> children in name order
 };

@@ -253,6 +253,11 @@ const QStringList &languageTextKeys()
         "label_layout_shipped",
         // A text longer than a statement takes, counted in bytes.
         "field_too_long_bytes",
+        // Places taken by the file import: the place fields of the mapping,
+        // what refuses a row's place, the boxes the file names that are not there.
+        "Import_place_field", "Import_box_field", "Import_cell_field", "Import_place_no_box", "Import_place_no_cell",
+        "Import_place_unknown_box", "Import_place_ambiguous", "Import_place_cell_outside", "Import_place_twice",
+        "Import_unknown_boxes", "Import_tubes_placed",
     };
     return keys;
 }

@@ -7,9 +7,11 @@
 #include "base/TimeStamp.h"
 #include "context/AppContext.h"
 #include "data/ModuleCatalog.h"
+#include "import/FileMapping.h"
 #include "import/ImportRows.h"
 #include "import/Importer.h"
 #include "import/TableFile.h"
+#include "storage/StorageService.h"
 
 #include <QtTest>
 
@@ -89,6 +91,8 @@ private slots:
     void missingNamesAddedWithTheImport();
     void leftOutRecordsSavedToImportAgain();
     void rowsNamedAsTheFileShowsThem();
+    void placesFromTheFile_data();
+    void placesFromTheFile();
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
@@ -601,6 +605,126 @@ void TestImporter::rowsNamedAsTheFileShowsThem()
     QCOMPARE(importer.rowName(r, 2), QStringLiteral("Row 107"));
     r.fileLines = true;
     QCOMPARE(importer.rowName(r, 2), QStringLiteral("Line 107"));
+}
+
+// A file's place column ("Box 7 C4"), or its box and cell columns, mapped on
+// the mapping page: each record gets its tube in the import's transaction;
+// a place that cannot be taken refuses its row, naming it, and nothing is
+// written, boxes least of all.
+void TestImporter::placesFromTheFile_data()
+{
+    QTest::addColumn<QString>("file");        // tab-separated, title row first
+    QTest::addColumn<QStringList>("placed");  // per imported record: box name and cell, "-" none
+    QTest::addColumn<int>("refusedLine");     // 0: imported
+    QTest::addColumn<QStringList>("reason");  // words the refusal holds
+
+    const QStringList placed{"Box 7/C4", "Box 8/3", "-", "Box 9/B2"};
+    QTest::newRow("one column") << "Name\tPlace in box\nn1\tFreezer A \u203a Box 7 C4\nn2\tBox 8: 3\nn3\t\nn4\tbox 9 b2\n"
+                                << placed << 0 << QStringList();
+    QTest::newRow("two columns") << "Name\tBox\tCell\nn1\tFreezer A/Box 7\tc4\nn2\tBox 8\t3\nn3\t\t\nn4\tBox 9\tB2\n"
+                                 << placed << 0 << QStringList();
+    QTest::newRow("numbered cell after a blank") << "Name\tPlace in box\nn1\tBox 8 4\n" << QStringList{"Box 8/4"} << 0
+                                                 << QStringList();
+    QTest::newRow("empty place") << "Name\tPlace in box\nn1\t\nn2\t  \n" << QStringList{"-", "-"} << 0 << QStringList();
+    QTest::newRow("unknown box") << "Name\tPlace in box\nn1\tBox 9 A2\nn2\tBox 99 A1\n" << QStringList() << 2
+                                 << QStringList{"Box 99"};
+    QTest::newRow("taken cell") << "Name\tPlace in box\nn1\tBox 9 A1\n" << QStringList() << 1
+                                << QStringList{"Box 9 \u203a A1", "old"};
+    QTest::newRow("same cell twice in the file") << "Name\tPlace in box\nn1\tBox 9 A2\nn2\tBox 9 C3\nn3\tbox 9 a2\n"
+                                                 << QStringList() << 3 << QStringList{"Box 9 \u203a A2", "n1", "Line 2"};
+    QTest::newRow("ambiguous box") << "Name\tPlace in box\nn1\tBox 7 A1\n" << QStringList() << 1
+                                   << QStringList{"Freezer A \u203a Rack 2 \u203a Box 7", "Freezer B \u203a Box 7"};
+    QTest::newRow("cell outside the box") << "Name\tPlace in box\nn1\tBox 9 A9\nn2\tBox 9 J1\n" << QStringList() << 2
+                                          << QStringList{"J1", "Box 9"};
+    QTest::newRow("numbered cell outside the box") << "Name\tBox\tCell\nn1\tBox 8\t5\n" << QStringList() << 1
+                                                   << QStringList{"5", "Box 8"};
+    QTest::newRow("cell without a box") << "Name\tBox\tCell\nn1\t\tA1\n" << QStringList() << 1 << QStringList{"A1"};
+    QTest::newRow("box without a cell") << "Name\tPlace in box\nn1\tBox 9\n" << QStringList() << 1
+                                        << QStringList{"Box 9"};
+}
+
+void TestImporter::placesFromTheFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, placed);
+    QFETCH(int, refusedLine);
+    QFETCH(QStringList, reason);
+
+    // Freezer A › Rack 2 › Box 7 (9x9) and Box 8 (2x2, numbered); Freezer B ›
+    // Box 7 and Box 9 (9x9), A1 of Box 9 holding strain 1.
+    StorageService storage(*m_app);
+    QVERIFY(storage.available());
+    storage.reload();
+    const int freezerA = storage.createNode(QStringLiteral("Freezer A"), 0, {});
+    const int rack = storage.createNode(QStringLiteral("Rack 2"), freezerA, {});
+    const int freezerB = storage.createNode(QStringLiteral("Freezer B"), 0, {});
+    QHash<QString, int> boxes;
+    boxes.insert(QStringLiteral("Box 7"), storage.createNode(QStringLiteral("Box 7"), rack, {9, 9}));
+    boxes.insert(QStringLiteral("Box 8"), storage.createNode(QStringLiteral("Box 8"), rack, {2, 2, CellNaming::Numbered}));
+    storage.createNode(QStringLiteral("Box 7"), freezerB, {9, 9});
+    boxes.insert(QStringLiteral("Box 9"), storage.createNode(QStringLiteral("Box 9"), freezerB, {9, 9}));
+    storage.place(int(Module::Strain), 1, boxes.value(QStringLiteral("Box 9")), {0, 0});
+    const QStringList locationsBefore = m_db.tableSnapshot(QStringLiteral("locations"));
+    const auto placements = [&] {
+        SqlQuery q(m_app->DMod.SQLConnection);
+        q.setSql(QStringLiteral("select boxid, boxrow, boxcol, module, recordid from placement order by 1, 2, 3"));
+        const RowSet rows = q.select();
+        QStringList out;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            out << QStringLiteral("%1 %2 %3 %4 %5").arg(rows.text(i, 0), rows.text(i, 1), rows.text(i, 2),
+                                                        rows.text(i, 3), rows.text(i, 4));
+        return out;
+    };
+    const QStringList placementsBefore = placements();
+
+    // The columns mapped as the mapping page pre-matches them by their titles.
+    const FileTable table = TableFile::readDelimited(file.toUtf8(), QLatin1Char('\t'));
+    Importer importer(*m_app, m_clock);
+    const QVector<int> mapping = FileMapping::preMatch(table.headers, importer.mappingTitles(Module::Strain), table.rows);
+    QVERIFY(!mapping.contains(-1));
+    const ImportRequest r = FileMapping::request(Module::Strain, table, mapping, m_locations[0], m_species);
+    QVERIFY(r.hasPlaces());
+
+    const ImportCheck check = importer.check(r);
+    if (refusedLine == 0) {
+        QVERIFY2(check.placeProblems.isEmpty(), qPrintable(check.placeProblems.value(0).reason));
+        const Importer::Outcome outcome = importer.run(r);
+        QCOMPARE(outcome.rows, placed.size());
+        QCOMPARE(outcome.placed, int(placed.size() - placed.count(QStringLiteral("-"))));
+        storage.reload();
+        QStringList got;
+        const QVariantList ids = column(0, "ID");
+        for (const QVariant &id : ids) {
+            const QVector<Placement> tubes = storage.placesOf(int(Module::Strain), id.toInt());
+            QVERIFY(tubes.size() <= 1);
+            got << (tubes.isEmpty() ? QStringLiteral("-")
+                                    : storage.node(tubes.first().box)->name + QLatin1Char('/')
+                                          + CellNames::name(storage.node(tubes.first().box)->size, tubes.first().cell));
+        }
+        QCOMPARE(got, placed);
+        QCOMPARE(m_db.tableSnapshot(QStringLiteral("locations")), locationsBefore);
+        return;
+    }
+    // Listed before anything is written, and refused the same way by the import itself.
+    QVERIFY(!check.placeProblems.isEmpty());
+    QCOMPARE(check.placeProblems.first().record + 1, refusedLine);
+    if (QTest::currentDataTag() == QLatin1String("unknown box"))
+        QCOMPARE(check.unknownBoxes, QStringList{QStringLiteral("Box 99")});
+    else
+        QVERIFY(check.unknownBoxes.isEmpty());
+    try {
+        importer.run(r);
+        QFAIL("imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), refusedLine);
+        QVERIFY2(!e.field().isEmpty(), qPrintable(e.message()));
+        for (const QString &word : reason)
+            QVERIFY2(e.reason().contains(word), qPrintable(e.reason()));
+        QCOMPARE(e.reason(), check.placeProblems.first().reason);
+    }
+    QCOMPARE(column(0, "ID"), QVariantList());
+    QCOMPARE(placements(), placementsBefore);
+    QCOMPARE(m_db.tableSnapshot(QStringLiteral("locations")), locationsBefore);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

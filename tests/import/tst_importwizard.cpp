@@ -12,6 +12,8 @@
 #include "import/widgets/ImportController.h"
 #include "import/widgets/ImportPreviewModel.h"
 #include "import/widgets/ImportWizard.h"
+#include "storage/StorageService.h"
+#include "storage/widgets/StorageController.h"
 #include "base/widgets/PakComp.h"
 
 #include <QElapsedTimer>
@@ -68,6 +70,7 @@ private slots:
     void pastedMultiLineCellsAndUnequalBoxes();
     void longCellsChosenInThePreview();
     void missingLocationsAddedInOneStep();
+    void unknownBoxesListedNotCreated();
     void errorsNameTheFilesOwnRow_data();
     void errorsNameTheFilesOwnRow();
     void wideFileFitsTheScreen();
@@ -660,6 +663,47 @@ void TestImportWizard::missingLocationsAddedInOneStep()
                  .toInt(),
              2);
     QVERIFY(m_fx->ui().messages.last().contains(importText(app(), QStringLiteral("Import_names_added")).arg(2)));
+}
+
+// A place column pre-matched by its title; a box the tree lacks is listed
+// in the preview and refuses its row, with nothing written; once the lab has
+// made the box, the same file goes in with its tubes.
+void TestImportWizard::unknownBoxesListedNotCreated()
+{
+    QVERIFY(m_fx->start(QStringLiteral("writer")));
+    StorageService &storage = m_fx->program().storage().storage();
+    storage.reload();
+    storage.createNode(QStringLiteral("Box 1"), 7, {9, 9});
+    const QString path = writeFile(QStringLiteral("tubes.csv"),
+                                   "Name;Location;Place in box\nEthanol;Freezer;Box 1 A1\nAcetone;Freezer;Box 5 B2\n");
+    FileImportPage *page = openFile(int(Module::Inventory), path);
+    page->controls().preview->click();
+    ImportWizard &w = imports().wizard(Module::Inventory);
+    const ImportWizard::Controls &c = w.controls();
+    QVERIFY(c.missingNames->isVisibleTo(c.previewPage));
+    QVERIFY2(c.missingNames->text().contains(QLatin1String("Box 5")), qPrintable(c.missingNames->text()));
+    QVERIFY2(c.missingNames->text().contains(importText(app(), QStringLiteral("Import_line_n")).arg(3)),
+             qPrintable(c.missingNames->text()));
+    QVERIFY(!c.addMissingNames->isVisibleTo(c.previewPage));   // boxes are not added by the import
+
+    c.import->click();
+    QCOMPARE(m_fx->ui().errors.size(), 1);
+    QVERIFY2(m_fx->ui().errors.last().contains(QLatin1String("Box 5")), qPrintable(m_fx->ui().errors.last()));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from inventory")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from placement")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from locations")).toInt(), 3);
+
+    storage.createNode(QStringLiteral("Box 5"), 7, {9, 9});
+    page->controls().preview->click();
+    QVERIFY(!c.missingNames->isVisibleTo(c.previewPage));
+    c.import->click();
+    QCOMPARE(m_fx->ui().errors.size(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from inventory")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from placement p join inventory i on i.id = p.recordid "
+                                   "where p.module = 4 and (p.boxrow = 0 and p.boxcol = 0 or p.boxrow = 1 and p.boxcol = 1)"))
+                 .toInt(),
+             2);
+    QVERIFY(m_fx->ui().messages.last().contains(importText(app(), QStringLiteral("Import_tubes_placed")).arg(2)));
 }
 
 void TestImportWizard::errorsNameTheFilesOwnRow_data()

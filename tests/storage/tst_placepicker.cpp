@@ -9,8 +9,12 @@
 #include "storage/widgets/StorageController.h"
 #include "storage/widgets/BoxMapWindow.h"
 
+#include <ibase.h>
+
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -113,6 +117,107 @@ private slots:
         m_fx->program().records().EditCurrent(0);
         QCOMPARE(storage().placesOf(0, 1).size(), 2);
         QCOMPARE(storage().placesOf(0, 1).last().cell, (Cell{0, 1}));
+    }
+
+    // A database the program may not change (made read-only by its owner)
+    // and without the freezer-box tables: the program opens and works on
+    // it, the boxes are off, and the user is told why.
+    void aReadOnlyDatabaseWithoutTheTablesOpensWithBoxesOff()
+    {
+        m_fx->sql(QStringLiteral("drop table placement"));
+        m_fx->sql(QStringLiteral("drop table storagenode"));
+        const QByteArray path = QFile::encodeName(m_fx->folder().databasePath());
+        QByteArray dpb;
+        dpb.append(char(isc_dpb_version1));
+        dpb.append(char(isc_dpb_user_name)).append(char(6)).append("SYSDBA");
+        dpb.append(char(isc_dpb_set_db_readonly)).append(char(1)).append(char(1));
+        ISC_STATUS_ARRAY status;
+        isc_db_handle db = 0;
+        isc_attach_database(status, 0, path.constData(), &db, short(dpb.size()), dpb.constData());
+        QVERIFY2(!(status[0] == 1 && status[1]), "the database could not be made read-only");
+        isc_detach_database(status, &db);
+
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        // The lists read as ever.
+        Dataset &strains = app().DMod.dataset(Chain::Strain);
+        strains.finishFetch();
+        QCOMPARE(strains.rowCount(), 1);
+        QCOMPARE(strains.text(0, QStringLiteral("NAME")), QStringLiteral("Holder"));
+        // The box map says the boxes are off, and the database's reason.
+        const QString off = app().L(QStringLiteral("Storage_off")).arg(QString());
+        QVERIFY(!m_fx->program().storage().openBoxMap());
+        QVERIFY(!m_fx->ui().messages.isEmpty());
+        const QString said = m_fx->ui().messages.last();
+        QVERIFY2(said.startsWith(off) && said.size() > off.size() + 5, qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
+                     || said.contains(QStringLiteral("read only"), Qt::CaseInsensitive),
+                 qPrintable(said));
+        QVERIFY(!m_fx->program().storage().showRecord(0, 1));
+        // A record opens as before, without a place row.
+        bool opened = false;
+        m_fx->program().records().setDialogRunner([&](TNewFm &dialog) {
+            opened = dialog.findChild<PlacePicker *>() == nullptr;
+            return int(QDialog::Rejected);
+        });
+        strains.locate(QStringLiteral("ID"), 1);
+        m_fx->program().records().EditCurrent(0);
+        QVERIFY(opened);
+        // The search finds by the texts, the place look-up adding nothing.
+        QCOMPARE(storage().recordsAt(0, QStringLiteral("Box 1")), QVector<qint64>());
+        QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join(QLatin1Char('\n'))));
+    }
+
+    // The tree shows its places at once and fills in the used and free cells
+    // when they have been counted behind it; what is printed is every box
+    // selected or below a selected place, once each, in the tree's order.
+    void boxMapCountsArriveAndSelectedBoxesPrint()
+    {
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        storage().reload();
+        const int freezerA = storage().createNode(QStringLiteral("Freezer A"), 0, {});
+        const int rack = storage().createNode(QStringLiteral("Rack 1"), freezerA, {});
+        const int box1 = storage().createNode(QStringLiteral("Box 1"), rack, {9, 9});
+        const int box2 = storage().createNode(QStringLiteral("Box 2"), rack, {2, 2});
+        const int freezerB = storage().createNode(QStringLiteral("Freezer B"), 0, {});
+        const int box3 = storage().createNode(QStringLiteral("Box 3"), freezerB, {9, 9});
+        storage().place(0, 1, box1, {0, 0});
+        storage().place(0, 1, box1, {0, 1});
+        BoxMapWindow *map = m_fx->program().storage().openBoxMap();
+        QVERIFY(map);
+        QTreeWidget *tree = map->tree();
+        const auto item = [&](int node) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole + 1).toInt() == node)
+                    return *it;
+            return static_cast<QTreeWidgetItem *>(nullptr);
+        };
+        const auto counts = [&](int node) { return item(node)->text(1) + QLatin1Char('/') + item(node)->text(2); };
+        QTRY_VERIFY(map->countsShown());
+        QCOMPARE(counts(freezerA), QStringLiteral("2/83"));
+        QCOMPARE(counts(rack), QStringLiteral("2/83"));
+        QCOMPARE(counts(box1), QStringLiteral("2/79"));
+        QCOMPARE(counts(freezerB), QStringLiteral("0/81"));
+        // A tube another installation placed shows after the next reading.
+        m_fx->sql(QStringLiteral("insert into placement values (%1, 1, 1, 0, 1)").arg(box3));
+        map->refresh();
+        QTRY_VERIFY(map->countsShown());
+        QCOMPARE(counts(freezerB), QStringLiteral("1/80"));
+        QCOMPARE(counts(freezerA), QStringLiteral("2/83"));
+
+        tree->clearSelection();
+        item(box3)->setSelected(true);
+        item(rack)->setSelected(true);
+        item(box1)->setSelected(true);   // inside the rack: printed once
+        QCOMPARE(map->boxesToPrint(), (QVector<int>{box1, box2, box3}));
+        tree->clearSelection();
+        item(freezerB)->setSelected(true);
+        QCOMPARE(map->boxesToPrint(), QVector<int>{box3});
+        QVERIFY(map->findChild<QPushButton *>(QStringLiteral("PrintBoxButton"))->isEnabled());
+        // Nothing selected: the box in view.
+        tree->clearSelection();
+        map->markCells(box2, {});
+        tree->clearSelection();
+        QCOMPARE(map->boxesToPrint(), QVector<int>{box2});
     }
 
     void readersLookButDoNotPlace()

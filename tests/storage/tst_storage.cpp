@@ -279,6 +279,51 @@ private slots:
         QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from locations where id = :a"), {{"a", m_box2}}).toInt(), 0);
     }
 
+    // A deleted record's tubes leave their cells in the delete's own
+    // transaction; a delete the database refuses leaves them where they were.
+    void deletingARecordFreesItsCells_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("delete refused") << true;
+    }
+    void deletingARecordFreesItsCells()
+    {
+        QFETCH(bool, refused);
+        addStrain(1, QStringLiteral("DH5alpha"));
+        addStrain(2, QStringLiteral("Neighbour"));
+        m_storage->place(strain(), 1, m_box, {0, 0});
+        m_storage->place(strain(), 1, m_box, {0, 1});
+        m_storage->place(strain(), 2, m_box, {0, 2});
+        if (refused) {
+            m_db.exec(QStringLiteral("create exception keep_it 'kept'"));
+            m_db.exec(QStringLiteral("create trigger keep_strain for strains before delete as "
+                                     "begin if (old.id = 1) then exception keep_it; end"));
+        }
+        m_app->DMod.reloadAll();
+        const QStringList before = placements();
+        RecordCommands commands(*m_app);
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(CryoError, commands.remove(strain(), 1));
+            QCOMPARE(placements(), before);
+            QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from strains where id = 1")).toInt(), 1);
+            return;
+        }
+        const RecordCommands::Outcome outcome = commands.remove(strain(), 1);
+        QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
+        QCOMPARE(placements(), (QStringList{QStringLiteral("%1|0|2|0|2").arg(m_box)}));
+        QCOMPARE(m_storage->freeCells(m_box, 2), (QVector<Cell>{{0, 0}, {0, 1}}));
+        QVERIFY2(lastLog().contains(QStringLiteral("Deleted data:")) && lastLog().contains(QStringLiteral("DH5alpha"))
+                     && lastLog().contains(QStringLiteral("Storage clear:"))
+                     && lastLog().contains(QStringLiteral("Box 7 \u203a A1, "))
+                     && lastLog().contains(QStringLiteral("Box 7 \u203a A2")),
+                 qPrintable(lastLog()));
+        // A record without tubes is deleted as before.
+        commands.remove(strain(), 2);
+        QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from strains")).toInt(), 0);
+        QVERIFY(placements().isEmpty());
+    }
+
     void freeCellsAlongTheRows_data()
     {
         QTest::addColumn<QVector<int>>("usedCells");   // row * 9 + col

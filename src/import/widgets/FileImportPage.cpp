@@ -449,7 +449,7 @@ void FileImportPage::rebuildMapping()
     m_controls.mapping.clear();
     m_controls.mappingLabels.clear();
     const ModuleDesc &desc = ModuleCatalog::module(module());
-    const QStringList titles = Importer(m_app).titles(module());
+    const QStringList titles = Importer(m_app).mappingTitles(module());
     const QVector<int> matched =
         FileMapping::preMatch(m_table.headers, titles, m_table.rows.mid(0, 1000),
                               {QLatin1String(desc.prefix), ModuleCatalog::moduleName(m_app.settings, desc.number)});
@@ -487,7 +487,7 @@ QVector<int> FileImportPage::currentMapping() const
 void FileImportPage::mappingChanged()
 {
     const QVector<int> mapping = currentMapping();
-    const QStringList titles = Importer(m_app).titles(module());
+    const QStringList titles = Importer(m_app).mappingTitles(module());
     QStringList lines;
     for (const QPair<int, int> &c : FileMapping::clashes(mapping))
         lines << importText(m_app, QStringLiteral("Import_columns_clash"))
@@ -503,7 +503,7 @@ void FileImportPage::preview()
     const QVector<int> mapping = currentMapping();
     auto mapped = [&mapping, &imp](ImportSource source) {
         for (int target : mapping)
-            if (target >= 0 && imp.columns.at(target).source == source)
+            if (target >= 0 && target < imp.columns.size() && imp.columns.at(target).source == source)
                 return true;
         return false;
     };

@@ -431,7 +431,7 @@ void ImportWizard::fillPreview(const ImportRequest &request)
     Importer importer(m_app);
     try {
         const QVector<QStringList> rows = importer.preview(request);
-        m_model->setRows(importer.titles(m_module), rows);
+        m_model->setRows(importer.previewTitles(request), rows);
         if (!request.fileRows.isEmpty()) {
             QStringList names;
             names.reserve(rows.size());
@@ -512,11 +512,26 @@ void ImportWizard::showChecks(const ImportRequest &request, const ImportCheck &c
     if (!check.missingSpecies.isEmpty())
         missing << importText(m_app, QStringLiteral("Import_missing_species")).arg(check.missingSpecies.size())
                        + QLatin1Char(' ') + check.missingSpecies.join(QStringLiteral(", "));
+    const bool namesMissing = !missing.isEmpty();
+    // Boxes are not made by the import: their parent and size are the lab's to choose.
+    if (!check.unknownBoxes.isEmpty())
+        missing << importText(m_app, QStringLiteral("Import_unknown_boxes")).arg(check.unknownBoxes.size())
+                       + QLatin1Char(' ') + check.unknownBoxes.join(QStringLiteral(", "));
+    if (!check.placeProblems.isEmpty()) {
+        Importer importer(m_app);
+        constexpr int kListed = 10;
+        for (int i = 0; i < check.placeProblems.size() && i < kListed; ++i) {
+            const ImportCheck::PlaceProblem &p = check.placeProblems.at(i);
+            missing << L("import_error_line_field").arg(importer.rowName(request, p.record), p.field, p.reason);
+        }
+        if (check.placeProblems.size() > kListed)
+            missing << importText(m_app, QStringLiteral("Import_and_more")).arg(check.placeProblems.size() - kListed);
+    }
     m_controls.missingNames->setText(missing.join(QLatin1Char('\n')));
     m_controls.missingNames->setVisible(!missing.isEmpty());
     m_controls.addMissingNames->setChecked(false);
     m_controls.addMissingNames->setEnabled(m_app.CanWrite());
-    m_controls.addMissingNames->setVisible(!missing.isEmpty());
+    m_controls.addMissingNames->setVisible(namesMissing);
 
     m_controls.recordCount->setText(importText(m_app, QStringLiteral("Import_records_to_import")).arg(Importer::rowCount(request)));
 }
@@ -651,10 +666,12 @@ void ImportWizard::offerLeftOut(const ImportRequest &request, const QVector<int>
 QString ImportWizard::closingMessage(const ImportRequest &request, const Importer::Outcome &outcome)
 {
     QStringList lines{m_app.L(QStringLiteral("Import_complete"))};
-    if (outcome.cut > 0 || !outcome.leftOut.isEmpty() || outcome.namesAdded > 0)
+    if (outcome.cut > 0 || !outcome.leftOut.isEmpty() || outcome.namesAdded > 0 || outcome.placed > 0)
         lines << importText(m_app, QStringLiteral("Import_records_imported")).arg(outcome.rows);
     if (outcome.namesAdded > 0)
         lines << importText(m_app, QStringLiteral("Import_names_added")).arg(outcome.namesAdded);
+    if (outcome.placed > 0)
+        lines << importText(m_app, QStringLiteral("Import_tubes_placed")).arg(outcome.placed);
     if (outcome.cut > 0)
         lines << importText(m_app, QStringLiteral("Import_cells_cut")).arg(outcome.cut);
     if (!outcome.leftOut.isEmpty()) {

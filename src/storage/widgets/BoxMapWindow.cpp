@@ -5,6 +5,7 @@
 #include "reports/ReportExport.h"
 #include "reports/widgets/ReportPreview.h"
 #include "storage/BoxMapReport.h"
+#include "storage/TubeCounter.h"
 #include "storage/widgets/PlaceDialog.h"
 
 #include <QDropEvent>
@@ -68,6 +69,8 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     m_tree = tree;
     m_tree->setObjectName(QStringLiteral("StorageTree"));
     m_tree->setColumnCount(3);
+    // Several boxes, racks or freezers are printed together.
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setAcceptDrops(true);
     m_tree->setDropIndicatorShown(true);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -144,6 +147,8 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
         if (item)
             guarded([&] { showNode(item->data(0, kNodeRole).toInt()); });
     });
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_print->setEnabled(!boxesToPrint().isEmpty()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         const QVariant id = i.data(BoxMapModel::RecordIdRole);
         if (id.isValid())
@@ -152,7 +157,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     connect(&m_model, &BoxMapModel::moveRefused, this, [this](const QString &text) { m_ui.showError(text); });
     connect(&m_model, &BoxMapModel::tubesMoved, this, [this] {
         const int box = m_model.box();
-        fillTree();
+        showCounts();
         if (QTreeWidgetItem *item = itemFor(box)) {
             QSignalBlocker block(m_tree);
             m_tree->setCurrentItem(item);
@@ -161,6 +166,12 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
 
     applyTexts();
     resize(1000, 640);
+}
+
+BoxMapWindow::~BoxMapWindow()
+{
+    // The counting stops before anything it reports to goes.
+    m_counts.reset();
 }
 
 void BoxMapWindow::applyTexts()
@@ -202,8 +213,9 @@ void BoxMapWindow::refresh()
         const int node = currentNode();
         // Cells marked in the box in view stay marked when it is read anew.
         const QVector<Cell> marked = m_model.box() == node ? m_model.marked() : QVector<Cell>();
-        m_storage.reload();
+        m_storage.reload(false);
         fillTree();
+        startCounting();
         if (QTreeWidgetItem *item = itemFor(node)) {
             QSignalBlocker block(m_tree);
             m_tree->setCurrentItem(item);
@@ -226,12 +238,8 @@ void BoxMapWindow::fillTree()
         for (int id : m_storage.children(parent)) {
             const StorageNode *n = m_storage.node(id);
             auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-            const int used = m_storage.usedUnder(id);
-            const int capacity = m_storage.capacityUnder(id);
             item->setText(0, n->size.isBox() ? QStringLiteral("%1 (%2x%3)").arg(n->name).arg(n->size.rows).arg(n->size.cols)
                                              : n->name);
-            item->setText(1, QString::number(used));
-            item->setText(2, capacity > 0 ? QString::number(std::max(0, capacity - used)) : QString());
             item->setData(0, kNodeRole, id);
             item->setData(0, Qt::UserRole + 2, n->size.isBox());
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -241,8 +249,59 @@ void BoxMapWindow::fillTree()
     };
     add(nullptr, 0);
     m_tree->expandAll();
+    showCounts();
+}
+
+void BoxMapWindow::showCounts()
+{
+    // Bottom up, each place once: a parent's count is its children's.
+    QHash<int, QPair<int, int>> under;   // used, capacity
+    std::function<QPair<int, int>(QTreeWidgetItem *)> sum = [&](QTreeWidgetItem *item) {
+        const int id = item->data(0, kNodeRole).toInt();
+        const StorageNode *n = m_storage.node(id);
+        QPair<int, int> total(n ? n->used : 0, n ? n->size.cells() : 0);
+        for (int i = 0; i < item->childCount(); ++i) {
+            const QPair<int, int> child = sum(item->child(i));
+            total.first += child.first;
+            total.second += child.second;
+        }
+        if (m_countsKnown) {
+            item->setText(1, QString::number(total.first));
+            item->setText(2, total.second > 0 ? QString::number(std::max(0, total.second - total.first)) : QString());
+        } else {
+            item->setText(1, QString());
+            item->setText(2, QString());
+        }
+        return total;
+    };
+    QSignalBlocker block(m_tree);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        sum(m_tree->topLevelItem(i));
     m_tree->resizeColumnToContents(1);
     m_tree->resizeColumnToContents(2);
+}
+
+void BoxMapWindow::startCounting()
+{
+    m_countsShown = false;
+    if (!m_counts)
+        m_counts = std::make_unique<TubeCounter>();
+    // The worker is joined before the window goes (the destructor), so it may name it.
+    m_counts->start(m_app.DMod.SQLConnection.params(), [this] {
+        QMetaObject::invokeMethod(this, [this] { takeCounts(); }, Qt::QueuedConnection);
+    });
+}
+
+void BoxMapWindow::takeCounts()
+{
+    std::optional<TubeCounter::Result> result = m_counts ? m_counts->take() : std::nullopt;
+    if (!result || !result->error.isEmpty())
+        return;   // the places stand without their counts; the next refresh counts again
+    m_storage.applyCounts(result->counts);
+    m_countsKnown = true;
+    m_countsShown = true;
+    showCounts();
+    emit countsArrived();
 }
 
 QTreeWidgetItem *BoxMapWindow::itemFor(int node) const
@@ -271,7 +330,7 @@ void BoxMapWindow::showNode(int node)
     else
         m_title->setText(m_storage.pathText(node));
     m_free->setEnabled(n != nullptr);
-    m_print->setEnabled(n && n->size.isBox());
+    m_print->setEnabled(!boxesToPrint().isEmpty());
 }
 
 bool BoxMapWindow::showRecord(int module, int recordId)
@@ -296,7 +355,7 @@ bool BoxMapWindow::showRecord(int module, int recordId)
 void BoxMapWindow::markCells(int box, const QVector<Cell> &cells)
 {
     if (!m_storage.node(box))
-        m_storage.reload(), fillTree();
+        m_storage.reload(false), fillTree();
     if (QTreeWidgetItem *item = itemFor(box)) {
         QSignalBlocker block(m_tree);
         m_tree->setCurrentItem(item);
@@ -408,13 +467,34 @@ void BoxMapWindow::clearSelected()
     markCells(box, {});
 }
 
+QVector<int> BoxMapWindow::boxesToPrint() const
+{
+    QVector<int> boxes;
+    // In the tree's order, each box once: those selected and those below a selected place.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if (!(*it)->data(0, Qt::UserRole + 2).toBool())
+            continue;
+        bool chosen = false;
+        for (const QTreeWidgetItem *up = *it; up && !chosen; up = up->parent())
+            chosen = up->isSelected();
+        if (chosen)
+            boxes << (*it)->data(0, kNodeRole).toInt();
+    }
+    if (boxes.isEmpty()) {
+        const StorageNode *n = m_storage.node(m_model.box());
+        if (n && n->size.isBox())
+            boxes << n->id;
+    }
+    return boxes;
+}
+
 void BoxMapWindow::printBox()
 {
-    const int box = m_model.box();
-    if (!box)
+    const QVector<int> boxes = boxesToPrint();
+    if (boxes.isEmpty())
         return;
     guarded([&] {
-        const ReportDocument doc = BoxMapReport::build(m_app, m_storage, {box});
+        const ReportDocument doc = BoxMapReport::build(m_app, m_storage, boxes);
         ReportPreview preview(doc, m_app, m_ui, this);
         preview.exec();
     });

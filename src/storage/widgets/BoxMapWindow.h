@@ -4,8 +4,10 @@
 #include "storage/StorageService.h"
 
 #include <QWidget>
+#include <memory>
 
 class AppContext;
+class TubeCounter;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -21,14 +23,18 @@ class BoxMapWindow : public QWidget
     Q_OBJECT
 public:
     BoxMapWindow(AppContext &app, StorageService &storage, UserInterface &ui, QWidget *parent = nullptr);
+    ~BoxMapWindow() override;
 
     // Shows the box holding the record's first tube with all its tubes there
     // marked; false when the record has no place.
     bool showRecord(int module, int recordId);
     // Shows a box with these cells marked.
     void markCells(int box, const QVector<Cell> &cells);
-    // Reads the tree and the box in view anew.
+    // Reads the tree and the box in view anew; the used and free cells
+    // follow from a reading behind the window, as countsArrived() says.
     void refresh();
+    // Whether the counts of the last refresh are in the tree.
+    bool countsShown() const { return m_countsShown; }
 
     int currentNode() const;
     QTreeWidget *tree() const { return m_tree; }
@@ -36,22 +42,32 @@ public:
     BoxMapModel &model() { return m_model; }
     // The cells selected in the grid, along the rows.
     QVector<Cell> selectedCells() const;
+    // What "Print box map..." prints, a page per box: the boxes selected in
+    // the tree and every box below a selected rack or freezer, in the tree's
+    // order; else the box in view.
+    QVector<int> boxesToPrint() const;
 
     // Commands of the buttons, callable from tests.
     void addPlace();
     void changePlace();
     void findFreeCells();
     void clearSelected();
+    // The boxes of boxesToPrint() as one document in the report preview.
     void printBox();
 
 signals:
     void openRecord(int module, int recordId);
+    void countsArrived();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void fillTree();
+    void startCounting();
+    void takeCounts();
+    // The used and free columns from the counts held, items kept.
+    void showCounts();
     QTreeWidgetItem *itemFor(int node) const;
     void showNode(int node);
     void applyTexts();
@@ -72,4 +88,9 @@ private:
     QPushButton *m_clear = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_close = nullptr;
+    // Counting every tube takes long on a large collection: it runs on an
+    // attachment of its own while the tree shows the places at once.
+    std::unique_ptr<TubeCounter> m_counts;
+    bool m_countsShown = false;   // of the last reading
+    bool m_countsKnown = false;   // any counts read since the window opened
 };

@@ -47,7 +47,7 @@ PlacePicker::PlacePicker(AppContext &app, StorageService &storage, UserInterface
     connect(pickButton, &QPushButton::clicked, this, &PlacePicker::pickFromMap);
     connect(nextFreeButton, &QPushButton::clicked, this, &PlacePicker::takeNextFree);
     try {
-        m_storage.reload();
+        m_storage.reload(false);   // places only: the counts are the box map's
     } catch (const CryoError &e) {
         placeLabel->setText(e.message());
         pickButton->setEnabled(false);
