@@ -253,6 +253,10 @@ const QStringList &languageTextKeys()
         "label_layout_shipped",
         // A text longer than a statement takes, counted in bytes.
         "field_too_long_bytes",
+        // Labels: a box's tubes, a lab's stock edited or deleted, a refusal naming its field.
+        "labels_in_box", "labels_edit_stock", "labels_delete_stock", "labels_stock_edit_title",
+        "labels_stock_delete_ask", "labels_stock_refused", "label_layout_bad_grid", "label_layout_too_big",
+        "label_layout_exists",
     };
     return keys;
 }

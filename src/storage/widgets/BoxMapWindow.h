@@ -46,6 +46,8 @@ public:
 
 signals:
     void openRecord(int module, int recordId);
+    // "Print labels...": the labels of the box's tubes are printed above this window.
+    void printLabels();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -71,5 +73,6 @@ private:
     QPushButton *m_free = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_labels = nullptr;
     QPushButton *m_close = nullptr;
 };
