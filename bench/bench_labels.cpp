@@ -2,6 +2,7 @@
 // loop that draws the same texts and codes at the same places with nothing
 // but QPdfWriter, QPainter and the symbol library; prints times.
 //   cryoledger-bench-labels [--labels N] [--layout NAME] [--runs R]   (QT_QPA_PLATFORM=offscreen without a display)
+//   cryoledger-bench-labels --scan ROWS [--runs R]: scan to record opened in the real window instead
 // The two take turns, R times each (3 by default), the first of a pair
 // alternating; each pair's ratio is printed, then their median.
 #include "BenchSupport.h"
@@ -78,11 +79,14 @@ void bareLoop(const LabelLayout &layout, const QVector<LabelRecord> &records, co
 
 }
 
+int scanBench(int rows, int runs);
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     int labels = 1000;
     int runs = 3;
+    int scanRows = 0;
     QString layoutName = QStringLiteral("A4-65");
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--labels") && i + 1 < argc)
@@ -91,7 +95,11 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc)
             layoutName = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--scan") && i + 1 < argc)
+            scanRows = std::max(10, std::atoi(argv[++i]));
     }
+    if (scanRows > 0)
+        return scanBench(scanRows, runs);
     LabelLayout layout;
     for (const LabelLayout &l : LabelLayouts::shipped())
         if (l.name == layoutName)

@@ -106,9 +106,14 @@ QString LabelLayout::problem() const
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("label_layout_no_name");
-    if (!(labelWidth >= minLabelSide && labelHeight >= minLabelSide) || columns < 1 || rows < 1
-        || perPage() > maxPerPage || !(left >= 0 && top >= 0))
+    if (columns < 1 || rows < 1 || perPage() > maxPerPage)
+        return QStringLiteral("label_layout_bad_grid");
+    if (!(labelWidth >= minLabelSide && labelHeight >= minLabelSide))
         return QStringLiteral("label_layout_bad_size");
+    if (labelWidth > pageWidth + slack || labelHeight > pageHeight + slack)
+        return QStringLiteral("label_layout_too_big");
+    if (!(left >= 0 && top >= 0))
+        return QStringLiteral("label_layout_off_page");
     if ((columns > 1 && pitchX + slack < labelWidth) || (rows > 1 && pitchY + slack < labelHeight))
         return QStringLiteral("label_layout_overlap");
     const QRectF last = labelRect(perPage() - 1);
@@ -212,7 +217,7 @@ std::optional<LabelLayout> LabelLayouts::find(AppSettings &settings, const QStri
     return std::nullopt;
 }
 
-void LabelLayouts::save(AppSettings &settings, const LabelLayout &layout)
+void LabelLayouts::save(AppSettings &settings, const LabelLayout &layout, const QString &replacing)
 {
     if (isShippedName(layout.name))
         throw LayoutError(QStringLiteral("label_layout_shipped"));
@@ -223,12 +228,22 @@ void LabelLayouts::save(AppSettings &settings, const LabelLayout &layout)
     if (!problem.isEmpty())
         throw LayoutError(problem);
     QStringList entries;
+    int place = -1;
     for (const QString &entry : storedEntries(settings)) {
         const std::optional<LabelLayout> l = fromText(entry);
-        if (l && l->name != stored.name)
-            entries.append(entry);
+        if (!l)
+            continue;
+        if (!replacing.isEmpty() && l->name == replacing) {
+            place = int(entries.size());
+            continue;
+        }
+        // Another of the lab's stocks keeps its name: a new one never overwrites it.
+        if (l->name.compare(stored.name, Qt::CaseInsensitive) == 0)
+            throw LayoutError(QStringLiteral("label_layout_exists"));
+        entries.append(entry);
     }
-    entries.append(toText(stored));
+    // An edited stock keeps its place in the list.
+    entries.insert(place >= 0 ? place : entries.size(), toText(stored));
     writeEntries(settings, entries);
 }
 

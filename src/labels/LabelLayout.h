@@ -58,9 +58,10 @@ std::optional<LabelLayout> fromText(const QString &text);
 // layout under a shipped name, or a damaged one, is passed over.
 QVector<LabelLayout> all(AppSettings &settings);
 std::optional<LabelLayout> find(AppSettings &settings, const QString &name);
-// Stores a lab's layout (replacing its own of that name). Throws
-// LayoutError for a shipped name or measures that do not hold together.
-void save(AppSettings &settings, const LabelLayout &layout);
+// Stores a lab's layout in place of its own named replacing (an edit, maybe
+// renamed), else as a new one. Throws LayoutError for a shipped name, the
+// name of another of the lab's, or measures that do not hold together.
+void save(AppSettings &settings, const LabelLayout &layout, const QString &replacing = QString());
 // Removes a lab's layout; a shipped one cannot be removed (LayoutError).
 void remove(AppSettings &settings, const QString &name);
 }

@@ -258,6 +258,10 @@ const QStringList &languageTextKeys()
         "Import_place_field", "Import_box_field", "Import_cell_field", "Import_place_no_box", "Import_place_no_cell",
         "Import_place_unknown_box", "Import_place_ambiguous", "Import_place_cell_outside", "Import_place_twice",
         "Import_unknown_boxes", "Import_tubes_placed",
+        // Labels: a box's tubes, a lab's stock edited or deleted, a refusal naming its field.
+        "labels_in_box", "labels_edit_stock", "labels_delete_stock", "labels_stock_edit_title",
+        "labels_stock_delete_ask", "labels_stock_refused", "label_layout_bad_grid", "label_layout_too_big",
+        "label_layout_exists",
     };
     return keys;
 }

@@ -2,8 +2,10 @@
 
 #include "app/widgets/Program.h"
 #include "app/widgets/TFm.h"
+#include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
+#include "base/AppSettings.h"
 #include "labels/LabelKey.h"
 #include "labels/widgets/LabelController.h"
 #include "labels/widgets/LabelDialog.h"
@@ -12,6 +14,8 @@
 #include "records/widgets/RecordController.h"
 #include "records/widgets/RecordDialog.h"
 #include "reports/widgets/ReportPreview.h"
+#include "storage/widgets/BoxMapWindow.h"
+#include "storage/widgets/StorageController.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +27,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -57,6 +64,40 @@ private:
             QTest::keyClick(target, Qt::Key_Return);
     }
 
+    // Two boxes of 4 x 4: strain 12 in A's B3 and D1, strain 30 in B's A1, and
+    // a tube of strain 5, deleted below, in A's A1.
+    BoxMapWindow *boxMapWithTubes()
+    {
+        for (auto [id, name] : {std::pair{900, "Box A"}, std::pair{901, "Box B"}}) {
+            m_fx->sql(QStringLiteral("insert into storagenode (id, boxrows, boxcols, naming) values (:i, 4, 4, 0)"),
+                      {{QStringLiteral("i"), id}});
+            m_fx->sql(QStringLiteral("insert into locations (id, text, color) values (:i, :n, 0)"),
+                      {{QStringLiteral("i"), id}, {QStringLiteral("n"), QString::fromLatin1(name)}});
+        }
+        for (auto [box, row, col, id] : {std::array{900, 1, 2, 12}, std::array{900, 3, 0, 12}, std::array{901, 0, 0, 30},
+                                         std::array{900, 0, 0, 5}})
+            m_fx->sql(QStringLiteral("insert into placement values (:b, :r, :c, 0, :id)"),
+                      {{QStringLiteral("b"), box}, {QStringLiteral("r"), row}, {QStringLiteral("c"), col},
+                       {QStringLiteral("id"), id}});
+        m_fx->sql(QStringLiteral("delete from strains where id = 5"));
+        BoxMapWindow *map = m_fx->program().storage().openBoxMap();
+        if (map && !QTest::qWaitForWindowExposed(map))
+            return nullptr;
+        return map;
+    }
+    // Each item's text of the label dialog's record choice, "-" before one that cannot be chosen,
+    // "*" before the current one.
+    static QStringList scopeChoices(LabelDialog &dialog)
+    {
+        QStringList out;
+        auto *model = qobject_cast<QStandardItemModel *>(dialog.scopeBox()->model());
+        for (int i = 0; i < dialog.scopeBox()->count(); ++i)
+            out << QString(model->item(i)->isEnabled() ? QString() : QStringLiteral("-"))
+                       + (i == dialog.scopeBox()->currentIndex() ? QStringLiteral("*") : QString())
+                       + dialog.scopeBox()->itemText(i);
+        return out;
+    }
+
 private slots:
     void init()
     {
@@ -66,6 +107,8 @@ private slots:
         for (int i = 1; i <= 40; ++i)
             m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) values (:i, :n, 4, :i)"),
                       {{QStringLiteral("i"), i}, {QStringLiteral("n"), QStringLiteral("CLN%1 Δura3").arg(i)}});
+        // Six strains on the custom list.
+        m_fx->sql(QStringLiteral("update strains set customstrain = 1 where id between 20 and 25"));
         for (int i = 1; i <= 5; ++i)
             m_fx->sql(QStringLiteral("insert into oligo (id, name, oligono) values (:i, :n, :i)"),
                       {{QStringLiteral("i"), 100 + i}, {QStringLiteral("n"), QStringLiteral("oligo %1").arg(i)}});
@@ -187,6 +230,124 @@ private slots:
         QCOMPARE(currentId(Module::Strain), before);
     }
 
+    void scanInTheBoxMapMarksTheTubesCells_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("grid: two tubes in one box") << "grid" << "CL:S:12" << 900 << "1,2;3,0" << "";
+        QTest::newRow("tree: the box changes") << "tree" << "CL:S:30" << 901 << "0,0" << "";
+        QTest::newRow("no place") << "grid" << "CL:S:3" << 900 << "" << "This record has no place in a box yet.";
+        QTest::newRow("deleted, its tube left behind") << "grid" << "CL:S:5" << 900 << ""
+                                                       << "No record has the code CL:S:5: it was deleted or never existed.";
+        QTest::newRow("never existed") << "tree" << "CL:P:999" << 900 << ""
+                                       << "No record has the code CL:P:999: it was deleted or never existed.";
+    }
+    void scanInTheBoxMapMarksTheTubesCells()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, code);
+        QFETCH(int, box);
+        QFETCH(QString, marked);
+        QFETCH(QString, message);
+        window().showModulePage(Module::Oligo);
+        BoxMapWindow *map = boxMapWithTubes();
+        QVERIFY(map);
+        // Box A in view to begin with, nothing marked.
+        map->markCells(900, {});
+        QWidget *target = focus == QLatin1String("grid") ? static_cast<QWidget *>(map->grid()) : static_cast<QWidget *>(map->tree());
+        target->setFocus();
+        QSignalSpy spied(&m_fx->program().scans(), &ScanController::marked);
+        scan(target, code);
+        QCOMPARE(m_fx->ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(m_fx->ui().errors.isEmpty());
+        QCOMPARE(spied.size(), message.isEmpty() ? 1 : 0);
+        QCOMPARE(map->model().box(), box);
+        QStringList cells;
+        for (const Cell &c : map->model().marked())
+            cells << QStringLiteral("%1,%2").arg(c.row).arg(c.col);
+        cells.sort();
+        QCOMPARE(cells.join(QLatin1Char(';')), marked);
+        // The main window stays as it was; no key of the code reached the tree's own search.
+        QVERIFY(showing(Module::Oligo));
+        QCOMPARE(map->currentNode(), box);
+    }
+
+    void labelChoiceCountsWhatIsSelected_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QVector<int>>("select");   // rows, or a box's cells as row * 4 + column
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<int>("printed");
+        QTest::newRow("page, none") << "page" << QVector<int>{} << QStringList{
+            QStringLiteral("-Selected records (0)"), QStringLiteral("*All records in the list (40)")} << 40;
+        QTest::newRow("page, one") << "page" << QVector<int>{7} << QStringList{
+            QStringLiteral("*Selected records (1)"), QStringLiteral("All records in the list (40)")} << 1;
+        QTest::newRow("page, several") << "page" << QVector<int>{1, 2, 9} << QStringList{
+            QStringLiteral("*Selected records (3)"), QStringLiteral("All records in the list (40)")} << 3;
+        QTest::newRow("custom list, none") << "custom" << QVector<int>{} << QStringList{
+            QStringLiteral("-Selected records (0)"), QStringLiteral("*All records in the list (6)")} << 6;
+        QTest::newRow("custom list, two") << "custom" << QVector<int>{0, 5} << QStringList{
+            QStringLiteral("*Selected records (2)"), QStringLiteral("All records in the list (6)")} << 2;
+        // Box A holds strain 12 twice and strain 5, deleted behind the list's back: the list still shows it.
+        QTest::newRow("box map, none") << "box" << QVector<int>{} << QStringList{
+            QStringLiteral("-Selected records (0)"), QStringLiteral("*All tubes in the box (3)")} << 3;
+        QTest::newRow("box map, a tube and a free cell") << "box" << QVector<int>{6, 7} << QStringList{
+            QStringLiteral("*Selected records (1)"), QStringLiteral("All tubes in the box (3)")} << 1;
+    }
+    void labelChoiceCountsWhatIsSelected()
+    {
+        QFETCH(QString, from);
+        QFETCH(QVector<int>, select);
+        QFETCH(QStringList, choices);
+        QFETCH(int, printed);
+        QAbstractItemView *view = nullptr;
+        QAction *action = nullptr;
+        if (from == QLatin1String("box")) {
+            BoxMapWindow *map = boxMapWithTubes();
+            QVERIFY(map);
+            map->markCells(900, {});
+            view = map->grid();
+        } else if (from == QLatin1String("custom")) {
+            window().customButton()->click();
+            view = window().customPage(Module::Strain)->grid();
+            action = window().customPage(Module::Strain)->printMenu()->findChild<QAction *>(
+                QStringLiteral("PrintLabelsStrainCustom"));
+        } else {
+            view = grid(Module::Strain);
+            action = window().modulePage(Module::Strain)->printMenu()->findChild<QAction *>(
+                QStringLiteral("PrintLabelsStrain"));
+        }
+        QTRY_VERIFY2(view->model()->rowCount() > 0, qPrintable(m_fx->ui().messages.join('\n')));
+        // A current row but no selection: what a user sees after a click elsewhere.
+        view->clearSelection();
+        for (int i : select) {
+            const QModelIndex index = from == QLatin1String("box") ? view->model()->index(i / 4, i % 4)
+                                                                   : view->model()->index(i, 0);
+            view->selectionModel()->select(index, from == QLatin1String("box")
+                                                      ? QItemSelectionModel::Select
+                                                      : QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QStringList shown;
+        m_fx->program().labels().setDialogRunner([&](LabelDialog &dialog) {
+            shown = scopeChoices(dialog);
+            dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("Roll-25x10")));
+            dialog.button(LabelDialog::Preview)->click();
+            return dialog.result();
+        });
+        int pages = 0;
+        m_fx->program().labels().setPreviewRunner([&](ReportPreview &preview) { pages = preview.pageCount(); });
+        if (action)
+            action->trigger();
+        else
+            view->window()->findChild<QPushButton *>(QStringLiteral("PrintLabelsButton"))->click();
+        QCOMPARE(shown, choices);
+        QCOMPARE(pages, printed);   // one label a page on the roll
+        QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
+    }
+
     void readerPrintsSelectedLabelsToPdf()
     {
         QTemporaryDir dir;
@@ -285,8 +446,9 @@ private slots:
             dialog.newStock();
             QCOMPARE(tried, (QStringList{QStringLiteral("52.5"), QStringLiteral("A4-40")}));
             QCOMPARE(m_fx->ui().errors, (QStringList{
-                QStringLiteral("A label stock supplied with the program has this name. Choose another name."),
-                QStringLiteral("The labels overlap: the step from label to label is shorter than the label.")}));
+                QStringLiteral("Name: A label stock supplied with the program has this name. Choose another name."),
+                QStringLiteral("Step from label to label (across × down): The labels overlap: the step from label "
+                               "to label is shorter than the label.")}));
             QCOMPARE(dialog.layoutBox()->currentText(), QStringLiteral("Cryo plate"));
             QCOMPARE(dialog.startBox()->maximum(), 20);
         }
@@ -296,6 +458,119 @@ private slots:
         QVERIFY(mine);
         QCOMPARE(mine->perPage(), 20);
         QCOMPARE(LabelLayouts::find(m_fx->program().app().settings, QStringLiteral("A4-40"))->perPage(), 40);
+    }
+
+    void labStockEditedAndDeletedShippedOnesOnlyCopied()
+    {
+        AppContext &app = m_fx->program().app();
+        for (const char *name : {"Cryo plate", "Vial sheet"}) {
+            LabelLayout l = LabelLayouts::shipped()[1];   // A4-40
+            l.name = QString::fromLatin1(name);
+            l.rows = 5;
+            LabelLayouts::save(app.settings, l);
+        }
+        {
+            LabelDialog dialog(app, m_fx->ui(), ModuleCatalog::module(Module::Strain), 0, 40);
+            int runs = 0;
+            dialog.setStockRunner([&](LabelStockDialog &stock) {
+                ++runs;
+                if (stock.windowTitle() != QLatin1String("Edit label stock") || stock.nameEdit()->text() != QLatin1String("Cryo plate"))
+                    return int(QDialog::Rejected);
+                stock.nameEdit()->setText(QStringLiteral("Cryo plate 2"));
+                stock.rowsBox()->setValue(6);
+                stock.symbolBox()->setCurrentIndex(stock.symbolBox()->findData(int(Symbology::QrCode)));
+                stock.accept();
+                return stock.result();
+            });
+            dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("A4-65")));
+            QVERIFY(dialog.newStockButton()->isEnabled());
+            QVERIFY(!dialog.editStockButton()->isEnabled());
+            QVERIFY(!dialog.deleteStockButton()->isEnabled());
+            dialog.editStock();
+            dialog.deleteStock();
+            QCOMPARE(runs, 0);
+            QVERIFY(m_fx->ui().questions.isEmpty());
+
+            dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("Cryo plate")));
+            QVERIFY(dialog.editStockButton()->isEnabled());
+            dialog.editStockButton()->click();
+            QCOMPARE(runs, 1);
+            QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
+            QCOMPARE(dialog.layoutBox()->currentText(), QStringLiteral("Cryo plate 2"));
+            QCOMPARE(dialog.layoutBox()->findData(QStringLiteral("Cryo plate")), -1);
+            QCOMPARE(dialog.startBox()->maximum(), 24);
+            QCOMPARE(dialog.symbology(), Symbology::QrCode);
+
+            // Deleted only when the question is answered yes.
+            dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("Vial sheet")));
+            m_fx->ui().yesNoAnswers << false << true;
+            dialog.deleteStockButton()->click();
+            QVERIFY(dialog.layoutBox()->findData(QStringLiteral("Vial sheet")) >= 0);
+            dialog.deleteStockButton()->click();
+            QCOMPARE(m_fx->ui().questions, QStringList(2, QStringLiteral("Delete the label stock “Vial sheet”?")));
+            QCOMPARE(dialog.layoutBox()->findData(QStringLiteral("Vial sheet")), -1);
+        }
+        QVERIFY(m_fx->restart(QStringLiteral("reader")));
+        AppSettings &settings = m_fx->program().app().settings;
+        QStringList mine;
+        for (const LabelLayout &l : LabelLayouts::all(settings))
+            if (!l.shipped)
+                mine << QStringLiteral("%1 %2").arg(l.name).arg(l.perPage());
+        QCOMPARE(mine, QStringList{QStringLiteral("Cryo plate 2 24")});
+        QCOMPARE(LabelLayouts::find(settings, QStringLiteral("Cryo plate 2"))->symbology, Symbology::QrCode);
+        QCOMPARE(LabelLayouts::all(settings).size(), LabelLayouts::shipped().size() + 1);
+    }
+
+    void labStockRefusesBadNumbersNamingTheField_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("label larger than the page") << "label" << "StockMeasure2"
+            << "Label (width × height): The label is larger than the page.";
+        QTest::newRow("zero rows") << "rows" << "StockRows"
+            << "Labels (across × down): There must be at least one label across and one down, and no more than 400 "
+               "on a page.";
+        QTest::newRow("margins leave no room") << "margin" << "StockMeasure4"
+            << "First label from the left and top edge: The last labels lie outside the page: check the page size, "
+               "the first label and the step.";
+        QTest::newRow("another stock's name") << "name" << "StockNameEdit"
+            << "Name: Another of your label stocks has this name. Choose another name.";
+    }
+    void labStockRefusesBadNumbersNamingTheField()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, field);
+        QFETCH(QString, error);
+        AppContext &app = m_fx->program().app();
+        for (const char *name : {"Cryo plate", "Vial sheet"}) {
+            LabelLayout l = LabelLayouts::shipped()[1];
+            l.name = QString::fromLatin1(name);
+            LabelLayouts::save(app.settings, l);
+        }
+        const QString before = app.settings.ReadStrFromIni(QStringLiteral("LabelLayouts"), QStringLiteral("1"));
+        LabelStockDialog stock(app, m_fx->ui(), *LabelLayouts::find(app.settings, QStringLiteral("Cryo plate")), nullptr,
+                               LabelStockDialog::Edit);
+        stock.show();
+        QVERIFY(QTest::qWaitForWindowActive(&stock));
+        if (change == QLatin1String("label"))
+            stock.measure(2)->setValue(250);
+        else if (change == QLatin1String("rows"))
+            stock.rowsBox()->setValue(0);
+        else if (change == QLatin1String("margin"))
+            stock.measure(4)->setValue(100);
+        else
+            stock.nameEdit()->setText(QStringLiteral("Vial sheet"));
+        stock.nameEdit()->setFocus();
+        stock.accept();
+        QCOMPARE(m_fx->ui().errors, QStringList{error});
+        QVERIFY(stock.isVisible());
+        QCOMPARE(QApplication::focusWidget()->objectName(), field);
+        // Nothing written; what was typed is still there.
+        QCOMPARE(app.settings.ReadStrFromIni(QStringLiteral("LabelLayouts"), QStringLiteral("1")), before);
+        QCOMPARE(LabelLayouts::all(app.settings).size(), LabelLayouts::shipped().size() + 2);
+        if (change == QLatin1String("rows"))
+            QCOMPARE(stock.rowsBox()->value(), 0);
     }
 
     void printLabelAfterSaving()

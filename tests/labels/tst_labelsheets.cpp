@@ -95,6 +95,7 @@ private slots:
     void labLayoutsAreStoredAndShippedOnesStay();
     void labLayoutMeasuresAreChecked_data();
     void labLayoutMeasuresAreChecked();
+    void labLayoutEditedInItsPlaceAndNamesKeptApart();
     void startPositionOnAUsedSheet();
     void longTextIsSetSmallerThenCutWithAMark();
     void everyCodeReadsBackAndNoTextLeavesItsLabel_data();
@@ -235,6 +236,10 @@ void TestLabelSheets::labLayoutMeasuresAreChecked_data()
     QTest::newRow("label too small for a code") << "tiny" << "label_layout_bad_size";
     QTest::newRow("labels overlap") << "overlap" << "label_layout_overlap";
     QTest::newRow("last row off the page") << "off" << "label_layout_off_page";
+    QTest::newRow("label larger than the page") << "huge" << "label_layout_too_big";
+    QTest::newRow("zero rows") << "norows" << "label_layout_bad_grid";
+    QTest::newRow("zero columns") << "nocolumns" << "label_layout_bad_grid";
+    QTest::newRow("margin leaves no room") << "margin" << "label_layout_off_page";
 }
 
 void TestLabelSheets::labLayoutMeasuresAreChecked()
@@ -251,6 +256,14 @@ void TestLabelSheets::labLayoutMeasuresAreChecked()
         l.labelHeight = 5;
     else if (change == QLatin1String("overlap"))
         l.pitchX = 40;
+    else if (change == QLatin1String("huge"))
+        l.labelHeight = 300;
+    else if (change == QLatin1String("norows"))
+        l.rows = 0;
+    else if (change == QLatin1String("nocolumns"))
+        l.columns = 0;
+    else if (change == QLatin1String("margin"))
+        l.top = 10;
     else
         l.rows = 11;
     try {
@@ -260,6 +273,38 @@ void TestLabelSheets::labLayoutMeasuresAreChecked()
         QCOMPARE(e.textKey(), reason);
     }
     QCOMPARE(LabelLayouts::all(settings).size(), LabelLayouts::shipped().size());
+}
+
+void TestLabelSheets::labLayoutEditedInItsPlaceAndNamesKeptApart()
+{
+    TestFolder folder(TestFolder::WithoutDatabase);
+    AppSettings settings(folder.path());
+    auto mine = [&] {
+        QStringList names;
+        for (const LabelLayout &l : LabelLayouts::all(settings))
+            if (!l.shipped)
+                names << QStringLiteral("%1/%2").arg(l.name).arg(l.perPage());
+        return names.join(QLatin1Char(' '));
+    };
+    LabelLayout l = LabelLayouts::shipped()[1];   // A4-40
+    for (const char *name : {"Plate", "Vials", "Racks"}) {
+        l.name = QString::fromLatin1(name);
+        LabelLayouts::save(settings, l);
+    }
+    // Renamed and changed in its place.
+    l.name = QStringLiteral("Plate 96");
+    l.rows = 3;
+    LabelLayouts::save(settings, l, QStringLiteral("Plate"));
+    QCOMPARE(mine(), QStringLiteral("Plate 96/12 Vials/40 Racks/40"));
+    // Changed under its own name.
+    l.rows = 2;
+    LabelLayouts::save(settings, l, QStringLiteral("Plate 96"));
+    QCOMPARE(mine(), QStringLiteral("Plate 96/8 Vials/40 Racks/40"));
+    // Neither a new stock nor an edited one takes another's name, in any case.
+    l.name = QStringLiteral("vials");
+    QVERIFY_THROWS_EXCEPTION(LayoutError, LabelLayouts::save(settings, l));
+    QVERIFY_THROWS_EXCEPTION(LayoutError, LabelLayouts::save(settings, l, QStringLiteral("Racks")));
+    QCOMPARE(mine(), QStringLiteral("Plate 96/8 Vials/40 Racks/40"));
 }
 
 void TestLabelSheets::startPositionOnAUsedSheet()

@@ -21,6 +21,7 @@
 #include "browse/widgets/SearchController.h"
 #include "base/widgets/PakComp.h"
 #include "records/widgets/RecordController.h"
+#include "storage/widgets/BoxMapWindow.h"
 #include "storage/widgets/StorageController.h"
 #include <QMenu>
 #include "browse/widgets/GridBinding.h"
@@ -547,6 +548,7 @@ void Program::wireLabels()
         pages.push_back({m.module, true, w->customPage(m.module)->printMenu(), [custom] { return custom->selectedIds(); }});
     }
     m_labels = new LabelController(*m_app, m_ui, pages, w, this);
+    connect(m_storage, &StorageController::printLabels, m_labels, &LabelController::printFromBoxMap);
     m_records->setAfterSave({[this] { return m_app->L(QStringLiteral("labels_after_save")); },
                              [this] { return LabelController::printsAfterSave(*m_app); },
                              [this](bool on) { LabelController::setPrintsAfterSave(*m_app, on); },

@@ -9,6 +9,7 @@
 #include "reports/ReportExport.h"
 #include "reports/widgets/ReportOutput.h"
 #include "reports/widgets/ReportPreview.h"
+#include "storage/widgets/BoxMapWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -83,9 +84,8 @@ void LabelController::printFromPage(int p)
                                        : m_app.DMod.moduleDataset(module.number);
     // The whole list, not the part of it that has come so far.
     dataset.finishFetch();
-    QVector<int> ids = page.selectedIds ? page.selectedIds() : QVector<int>();
-    if (ids.isEmpty() && dataset.currentRow() >= 0)
-        ids = {int(dataset.intValue(dataset.currentRow(), QStringLiteral("ID")))};
+    // Only rows really selected: the current row alone is no choice of the user's.
+    const QVector<int> ids = page.selectedIds ? page.selectedIds() : QVector<int>();
     if (dataset.rowCount() == 0) {
         m_ui.showMessage(m_app.L(QStringLiteral("labels_none")));
         return;
@@ -112,15 +112,39 @@ void LabelController::printFromPage(int p)
 
 void LabelController::printRecords(const QVector<LabelKey::Record> &records)
 {
-    if (records.isEmpty()) {
+    printGiven(records, {}, QString());
+}
+
+void LabelController::printFromBoxMap(BoxMapWindow *boxMap)
+{
+    QVector<LabelKey::Record> selected, all;
+    for (const Cell &cell : boxMap->selectedCells())
+        if (const Placement *p = boxMap->model().tubeAt(cell))
+            selected.append({Module(p->module), p->recordId});
+    const BoxMapModel &model = boxMap->model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int col = 0; col < model.columnCount(); ++col)
+            if (const Placement *p = model.tubeAt({row, col}))
+                all.append({Module(p->module), p->recordId});
+    printGiven(selected, all, QStringLiteral("labels_in_box"));
+}
+
+void LabelController::printGiven(const QVector<LabelKey::Record> &selected, const QVector<LabelKey::Record> &all,
+                                 const QString &allKey)
+{
+    const bool choice = !allKey.isEmpty();
+    const QVector<LabelKey::Record> &first = choice ? all : selected;
+    if (first.isEmpty()) {
         m_ui.showMessage(m_app.L(QStringLiteral("labels_none")));
         return;
     }
-    LabelDialog dialog(m_app, m_ui, ModuleCatalog::module(records.first().module), int(records.size()), -1, m_window);
+    const Module module = (selected.isEmpty() ? all : selected).first().module;
+    LabelDialog dialog(m_app, m_ui, ModuleCatalog::module(module), int(selected.size()), choice ? int(all.size()) : -1,
+                       m_window, allKey);
     const int output = exec(dialog);
     if (output < LabelDialog::Preview)
         return;
-    run(dialog, output, [&] { return readRecords(records, dialog.fields()); });
+    run(dialog, output, [&] { return readRecords(!choice || dialog.selectedOnly() ? selected : all, dialog.fields()); });
 }
 
 QVector<LabelRecord> LabelController::readRecords(const QVector<LabelKey::Record> &records,

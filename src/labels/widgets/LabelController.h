@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppContext;
+class BoxMapWindow;
 class LabelDialog;
 class QAction;
 class QMenu;
@@ -48,6 +49,8 @@ public:
     // The dialog for the labels of these records, in this order (a box's
     // tubes); all of one module or of several.
     void printRecords(const QVector<LabelKey::Record> &records);
+    // The box map's: its selected tubes or all the box's tubes, along the rows.
+    void printFromBoxMap(BoxMapWindow *boxMap);
     // The label of one record, as after a save.
     void printRecord(Module module, qint64 id) { printRecords({{module, id}}); }
 
@@ -59,6 +62,9 @@ private:
     void retitle();
     // The labels of records not in a list at hand, read from the database.
     QVector<LabelRecord> readRecords(const QVector<LabelKey::Record> &records, const QStringList &fields);
+    // The dialog for records not in a list at hand; all < 0: no choice of the whole.
+    void printGiven(const QVector<LabelKey::Record> &selected, const QVector<LabelKey::Record> &all,
+                    const QString &allKey);
     void run(LabelDialog &dialog, int output, const std::function<QVector<LabelRecord>()> &records);
     int exec(LabelDialog &dialog);
 

@@ -1,5 +1,6 @@
 #include "labels/widgets/LabelDialog.h"
 
+#include "base/UserInterface.h"
 #include "context/AppContext.h"
 #include "data/ModuleCatalog.h"
 #include "labels/LabelSheet.h"
@@ -8,10 +9,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +29,7 @@ QString fieldsKey(const ModuleDesc &module)
 }
 
 LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &module, int selected, int inView,
-                         QWidget *parent)
+                         QWidget *parent, const QString &inViewKey)
     : QDialog(parent), m_app(app), m_ui(ui), m_module(module)
 {
     setObjectName(QStringLiteral("LabelDialog"));
@@ -44,12 +47,22 @@ LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &m
     m_layout = new QComboBox(this);
     fillLayouts();
     labelled("labels_layout", m_layout, "LabelLayoutBox");
-    m_newStock = new QPushButton(app.L(QStringLiteral("labels_new_stock")), this);
-    m_newStock->setObjectName(QStringLiteral("LabelNewStockButton"));
-    m_newStock->setAccessibleName(m_newStock->text().remove(QStringLiteral("...")));
-    m_newStock->setAutoDefault(false);
-    connect(m_newStock, &QPushButton::clicked, this, &LabelDialog::newStock);
-    form->addRow(QString(), m_newStock);
+    auto stockButton = [&](const char *key, const char *name, void (LabelDialog::*command)()) {
+        auto *b = new QPushButton(app.L(QString::fromLatin1(key)), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(b->text().remove(QStringLiteral("...")));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, command);
+        return b;
+    };
+    m_newStock = stockButton("labels_copy_stock", "LabelNewStockButton", &LabelDialog::newStock);
+    m_editStock = stockButton("labels_edit_stock", "LabelEditStockButton", &LabelDialog::editStock);
+    m_deleteStock = stockButton("labels_delete_stock", "LabelDeleteStockButton", &LabelDialog::deleteStock);
+    auto *stockButtons = new QHBoxLayout;
+    for (QPushButton *b : {m_newStock, m_editStock, m_deleteStock})
+        stockButtons->addWidget(b);
+    stockButtons->addStretch(1);
+    form->addRow(QString(), stockButtons);
 
     m_symbol = new QComboBox(this);
     m_symbol->addItem(app.L(QStringLiteral("labels_symbol_datamatrix")), int(Symbology::DataMatrix));
@@ -60,7 +73,9 @@ LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &m
     m_scope = new QComboBox(this);
     if (inView >= 0) {
         m_scope->addItem(app.L(QStringLiteral("labels_selected")).arg(selected), true);
-        m_scope->addItem(app.L(QStringLiteral("labels_in_view")).arg(inView), false);
+        m_scope->addItem(app.L(inViewKey).arg(inView), false);
+        if (selected <= 0)
+            qobject_cast<QStandardItemModel *>(m_scope->model())->item(0)->setEnabled(false);
         labelled("labels_records", m_scope, "LabelScopeBox");
     } else {
         m_scope->hide();
@@ -106,7 +121,13 @@ LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &m
     m_symbol->setCurrentIndex(qMax(0, m_symbol->findData(symbol)));
     if (selected <= 0 && inView >= 0)
         m_scope->setCurrentIndex(1);
-    connect(m_layout, &QComboBox::currentIndexChanged, this, &LabelDialog::layoutChosen);
+    connect(m_layout, &QComboBox::currentIndexChanged, this, [this] {
+        // A lab's own stock brings the code it was made for.
+        const LabelLayout l = layout();
+        if (!l.shipped)
+            m_symbol->setCurrentIndex(qMax(0, m_symbol->findData(int(l.symbology))));
+        layoutChosen();
+    });
     layoutChosen();
 }
 
@@ -124,6 +145,19 @@ void LabelDialog::fillLayouts()
 void LabelDialog::newStock()
 {
     LabelStockDialog dialog(m_app, m_ui, layout(), this);
+    runStock(dialog);
+}
+
+void LabelDialog::editStock()
+{
+    if (layout().shipped)
+        return;
+    LabelStockDialog dialog(m_app, m_ui, layout(), this, LabelStockDialog::Edit);
+    runStock(dialog);
+}
+
+void LabelDialog::runStock(LabelStockDialog &dialog)
+{
     if ((m_stockRunner ? m_stockRunner(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
     fillLayouts();
@@ -131,9 +165,28 @@ void LabelDialog::newStock()
     layoutChosen();
 }
 
+void LabelDialog::deleteStock()
+{
+    const LabelLayout l = layout();
+    if (l.shipped || !m_ui.askYesNo(m_app.L(QStringLiteral("labels_stock_delete_ask")).arg(l.name)))
+        return;
+    try {
+        LabelLayouts::remove(m_app.settings, l.name);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+        return;
+    }
+    fillLayouts();
+    m_layout->setCurrentIndex(0);
+    layoutChosen();
+}
+
 void LabelDialog::layoutChosen()
 {
     const LabelLayout l = layout();
+    // Shipped stocks cannot be broken: they are copied, never changed.
+    m_editStock->setEnabled(!l.shipped);
+    m_deleteStock->setEnabled(!l.shipped);
     m_start->setRange(1, l.perPage());
     m_start->setValue(1);
     m_start->setEnabled(l.perPage() > 1);

@@ -28,9 +28,10 @@ public:
     enum Output { Preview = 10, Print, Pdf };
 
     // selected / inView: the record counts offered; inView < 0 offers none
-    // (a given list of records).
+    // (a given list of records). With none selected only the whole is offered.
+    // inViewKey: the text naming the whole ("%1" its count).
     LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &module, int selected, int inView,
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, const QString &inViewKey = QStringLiteral("labels_in_view"));
 
     LabelLayout layout() const;
     Symbology symbology() const;
@@ -46,9 +47,15 @@ public:
     QListWidget *fieldList() const { return m_fields; }
     QPushButton *button(Output output) const;
     QPushButton *newStockButton() const { return m_newStock; }
+    QPushButton *editStockButton() const { return m_editStock; }
+    QPushButton *deleteStockButton() const { return m_deleteStock; }
 
-    // A lab's own stock, from the one chosen: stored and chosen on OK.
+    // A lab's own stock, a copy of the one chosen: stored and chosen on OK.
     void newStock();
+    // The chosen stock when it is the lab's own: changed in its place, or
+    // removed after asking. Shipped stocks are only copied.
+    void editStock();
+    void deleteStock();
     // How the stock dialog is run; tests fill it by script.
     using StockRunner = std::function<int(LabelStockDialog &)>;
     void setStockRunner(StockRunner runner) { m_stockRunner = std::move(runner); }
@@ -61,12 +68,16 @@ private:
     void finish(Output output);
 
     void fillLayouts();
+    // Runs the stock dialog; on OK the stock it stored is chosen.
+    void runStock(LabelStockDialog &dialog);
 
     AppContext &m_app;
     UserInterface &m_ui;
     const ModuleDesc &m_module;
     StockRunner m_stockRunner;
     QPushButton *m_newStock = nullptr;
+    QPushButton *m_editStock = nullptr;
+    QPushButton *m_deleteStock = nullptr;
     QVector<LabelLayout> m_layouts;
     QComboBox *m_layout = nullptr;
     QComboBox *m_symbol = nullptr;

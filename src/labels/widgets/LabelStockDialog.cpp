@@ -3,6 +3,7 @@
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -12,11 +13,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-LabelStockDialog::LabelStockDialog(AppContext &app, UserInterface &ui, const LabelLayout &from, QWidget *parent)
-    : QDialog(parent), m_app(app), m_ui(ui), m_symbology(from.symbology)
+LabelStockDialog::LabelStockDialog(AppContext &app, UserInterface &ui, const LabelLayout &from, QWidget *parent,
+                                   Mode mode)
+    : QDialog(parent), m_app(app), m_ui(ui), m_replacing(mode == Edit ? from.name : QString())
 {
     setObjectName(QStringLiteral("LabelStockDialog"));
-    setWindowTitle(app.L(QStringLiteral("labels_stock_title")));
+    setWindowTitle(app.L(mode == Edit ? QStringLiteral("labels_stock_edit_title") : QStringLiteral("labels_stock_title")));
     auto *form = new QFormLayout;
     auto row = [&](const char *key, QWidget *a, QWidget *b = nullptr) {
         auto *label = new QLabel(app.L(QString::fromLatin1(key)), this);
@@ -36,6 +38,8 @@ LabelStockDialog::LabelStockDialog(AppContext &app, UserInterface &ui, const Lab
     };
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("StockNameEdit"));
+    if (mode == Edit)
+        m_name->setText(from.name);
     row("labels_stock_name", m_name);
     const double values[8] = {from.pageWidth, from.pageHeight, from.labelWidth, from.labelHeight,
                               from.left,      from.top,        from.pitchX,     from.pitchY};
@@ -53,11 +57,21 @@ LabelStockDialog::LabelStockDialog(AppContext &app, UserInterface &ui, const Lab
     row("labels_stock_pitch", m_measures[6], m_measures[7]);
     m_columns = new QSpinBox(this);
     m_rows = new QSpinBox(this);
+    m_columns->setObjectName(QStringLiteral("StockColumns"));
+    m_rows->setObjectName(QStringLiteral("StockRows"));
+    // Zero can be typed, and is refused with the reason rather than changed silently.
     for (QSpinBox *box : {m_columns, m_rows})
-        box->setRange(1, 400);
+        box->setRange(0, 400);
     m_columns->setValue(from.columns);
     m_rows->setValue(from.rows);
     row("labels_stock_grid", m_columns, m_rows);
+    m_symbol = new QComboBox(this);
+    m_symbol->setObjectName(QStringLiteral("StockSymbolBox"));
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_datamatrix")), int(Symbology::DataMatrix));
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_qr")), int(Symbology::QrCode));
+    m_symbol->addItem(app.L(QStringLiteral("labels_symbol_code128")), int(Symbology::Code128));
+    m_symbol->setCurrentIndex(qMax(0, m_symbol->findData(int(from.symbology))));
+    row("labels_symbol", m_symbol);
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setText(app.L(QStringLiteral("labels_stock_save")));
@@ -84,21 +98,49 @@ LabelLayout LabelStockDialog::layout() const
     l.pitchY = m_measures[7]->value();
     l.columns = m_columns->value();
     l.rows = m_rows->value();
-    l.symbology = m_symbology;
+    l.symbology = Symbology(m_symbol->currentData().toInt());
     return l;
+}
+
+QWidget *LabelStockDialog::fieldOf(const QString &reason, QString *caption) const
+{
+    struct About
+    {
+        const char *reason;
+        const char *caption;
+        QWidget *control;
+    };
+    const About about[] = {
+        {"label_layout_no_name", "labels_stock_name", m_name},
+        {"label_layout_shipped", "labels_stock_name", m_name},
+        {"label_layout_exists", "labels_stock_name", m_name},
+        {"label_layout_bad_grid", "labels_stock_grid", m_rows->value() < 1 ? m_rows : m_columns},
+        {"label_layout_bad_size", "labels_stock_label", m_measures[2]},
+        {"label_layout_too_big", "labels_stock_label", m_measures[2]},
+        {"label_layout_overlap", "labels_stock_pitch", m_measures[6]},
+        {"label_layout_off_page", "labels_stock_origin", m_measures[4]},
+    };
+    for (const About &a : about) {
+        if (reason == QLatin1String(a.reason)) {
+            *caption = m_app.L(QLatin1String(a.caption)).remove(QLatin1Char(':')).trimmed();
+            return a.control;
+        }
+    }
+    return nullptr;
 }
 
 void LabelStockDialog::accept()
 {
     try {
-        LabelLayouts::save(m_app.settings, layout());
+        LabelLayouts::save(m_app.settings, layout(), m_replacing);
         QDialog::accept();
     } catch (const LayoutError &e) {
-        m_ui.showError(m_app.L(e.textKey()));
-        (e.textKey() == QLatin1String("label_layout_no_name") || e.textKey() == QLatin1String("label_layout_shipped")
-             ? static_cast<QWidget *>(m_name)
-             : m_measures[2])
-            ->setFocus();
+        QString caption;
+        QWidget *field = fieldOf(e.textKey(), &caption);
+        const QString reason = m_app.L(e.textKey());
+        m_ui.showError(field ? m_app.L(QStringLiteral("labels_stock_refused")).arg(caption, reason) : reason);
+        if (field)
+            field->setFocus();
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }

@@ -5,6 +5,7 @@
 #include "context/AppContext.h"
 #include "data/Dataset.h"
 #include "data/SqlQuery.h"
+#include "storage/widgets/BoxMapWindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -50,7 +51,10 @@ bool ScanController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || m_handingOn || !watched->isWidgetType())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);
-    if (!m_window.window || receiver->window() != m_window.window)
+    if (!m_window.window)
+        return false;
+    QWidget *top = receiver->window();
+    if (top != m_window.window && !qobject_cast<BoxMapWindow *>(top))
         return false;
     return keyPressed(receiver, static_cast<QKeyEvent *>(event));
 }
@@ -66,7 +70,7 @@ bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
                 m_held.clear();
                 m_pause.stop();
                 m_enterTaken = true;
-                open(*record);
+                take(m_receiver ? m_receiver.data() : receiver, *record);
                 return true;
             }
             handOn();
@@ -106,7 +110,7 @@ void ScanController::pauseEnded()
     const std::optional<LabelKey::Record> record = LabelKey::parse(heldText());
     if (record && m_held.size() > 6) {
         m_held.clear();
-        open(*record);
+        take(m_receiver, *record);
         return;
     }
     handOn();
@@ -129,18 +133,51 @@ void ScanController::handOn()
     m_handingOn = false;
 }
 
+void ScanController::take(QWidget *receiver, const LabelKey::Record &record)
+{
+    if (auto *boxMap = receiver ? qobject_cast<BoxMapWindow *>(receiver->window()) : nullptr)
+        mark(*boxMap, record);
+    else
+        open(record);
+}
+
+bool ScanController::exists(const LabelKey::Record &record)
+{
+    SqlQuery query(m_app.DMod.SQLConnection);
+    query.setSql(QStringLiteral("select ID from %1 where ID = :ID")
+                     .arg(QLatin1String(ModuleCatalog::module(record.module).table)));
+    query.bindValue(QStringLiteral("ID"), record.id);
+    if (query.scalar().isValid())
+        return true;
+    m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(LabelKey::format(record.module, record.id)));
+    return false;
+}
+
+bool ScanController::mark(BoxMapWindow &boxMap, const LabelKey::Record &record)
+{
+    try {
+        if (!exists(record))
+            return false;
+        if (!boxMap.showRecord(int(record.module), int(record.id))) {
+            m_ui.showMessage(m_app.L(QStringLiteral("Storage_record_no_place")));
+            return false;
+        }
+        boxMap.grid()->setFocus(Qt::OtherFocusReason);
+        emit marked(record.module, record.id);
+        return true;
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+        return false;
+    }
+}
+
 bool ScanController::open(const LabelKey::Record &record)
 {
     const ModuleDesc &module = ModuleCatalog::module(record.module);
     const QString code = LabelKey::format(record.module, record.id);
     try {
-        SqlQuery query(m_app.DMod.SQLConnection);
-        query.setSql(QStringLiteral("select ID from %1 where ID = :ID").arg(QLatin1String(module.table)));
-        query.bindValue(QStringLiteral("ID"), record.id);
-        if (!query.scalar().isValid()) {
-            m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(code));
+        if (!exists(record))
             return false;
-        }
         m_window.showModule(record.module);
         Dataset &dataset = m_app.DMod.moduleDataset(module.number);
         int row = dataset.rowForKey(QStringLiteral("ID"), record.id);

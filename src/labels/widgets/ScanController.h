@@ -10,6 +10,7 @@
 #include <functional>
 
 class AppContext;
+class BoxMapWindow;
 class QKeyEvent;
 class QLineEdit;
 class QTableView;
@@ -21,7 +22,8 @@ class UserInterface;
 // could begin a code are held back while they come at a scanner's pace; a
 // whole code opens its record on its module page, anything else is handed on
 // to where it was typed as if nothing had happened. A code typed by hand into
-// the search box and ended with Enter opens its record too.
+// the search box and ended with Enter opens its record too. A scan into the
+// box map shows the box holding the record with its tubes' cells marked.
 class ScanController : public QObject
 {
     Q_OBJECT
@@ -48,9 +50,13 @@ public:
     // Opens the record a code names: its module page, the record selected.
     // An unknown or deleted record is said so; false then.
     bool open(const LabelKey::Record &record);
+    // Shows the box holding the record in the box map, its cells marked. A
+    // record unknown, deleted or without a place is said so; false then.
+    bool mark(BoxMapWindow &boxMap, const LabelKey::Record &record);
 
 signals:
     void opened(Module module, qint64 id);
+    void marked(Module module, qint64 id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,6 +73,10 @@ private:
     void handOn();
     void pauseEnded();
     QString heldText() const;
+    // The scan to where it was typed: the box map or the main window.
+    void take(QWidget *receiver, const LabelKey::Record &record);
+    // Says so and returns false when the record is not in its table.
+    bool exists(const LabelKey::Record &record);
 
     AppContext &m_app;
     UserInterface &m_ui;

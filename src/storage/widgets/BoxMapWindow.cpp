@@ -114,6 +114,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     m_free = makeButton("FreeCellsButton");
     m_clear = makeButton("ClearCellsButton");
     m_print = makeButton("PrintBoxButton");
+    m_labels = makeButton("PrintLabelsButton");
     m_close = makeButton("CloseBoxMapButton");
     m_close->setDefault(true);
 
@@ -129,7 +130,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     splitter->setSizes({280, 700});
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print})
+    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_labels})
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(m_close);
@@ -142,6 +143,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     connect(m_free, &QPushButton::clicked, this, &BoxMapWindow::findFreeCells);
     connect(m_clear, &QPushButton::clicked, this, &BoxMapWindow::clearSelected);
     connect(m_print, &QPushButton::clicked, this, &BoxMapWindow::printBox);
+    connect(m_labels, &QPushButton::clicked, this, &BoxMapWindow::printLabels);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item)
@@ -186,9 +188,10 @@ void BoxMapWindow::applyTexts()
     m_free->setText(m_app.L(QStringLiteral("Storage_find_free")));
     m_clear->setText(m_app.L(QStringLiteral("Storage_clear_cells")));
     m_print->setText(m_app.L(QStringLiteral("Storage_print_box")));
+    m_labels->setText(m_app.L(QStringLiteral("labels_menu")));
     m_close->setText(m_app.L(QStringLiteral("Storage_close")));
-    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_close})
-        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+    for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_labels, m_close})
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
 }
 
 void BoxMapWindow::changeEvent(QEvent *event)
@@ -330,7 +333,12 @@ void BoxMapWindow::showNode(int node)
     else
         m_title->setText(m_storage.pathText(node));
     m_free->setEnabled(n != nullptr);
+<<<<<<< HEAD
     m_print->setEnabled(!boxesToPrint().isEmpty());
+=======
+    m_print->setEnabled(n && n->size.isBox());
+    m_labels->setEnabled(n && n->size.isBox());
+>>>>>>> h3-labels
 }
 
 bool BoxMapWindow::showRecord(int module, int recordId)

@@ -58,6 +58,8 @@ public:
 signals:
     void openRecord(int module, int recordId);
     void countsArrived();
+    // "Print labels...": the labels of the box's tubes are printed above this window.
+    void printLabels();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -87,6 +89,7 @@ private:
     QPushButton *m_free = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_labels = nullptr;
     QPushButton *m_close = nullptr;
     // Counting every tube takes long on a large collection: it runs on an
     // attachment of its own while the tree shows the places at once.

@@ -64,6 +64,7 @@ BoxMapWindow *StorageController::openBoxMap()
         m_window = new BoxMapWindow(m_app, m_storage, m_ui, m_mainWindow);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_window, &BoxMapWindow::openRecord, this, &StorageController::openRecord);
+        connect(m_window, &BoxMapWindow::printLabels, this, [this] { emit printLabels(m_window); });
     }
     m_window->refresh();
     m_window->show();

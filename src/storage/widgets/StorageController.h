@@ -38,6 +38,7 @@ public:
 
 signals:
     void openRecord(int module, int recordId);
+    void printLabels(BoxMapWindow *boxMap);
 
 private:
     void applyTexts();
