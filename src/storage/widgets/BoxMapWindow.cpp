@@ -333,12 +333,8 @@ void BoxMapWindow::showNode(int node)
     else
         m_title->setText(m_storage.pathText(node));
     m_free->setEnabled(n != nullptr);
-<<<<<<< HEAD
     m_print->setEnabled(!boxesToPrint().isEmpty());
-=======
-    m_print->setEnabled(n && n->size.isBox());
     m_labels->setEnabled(n && n->size.isBox());
->>>>>>> h3-labels
 }
 
 bool BoxMapWindow::showRecord(int module, int recordId)
