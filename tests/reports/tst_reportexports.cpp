@@ -147,7 +147,7 @@ private slots:
             const QString &page = pages.value(p);
             QVERIFY2(page.contains(QStringLiteral("Page %1 of 2").arg(p + 1)), qPrintable(page));
             QVERIFY(page.contains(QLatin1String("Records: 12")));
-            QVERIFY(page.contains(QLatin1String("Printed: ") + TimeStamp::shortDate(QDate::currentDate())));
+            QVERIFY(page.contains(QLatin1String("Printed: ") + TimeStamp::shortDate(QDate::currentDate(), m_app->texts.locale())));
         }
     }
 
