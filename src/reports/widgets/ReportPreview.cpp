@@ -15,7 +15,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -66,6 +68,28 @@ private:
     const ReportPreview &m_preview;
     const ReportDocument &m_doc;
 };
+
+// A magnifier with a minus or a plus, in the toolbar's text colour, for the
+// zoom commands (the style has no picture for them).
+QIcon zoomIcon(const QWidget *widget, bool in)
+{
+    const int side = widget->style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, widget);
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(widget->palette().color(QPalette::ButtonText), side / 12.0 + 1, Qt::SolidLine, Qt::RoundCap));
+    const double r = side * 0.3;
+    const QPointF c(side * 0.42, side * 0.42);
+    painter.drawEllipse(c, r, r);
+    painter.drawLine(c + QPointF(r, r) * 0.72, QPointF(side * 0.9, side * 0.9));
+    painter.drawLine(c - QPointF(r * 0.55, 0), c + QPointF(r * 0.55, 0));
+    if (in)
+        painter.drawLine(c - QPointF(0, r * 0.55), c + QPointF(0, r * 0.55));
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QString pageText(const ReportDocument &doc, int page)
 {
@@ -140,15 +164,20 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     m_toolBar->addWidget(toolsButton);
     m_toolBar->addSeparator();
 
-    add("PreviewZoomOut", "zoom_out", [this] { setZoom(m_zoom / 1.25); });
+    // The zoom and page commands as pictures, their texts as tool tips and
+    // names, so the toolbar holds every command on a laptop's screen in
+    // every language.
+    auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap, nullptr, this); };
+    add("PreviewZoomOut", "zoom_out", [this] { setZoom(m_zoom / 1.25); })->setIcon(zoomIcon(this, false));
     m_toolBar->addAction(QStringLiteral("100 %"), this, [this] { setZoom(1); })
         ->setObjectName(QStringLiteral("PreviewZoom100"));
-    add("PreviewZoomIn", "zoom_in", [this] { setZoom(m_zoom * 1.25); });
-    add("PreviewOutlineToggle", "outline", [this] { m_outline->setVisible(!m_outline->isVisible()); });
+    add("PreviewZoomIn", "zoom_in", [this] { setZoom(m_zoom * 1.25); })->setIcon(zoomIcon(this, true));
+    add("PreviewOutlineToggle", "outline", [this] { m_outline->setVisible(!m_outline->isVisible()); })
+        ->setIcon(icon(QStyle::SP_FileDialogListView));
     m_toolBar->addSeparator();
 
-    add("PreviewFirst", "first_page", [this] { setPage(0); });
-    add("PreviewPrior", "previous_page", [this] { setPage(m_page - 1); });
+    add("PreviewFirst", "first_page", [this] { setPage(0); })->setIcon(icon(QStyle::SP_MediaSkipBackward));
+    add("PreviewPrior", "previous_page", [this] { setPage(m_page - 1); })->setIcon(icon(QStyle::SP_ArrowLeft));
     auto *pageLabel = new QLabel(L("page_label"), this);
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("PreviewPageNumber"));
@@ -160,8 +189,9 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     m_toolBar->addWidget(m_pageBox);
     m_toolBar->addWidget(m_pageCountLabel);
     connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setPage(v - 1); });
-    add("PreviewNext", "next_page", [this] { setPage(m_page + 1); });
-    add("PreviewLast", "last_page", [this] { setPage(m_doc.pageCount() - 1); });
+    add("PreviewNext", "next_page", [this] { setPage(m_page + 1); })->setIcon(icon(QStyle::SP_ArrowRight));
+    add("PreviewLast", "last_page", [this] { setPage(m_doc.pageCount() - 1); })
+        ->setIcon(icon(QStyle::SP_MediaSkipForward));
     m_toolBar->addSeparator();
 
     auto *findLabel = new QLabel(L("find_label"), this);
