@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "ReportTestData.h"
+#include "ToolRun.h"
 
 #include "base/AppSettings.h"
 #include "base/IniFile.h"
@@ -14,7 +15,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,14 +69,6 @@ private:
     {
         IniFile(m_db.folder().file(QStringLiteral("Language.ini")))
             .writeString(QStringLiteral("Language"), QStringLiteral("Type"), type);
-    }
-    static QString run(const QString &program, const QStringList &args)
-    {
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
     // Rewrites a key of the settings file, or drops it when value is null.
     void setSetting(const QString &section, const QString &key, const QString &value)
@@ -623,7 +615,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bericht.pdf"));
         QCOMPARE(ReportExport::write(doc, ReportExport::Format::Pdf, file), QStringList{file});
-        const QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
+        const QStringList pages = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
                                       .split(QLatin1Char('\f'));
         QVERIFY2(pages.size() >= doc.pageCount(), qPrintable(pages.join(QLatin1String("<page>"))));
 
