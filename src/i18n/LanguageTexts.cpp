@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 
 const QString kSection = QLatin1String(SettingKeys::LanguageTextSection);
@@ -58,6 +60,13 @@ QString LanguageTexts::lookup(const QString &key) const
 QString LanguageTexts::ReadLanguageFromIni(const QString &key)
 {
     return lookup(key);
+}
+
+QLocale LanguageTexts::locale() const
+{
+    static const char *const locales[] = {"en_GB", "sv_SE", "es_ES", "fr_FR", "de_DE"};
+    static_assert(std::size(locales) == SettingKeys::LanguageCodes.size());
+    return QLocale(QLatin1String(locales[currentLanguage() - 1]));
 }
 
 LanguageTexts::FileState LanguageTexts::fileState() const

@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -17,6 +18,9 @@ public:
     // Path of the current language's text file; unknown numbers mean English.
     QString CreateLanguageFile();
     QString ReadLanguageFromIni(const QString &key);
+    // The locale of the interface language, for dates and numbers on printed
+    // pages: de_DE, fr_FR, es_ES, sv_SE, en_GB.
+    QLocale locale() const;
 
     enum class FileState { Present, Missing, Unreadable, Incomplete };
     // Whether the current language's text file can serve the texts: present

@@ -159,7 +159,8 @@ void place(ReportDocument &doc, const QVector<PreparedBox> &boxes, double left, 
 
 }
 
-ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportRows &rows, const QDate &printed)
+ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportRows &rows, const QDate &printed,
+                                     const QLocale &locale)
 {
     ReportDocument doc;
     doc.title = report.title();
@@ -188,7 +189,7 @@ ReportDocument ReportLayouter::build(const ReportTemplate &report, const ReportR
         }
     };
     BuildFacts facts;
-    facts.printed = TimeStamp::shortDate(printed);
+    facts.printed = TimeStamp::shortDate(printed, locale);
     facts.records = count;
     if (report.pagePerRecord)
         facts.pages = qMax(count, 1);

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -97,9 +98,10 @@ namespace ReportLayouter {
 // Lays the template out over the rows: the page header on top of every page,
 // as many record bands as fit above the page footer, one page per record for
 // page-bound designs. Fields the dataset lacks print empty. The footer
-// shows the date of printing, the number of records and "page n of m".
+// shows the date of printing (in the locale given: the interface language's),
+// the number of records and "page n of m".
 ReportDocument build(const ReportTemplate &report, const ReportRows &rows,
-                     const QDate &printed = QDate::currentDate());
+                     const QDate &printed = QDate::currentDate(), const QLocale &locale = QLocale::system());
 }
 
 // Wrapping and cutting a text inside a fixed box, the same for every output.

@@ -225,8 +225,9 @@ QVector<ModuleDesign> designs()
         {Module::Oligo, 23, 13, 5,
          {{"Oligo number", 1, "OLIGONO", 0, 19},
           {"Name", 0, "NAME", 28, 40},
-          {"Restriction site(s)", 3, "RE", 70, 34},
-          {"Sequence", 4, "SEQUENCE", 105, 165}},
+          // Room for the longer names of the restriction sites' column in other languages.
+          {"Restriction site(s)", 3, "RE", 70, 47},
+          {"Sequence", 4, "SEQUENCE", 118, 152}},
          false, 17, 180, 7,
          {{"Number", 1, "OLIGONO", 8, 3, 106, 5, false},
           {"Name", 0, "NAME", 8, 19, 106, 5, false},
@@ -245,7 +246,7 @@ QVector<ModuleDesign> designs()
           {"Name", 0, "NAME", 23, 40},
           {"Marker(s)", 2, "SELMARKER", 61, 46},
           {"Length", 4, "LENGHTBP", 103, 39},
-          {"Polylinker", 3, "POLYLINKER", 127, 64},
+          {"Polylinker", 3, "POLYLINKER", 130, 61},
           {"Reference", 7, "REFERENCE", 192, 55}},
          false, 9, 169, 7,
          {{"Number", 1, "PLASMIDNO", 10, 5, 65, 5, false},
@@ -291,7 +292,7 @@ QVector<ModuleDesign> designs()
         {Module::Inventory,
          21, 10, 5,
          {{"Number", 0, "INVENTORYNO", 1, 21},
-          {"Description", 1, "NAME", 32, 66},
+          {"Description", 1, "NAME", 40, 45},
           {"Location", 3, "LocationName", 85, 58},
           {"Manufacturer", 5, "REF", 145, 73},
           {"Date of purchase", 11, "DOP", 206, 73}},
@@ -338,7 +339,7 @@ QVector<CustomChanges> customChanges()
         {9, 222,
          [](QVector<Column> &columns) {
              columnOf(columns, "INVENTORYNO")->width = 28;
-             columnOf(columns, "NAME")->width = 55;
+             columnOf(columns, "NAME")->width = 45;
              columnOf(columns, "REF")->width = 60;
          },
          {}},

@@ -51,5 +51,6 @@ ReportDocument TReportForm::build(const QString &name, const ReportRows &rows)
 {
     ReportTemplate &t = report(name);
     refresh(t);
-    return ReportLayouter::build(t, rows);
+    // The print date as the reader's language writes dates, whatever the system's setting.
+    return ReportLayouter::build(t, rows, QDate::currentDate(), m_texts.locale());
 }

@@ -3,6 +3,7 @@
 #include "ScriptedUi.h"
 
 #include "app/widgets/TFm.h"
+#include "base/AppSettings.h"
 #include "base/IniFile.h"
 #include "base/widgets/AccessibleNames.h"
 #include "base/widgets/Mnemonics.h"
@@ -42,6 +43,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -105,6 +110,12 @@ void collectUnnamed(QAccessibleInterface *iface, QStringList &out, int depth = 0
     case QAccessible::ComboBox:
     case QAccessible::EditableText:
     case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Table:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+    case QAccessible::PageTab:
         if (iface->text(QAccessible::Name).trimmed().isEmpty()) {
             QObject *o = iface->object();
             out << QStringLiteral("%1 (%2, role %3)")
@@ -116,9 +127,82 @@ void collectUnnamed(QAccessibleInterface *iface, QStringList &out, int depth = 0
     default:
         break;
     }
+    // A grid's or list's cells carry their values; the view is what is named.
+    if (iface->role() == QAccessible::Table || iface->role() == QAccessible::List || iface->role() == QAccessible::Tree)
+        return;
     for (int i = 0; i < iface->childCount(); ++i)
         collectUnnamed(iface->child(i), out, depth + 1);
 }
+
+// Makes page the one shown in every page control that holds it.
+void bringUp(QWidget *page)
+{
+    for (QWidget *w = page; w->parentWidget(); w = w->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+            stack->setCurrentWidget(w);
+}
+
+// Runs step on the widget find() names, from inside whatever modal loop
+// shows it, as soon as it is there.
+void whenThere(const std::function<QWidget *()> &find, const std::function<void(QWidget *)> &step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, find, step] {
+        if (QWidget *w = find()) {
+            timer->stop();
+            timer->deleteLater();
+            step(w);
+        }
+    });
+    timer->start();
+}
+
+// Keys go where a person's keys go: to the focused control, else to the active window.
+QWidget *keyTarget()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+void typeInto(const QString &text)
+{
+    QTest::keyClicks(keyTarget(), text);
+}
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(keyTarget(), Qt::Key(key), modifiers);
+}
+// Tab until the focus is in target; false when Tab never gets there.
+bool tabTo(QWidget *target)
+{
+    for (int i = 0; target && i < 60; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == target || target->isAncestorOf(focus)))
+            return true;
+        press(Qt::Key_Tab);
+    }
+    return false;
+}
+
+// Closes whatever menu or dialog a step of a walk left open, so a failed
+// step ends the test instead of holding it in a modal loop.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            else if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(15000);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -396,6 +480,156 @@ private slots:
         }
     }
 
+    // Every window as assistive technology reads it: each page of the main
+    // window (settings pages and the import wizard's steps included), every
+    // record dialog, the sign-in window, the preview and the small dialogs.
+    // A control a person operates (button, box, grid, list, tab) that has no
+    // name and no text of its own fails.
+    void accessibilityTreeOfEveryWindow()
+    {
+        ProgramFixture fx;
+        fx.addAccount(QStringLiteral("admin"), 0);
+        fx.sql(QStringLiteral("insert into strains (id, strainno, name) values (1, 1, 'named')"));
+        QVERIFY(fx.start(QStringLiteral("admin")));
+        TFm &w = fx.program().window();
+        AppContext &a = fx.program().app();
+        QStringList unnamed;
+        auto walk = [&unnamed](QWidget *window, const QString &where) {
+            QCoreApplication::processEvents();
+            QStringList found;
+            collectUnnamed(QAccessible::queryAccessibleInterface(window), found);
+            for (const QString &f : found)
+                unnamed << where + QStringLiteral(": ") + f;
+        };
+
+        int pages = 0;
+        for (QStackedWidget *stack : w.findChildren<QStackedWidget *>()) {
+            for (int i = 0; i < stack->count(); ++i) {
+                bringUp(stack->widget(i));
+                walk(&w, stack->objectName() + QLatin1Char('/') + stack->widget(i)->objectName());
+                ++pages;
+            }
+        }
+        QVERIFY(pages > 20);
+
+        std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows;
+        for (int k = 0; k <= int(FormKind::Antibiotic); ++k)
+            for (bool edit : {false, true})
+                windows.emplace_back(QString::fromLatin1(FormCatalog::form(FormKind(k)).newClass)
+                                         + (edit ? QStringLiteral(" edit") : QString()),
+                                     makeRecordDialog(FormKind(k), edit, a, fx.ui()));
+        auto login = std::make_unique<TLoginForm>(a, fx.ui());
+        login->prepare();
+        windows.emplace_back(QStringLiteral("sign-in"), std::move(login));
+        windows.emplace_back(QStringLiteral("new account"), std::make_unique<TNewUserForm>(a, fx.ui()));
+        windows.emplace_back(QStringLiteral("network database"), std::make_unique<TNetworkdbForm>(a, fx.ui()));
+        windows.emplace_back(QStringLiteral("about"), std::make_unique<TAboutForm>(a, fx.ui()));
+        windows.emplace_back(QStringLiteral("welcome"), std::make_unique<TWelcomeForm>(a, fx.ui()));
+        ReportDocument doc;
+        doc.pageWidth = 210;
+        doc.pageHeight = 297;
+        windows.emplace_back(QStringLiteral("preview"), std::make_unique<ReportPreview>(doc, a, fx.ui()));
+        for (auto &[where, window] : windows) {
+            window->show();
+            walk(window.get(), where);
+            window->hide();
+        }
+        for (const QString &u : unnamed)
+            qInfo("unnamed: %s", qPrintable(u));   // the whole list, past the failure message's length
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("%1 unnamed controls").arg(unnamed.size())));
+    }
+
+    // The common work by keys alone: sign in, a new strain typed and saved
+    // with Return, the strain found by the search, the overview report
+    // previewed from the print key and closed with Escape.
+    void keyboardOnlyWalk()
+    {
+        ProgramFixture fx;
+        fx.addAccount(QStringLiteral("admin"), 0, QStringLiteral("secret"));
+        Program program(fx.folder().path(), fx.ui());
+        const bool signedIn = program.start([](TLoginForm &form) {
+            showActive(&form);
+            typeInto(QStringLiteral("admin"));
+            if (!tabTo(form.UserPasswordEdit))
+                return false;
+            typeInto(QStringLiteral("secret"));
+            press(Qt::Key_Return);
+            return form.loginCompleted();
+        });
+        QVERIFY(signedIn);
+        TFm &w = program.window();
+        w.show();
+        program.FormShow();
+        showActive(&w);
+        QTableView *grid = w.modulePage(Module::Strain)->grid();
+        const int before = grid->model()->rowCount();
+
+        bool saved = false;
+        whenThere([] { return qobject_cast<TNewFm *>(QApplication::activeModalWidget()); }, [&](QWidget *dialog) {
+            showActive(dialog);   // as the window manager does
+            QVERIFY(tabTo(dialog->findChild<QWidget *>(QStringLiteral("STRAINNAMEEDIT"))));
+            typeInto(QStringLiteral("walked by keys"));
+            QVERIFY(tabTo(dialog->findChild<QWidget *>(QStringLiteral("GENOTYPE"))));
+            typeInto(QStringLiteral("MATa ura3-52"));
+            press(Qt::Key_Return);
+            saved = !dialog->isVisible();
+        });
+        {
+            Watchdog watchdog;
+            press(Qt::Key_N, Qt::ControlModifier);
+        }
+        QVERIFY(saved);
+        showActive(&w);   // the window manager gives the window back its keys
+        QTRY_COMPARE(grid->model()->rowCount(), before + 1);
+        bool shown = false;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            shown = shown || !grid->model()->match(grid->model()->index(0, c), Qt::DisplayRole,
+                                                   QStringLiteral("walked by keys"), 1, Qt::MatchExactly).isEmpty();
+        QVERIFY(shown);
+
+        fx.sql(QStringLiteral("insert into strains (id, strainno, name) values (900, 900, 'another')"));
+        press(Qt::Key_F5);
+        QTRY_COMPARE(grid->model()->rowCount(), before + 2);
+        press(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), w.searchBar().edit);
+        typeInto(QStringLiteral("walked"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        QVERIFY(w.modulePage(Module::Strain)->searchNotice()->isVisible());
+
+        QString previewTitle;
+        // A menu takes the keys itself while it is open.
+        whenThere([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, [&](QWidget *menu) {
+            QTest::keyClick(menu, Qt::Key_Down);   // "Overview report"
+            QTest::keyClick(menu, Qt::Key_Right);
+            whenThere([menu] {
+                QWidget *sub = QApplication::activePopupWidget();
+                return sub != menu ? qobject_cast<QMenu *>(sub) : nullptr;
+            }, [&](QWidget *sub) {
+                if (!static_cast<QMenu *>(sub)->activeAction())
+                    QTest::keyClick(sub, Qt::Key_Down);
+                whenThere([] { return qobject_cast<ReportPreview *>(QApplication::activeModalWidget()); },
+                          [&](QWidget *preview) {
+                              showActive(preview);
+                              previewTitle = preview->windowTitle();
+                              QWidget *focus = QApplication::focusWidget();
+                              QTest::keyClick(focus && preview->isAncestorOf(focus) ? focus : preview, Qt::Key_Escape);
+                          });
+                QTest::keyClick(sub, Qt::Key_Return);   // the whole list
+            });
+        });
+        {
+            Watchdog watchdog;
+            press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(!previewTitle.isEmpty());
+        QCOMPARE(previewTitle, program.app().L(QStringLiteral("report_title_overview"))
+                                   .arg(ModuleCatalog::moduleName(program.app().settings, 0)));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!QApplication::activePopupWidget());
+        program.FormDestroy();
+    }
+
     void mnemonicsChosen_data()
     {
         QTest::addColumn<QStringList>("captions");
@@ -567,6 +801,53 @@ private slots:
         SqlQuery q(a.DMod.SQLConnection);
         q.setSql(QStringLiteral("select speciesid from strains where name = 'no species yet'"));
         QCOMPARE(q.scalar().toInt(), 0);
+    }
+
+    // On a laptop's screen the preview's toolbar holds every command in every
+    // language: the width its contents ask for fits the window, and nothing
+    // waits behind the overflow arrow.
+    void previewToolBarFitsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *type : {"1", "2", "3", "4", "5"})
+            QTest::newRow(SettingKeys::LanguageCodes[QByteArray(type).toInt() - 1]) << QString::fromLatin1(type);
+    }
+    void previewToolBarFitsInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        AppContext &a = app();
+        IniFile languageFile(m_db->folder().file(QStringLiteral("Language.ini")));
+        languageFile.writeString(QStringLiteral("Language"), QStringLiteral("Type"), language);
+        const auto english = qScopeGuard(
+            [&] { languageFile.writeString(QStringLiteral("Language"), QStringLiteral("Type"), QStringLiteral("1")); });
+        ReportDocument doc;
+        doc.pageWidth = 210;
+        doc.pageHeight = 297;
+        ReportPreview preview(doc, a, m_ui);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QToolBar *bar = preview.toolBar();
+        QCOMPARE(bar->findChild<QAction *>(QStringLiteral("PreviewPrint"))->text(), a.L(QStringLiteral("Print")));
+        QVERIFY(preview.width() <= preview.screen()->availableGeometry().width());
+        QVERIFY2(bar->sizeHint().width() <= bar->width(),
+                 qPrintable(QStringLiteral("needs %1, has %2").arg(bar->sizeHint().width()).arg(bar->width())));
+        QStringList hidden;
+        for (QAction *action : bar->actions()) {
+            QWidget *shown = bar->widgetForAction(action);
+            if (!action->isSeparator() && (!shown || !shown->isVisible()
+                                           || shown->geometry().right() >= bar->contentsRect().right()))
+                hidden << (action->text().isEmpty() ? describe(shown) : action->text());
+        }
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1String(", "))));
+        auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!more || !more->isVisible());
+        // The commands shown as pictures are still read out and explained by their texts.
+        for (const char *name : {"PreviewZoomIn", "PreviewFirst", "PreviewOutlineToggle"}) {
+            QAction *action = bar->findChild<QAction *>(QLatin1String(name));
+            QWidget *button = bar->widgetForAction(action);
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), action->text());
+            QCOMPARE(button->toolTip(), action->text());
+        }
     }
 
     // The preview opens inside the screen's free area, its page as wide as the view.

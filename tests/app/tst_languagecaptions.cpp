@@ -8,10 +8,14 @@
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
 #include "data/ModuleCatalog.h"
+#include "records/FormCatalog.h"
+#include "records/widgets/RecordForms.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -66,6 +70,8 @@ private slots:
     void missingControlsAreSkipped();
     void headerButtonsHoldTheirCaptions_data();
     void headerButtonsHoldTheirCaptions();
+    void dialogsAndGridsHoldTheirTexts_data();
+    void dialogsAndGridsHoldTheirTexts();
     void cleanupTestCase() { m_fixture.reset(); }
 
 private:
@@ -109,6 +115,80 @@ void TestLanguageCaptions::headerButtonsHoldTheirCaptions()
     QVERIFY(hint);
     QVERIFY(hint->x() > right);
     w.hide();
+}
+
+void TestLanguageCaptions::dialogsAndGridsHoldTheirTexts_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("German") << 5;
+    QTest::newRow("French") << 4;
+    QTest::newRow("Spanish") << 3;
+    QTest::newRow("Swedish") << 2;
+}
+
+// The longer words of other languages are never cut: every label and button
+// of every record dialog is as wide as its text, the search bar's boxes hold
+// the entry they show, and each grid column starts as wide as its title.
+void TestLanguageCaptions::dialogsAndGridsHoldTheirTexts()
+{
+    QFETCH(int, language);
+    ProgramFixture &fixture = program(language);
+    AppContext &app = fixture.program().app();
+    QStringList cut;
+    for (FormKind kind : {FormKind::Strain, FormKind::Oligo, FormKind::Plasmid, FormKind::Antibody,
+                          FormKind::Inventory, FormKind::Species, FormKind::Storage, FormKind::Antibiotic}) {
+        std::unique_ptr<TNewFm> dialog = makeRecordDialog(kind, false, app, fixture.ui());
+        dialog->show();
+        QCoreApplication::processEvents();
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            const QString text = Mnemonics::plain(label->text());
+            if (!label->isVisible() || label->wordWrap() || text.isEmpty() || Qt::mightBeRichText(text))
+                continue;
+            const int needs = label->fontMetrics().horizontalAdvance(text);
+            if (label->contentsRect().width() < needs)
+                cut << QStringLiteral("%1: label \"%2\" %3 px of %4").arg(dialog->windowTitle(), text)
+                           .arg(label->contentsRect().width()).arg(needs);
+        }
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            // A push button's caption with a little room on each side; a check box with its mark.
+            const int needs = qobject_cast<QPushButton *>(button)
+                ? button->fontMetrics().horizontalAdvance(Mnemonics::plain(button->text())) + 8
+                : button->sizeHint().width();
+            if (button->width() < needs)
+                cut << QStringLiteral("%1: button \"%2\" %3 px of %4").arg(dialog->windowTitle(), button->text())
+                           .arg(button->width()).arg(needs);
+        }
+        dialog->hide();
+    }
+
+    TFm &w = fixture.program().window();
+    w.resize(1300, 760);
+    w.show();
+    QCoreApplication::processEvents();
+    for (QComboBox *box : {w.searchBar().target, w.searchBar().column}) {
+        const int needs = box->lineEdit()->fontMetrics().horizontalAdvance(box->currentText());
+        if (box->lineEdit()->width() < needs)
+            cut << QStringLiteral("search bar: \"%1\" %2 px of %3").arg(box->currentText())
+                       .arg(box->lineEdit()->width()).arg(needs);
+    }
+    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        w.showModulePage(m);
+        QCoreApplication::processEvents();
+        const QHeaderView *header = w.modulePage(m)->grid()->horizontalHeader();
+        const QAbstractItemModel *model = header->model();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = model->headerData(c, Qt::Horizontal).toString();
+            // The title whole with the header's margins, as the style draws it.
+            const int needs = header->sectionSizeHint(c);
+            if (!header->isSectionHidden(c) && header->sectionSize(c) < needs)
+                cut << QStringLiteral("grid %1: column \"%2\" %3 px of %4").arg(m).arg(title)
+                           .arg(header->sectionSize(c)).arg(needs);
+        }
+    }
+    w.hide();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 ProgramFixture &TestLanguageCaptions::program(int language)

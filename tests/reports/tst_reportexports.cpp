@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "ReportTestData.h"
+#include "ToolRun.h"
 #include "TestFolder.h"
 
 #include "base/TimeStamp.h"
@@ -32,14 +33,7 @@ private:
     ReportDocument m_strains;   // twelve strains: two overview pages
     QString m_dir;
 
-    static QString run(const QString &program, const QStringList &args)
-    {
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    static QString run(const QString &program, const QStringList &args) { return runTool(program, args); }
     static QString field(const QString &pdfinfo, const QString &name)
     {
         for (const QString &line : pdfinfo.split(QLatin1Char('\n')))
@@ -147,7 +141,7 @@ private slots:
             const QString &page = pages.value(p);
             QVERIFY2(page.contains(QStringLiteral("Page %1 of 2").arg(p + 1)), qPrintable(page));
             QVERIFY(page.contains(QLatin1String("Records: 12")));
-            QVERIFY(page.contains(QLatin1String("Printed: ") + TimeStamp::shortDate(QDate::currentDate())));
+            QVERIFY(page.contains(QLatin1String("Printed: ") + TimeStamp::shortDate(QDate::currentDate(), m_app->texts.locale())));
         }
     }
 

@@ -1,10 +1,13 @@
 #include "DbFixture.h"
 #include "ReportTestData.h"
+#include "ToolRun.h"
 
+#include "base/AppSettings.h"
 #include "base/IniFile.h"
 #include "base/TimeStamp.h"
 #include "context/AppContext.h"
 #include "reports/ReportCommands.h"
+#include "reports/ReportExport.h"
 #include "reports/TReportForm.h"
 
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -59,6 +63,12 @@ private:
         for (int i = 0; i < count; ++i)
             texts << doc.text(items[i]);
         return texts;
+    }
+    // The interface language (and with it the settings file the next start() reads).
+    void setLanguage(const QString &type)
+    {
+        IniFile(m_db.folder().file(QStringLiteral("Language.ini")))
+            .writeString(QStringLiteral("Language"), QStringLiteral("Type"), type);
     }
     // Rewrites a key of the settings file, or drops it when value is null.
     void setSetting(const QString &section, const QString &key, const QString &value)
@@ -389,11 +399,20 @@ private slots:
             QVERIFY(pageTexts(doc, 0).contains(QStringLiteral("IgG1")));
     }
 
-    // Every design's title and labels, as the shipped settings name them,
-    // stand whole on one line of their boxes at their full size, in the face
-    // that is actually used: Arial, or one made to its measures.
+    // Every design's title and labels, as the shipped settings of each
+    // language name them, stand whole on one line of their boxes at their
+    // full size, in the face that is actually used: Arial, or one made to
+    // its measures.
+    void designLabelsFitTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (int n = 1; n <= int(SettingKeys::LanguageCodes.size()); ++n)
+            QTest::newRow(SettingKeys::LanguageCodes[n - 1]) << QString::number(n);
+    }
     void designLabelsFitTheirBoxes()
     {
+        QFETCH(QString, language);
+        setLanguage(language);
         start();
         const QStringList metricTwins = ReportText::families();
         for (int s = 0; s < reportStyleCount; ++s) {
@@ -521,10 +540,9 @@ private slots:
             : custom                           ? ReportSource::customPage(module)
                                                : ReportSource::modulePage(module);
         QCOMPARE(m_app->L(QStringLiteral("Report_page")), QStringLiteral("Page"));
-        const QString date = TimeStamp::shortDate(QDate::currentDate());
         for (const char *language : {"1", "5"}) {
-            IniFile(m_db.folder().file(QStringLiteral("Language.ini")))
-                .writeString(QStringLiteral("Language"), QStringLiteral("Type"), QLatin1String(language));
+            setLanguage(QLatin1String(language));
+            const QString date = TimeStamp::shortDate(QDate::currentDate(), m_app->texts.locale());
             const ReportDocument doc = build(source, ReportKind(kind));
             QCOMPARE(doc.pageCount(), pages);
             for (int p = 0; p < pages; ++p) {
@@ -552,6 +570,110 @@ private slots:
             if (QLatin1String(language) == QLatin1String("5"))
                 QVERIFY(pageTexts(doc, 0).contains(QStringLiteral("Seite 1 von %1").arg(pages)));
         }
+    }
+
+    // Every design of every module printed to PDF in German, as a German lab
+    // gets it: each label and the title whole on its line in the face used
+    // (nothing set smaller, nothing cut), read back whole from the file, and
+    // every page closing with the print date, the record count and "page n
+    // of m".
+    void everyDesignPrintedInGerman_data()
+    {
+        QTest::addColumn<int>("module");   // -1: species
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("kind");
+        for (int kind : {int(ReportKind::Overview), int(ReportKind::Detail)}) {
+            const char *kindName = kind == int(ReportKind::Overview) ? "overview" : "detail";
+            for (int m = -1; m < ModuleCatalog::moduleCount; ++m)
+                for (bool custom : {false, true}) {
+                    if (m < 0 && custom)
+                        continue;
+                    QTest::addRow("%s%s %s", custom ? "custom " : "",
+                                  m < 0 ? "species" : ModuleCatalog::module(m).table, kindName)
+                        << m << custom << kind;
+                }
+        }
+    }
+    void everyDesignPrintedInGerman()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, custom);
+        QFETCH(int, kind);
+        const int records = 3;
+        if (module < 0)
+            insertSpecies(m_db, records);
+        else
+            insertRecords(m_db, module, records, 1, custom);
+        setLanguage(QStringLiteral("5"));
+        start();
+        const ReportSource source = module < 0 ? ReportSource::speciesPage()
+            : custom                           ? ReportSource::customPage(module)
+                                               : ReportSource::modulePage(module);
+        const ReportDocument doc = build(source, ReportKind(kind));
+        QVERIFY(doc.pageCount() >= 1);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("bericht.pdf"));
+        QCOMPARE(ReportExport::write(doc, ReportExport::Format::Pdf, file), QStringList{file});
+        const QStringList pages = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'));
+        QVERIFY2(pages.size() >= doc.pageCount(), qPrintable(pages.join(QLatin1String("<page>"))));
+
+        const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+        int labels = 0;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            // pdftotext writes a line's words with single or more blanks between them.
+            QString page = pages[p];
+            page.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+            int count = 0;
+            const ReportDocument::Item *items = doc.pageItems(p, &count);
+            for (int i = 0; i < count; ++i) {
+                const ReportDocument::Item &item = items[i];
+                const QString text = doc.text(item);
+                if (item.kind != ReportBox::Kind::Text || text.isEmpty()
+                    || (item.style != ReportStyle::Label && item.style != ReportStyle::Title
+                        && item.style != ReportStyle::Footer))
+                    continue;
+                const ReportText::Block block = ReportText::fit(text, item.style, item.w, item.h);
+                QVERIFY2(block.lines.size() == 1 && block.scale == 1 && !block.cut,
+                         qPrintable(QStringLiteral("\"%1\" in %2 mm").arg(text).arg(item.w)));
+                QVERIFY2(page.contains(text), qPrintable(QStringLiteral("%1 not on page %2:\n%3").arg(text).arg(p + 1).arg(page)));
+                labels += item.style == ReportStyle::Label;
+            }
+            for (const QString &footer : {QStringLiteral("Druckdatum: ") + date,
+                                          QStringLiteral("Datensätze: %1").arg(records),
+                                          QStringLiteral("Seite %1 von %2").arg(p + 1).arg(doc.pageCount())})
+                QVERIFY2(page.contains(footer), qPrintable(QStringLiteral("%1 not on page %2:\n%3").arg(footer).arg(p + 1).arg(page)));
+        }
+        QVERIFY(labels > 0);
+        QVERIFY(pages[0].contains(m_app->L(kind == int(ReportKind::Overview) ? QStringLiteral("report_title_overview")
+                                                                           : QStringLiteral("report_title_detail"))
+                                      .section(QLatin1Char('|'), 1).trimmed()));
+    }
+
+    // The print date is written as the interface language writes dates,
+    // whatever the system's locale.
+    void printDateInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("en") << "1" << "dd/MM/yyyy";
+        QTest::newRow("se") << "2" << "yyyy-MM-dd";
+        QTest::newRow("es") << "3" << "d/M/yy";
+        QTest::newRow("fr") << "4" << "dd/MM/yyyy";
+        QTest::newRow("de") << "5" << "dd.MM.yy";
+    }
+    void printDateInTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, format);
+        insertRecords(m_db, 0, 1);
+        start();
+        setLanguage(language);
+        const ReportDocument doc = build(ReportSource::modulePage(0), ReportKind::Overview);
+        const QString expected =
+            m_app->L(QStringLiteral("Report_printed")) + QLatin1Char(' ') + QDate::currentDate().toString(format);
+        QVERIFY2(pageTexts(doc, 0).contains(expected), qPrintable(pageTexts(doc, 0).join(QLatin1Char('|'))));
     }
 
     void speciesDesignsKeepTheirOwnTexts()

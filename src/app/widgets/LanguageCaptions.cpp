@@ -203,6 +203,26 @@ QVector<Row> buildTable()
         named.accessibleName = true;
         rows << named;
     }
+    // Grids and lists read by what they list: a module's by the module's name.
+    const char *const listNames[][2] = {{"LocationGrid", "Storage"}, {"AntibioticGrid", "antibiotic_list"},
+                                        {"UserGrid", "user_accounts"}, {"SpeciesGrid", "Species"}};
+    for (const auto &entry : listNames) {
+        Row named = plain(entry[0], entry[1]);
+        named.accessibleName = true;
+        rows << named;
+    }
+    for (const ModuleDesc &m : ModuleCatalog::modules()) {
+        for (const char *object : {m.gridName, m.window.columnList}) {
+            Row named = plain(object, "");
+            named.tail = Tail::ModuleName;
+            named.tailModule = m.number;
+            named.accessibleName = true;
+            rows << named;
+        }
+        Row custom = plain(m.customGridName, "Custom_list");
+        custom.accessibleName = true;
+        rows << custom;
+    }
     rows << plain("ColumnsHelpLabel", "Double_click_to_rename_title_or_module")
          << plain("ColumnsHelpLabel", "Click_on_the_module_to_rename_title");
     return rows;
@@ -356,15 +376,17 @@ const QVector<Row> &table()
 
 QString caption(AppContext &app, const Row &row)
 {
-    QString text = app.L(row.key);
+    // No key: the tail alone (a module's name).
+    QString text = row.key.isEmpty() ? QString() : app.L(row.key);
+    const QString space = text.isEmpty() ? QString() : QStringLiteral(" ");
     switch (row.tail) {
     case Tail::None:
         break;
     case Tail::Text:
-        text += QLatin1Char(' ') + app.L(row.tailKey);
+        text += space + app.L(row.tailKey);
         break;
     case Tail::ModuleName:
-        text += QLatin1Char(' ') + ModuleCatalog::moduleName(app.settings, row.tailModule);
+        text += space + ModuleCatalog::moduleName(app.settings, row.tailModule);
         break;
     }
     return text;

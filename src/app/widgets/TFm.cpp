@@ -648,6 +648,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *head
     title->setContentsMargins(8, 0, 0, 0);
     layout->addWidget(title);
     list.grid = makeListGrid(page, gridName);
+    list.grid->setAccessibleName(heading);   // read by what it lists, as its heading says
     layout->addWidget(list.grid, 1);
 
     auto *bar = new QWidget(page);

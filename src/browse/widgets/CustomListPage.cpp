@@ -22,6 +22,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QString::fromLatin1(module.customGridName));
+    m_grid->setAccessibleName(QStringLiteral("Custom list"));   // the window's language replaces it
     ModulePage::setUpRecordGrid(m_grid, true, false);
     m_searchNotice = new SearchNotice(m_grid, this);
     layout->addWidget(m_searchNotice);

@@ -141,6 +141,8 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QString::fromLatin1(module.gridName));
+    // Read by the module's name; the window's language and module names replace it.
+    m_grid->setAccessibleName(QString::fromLatin1(module.window.buttonCaption));
     setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
     m_searchNotice = new SearchNotice(m_grid, this);
     layout->addWidget(m_searchNotice);

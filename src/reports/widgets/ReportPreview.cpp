@@ -15,7 +15,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -66,6 +69,64 @@ private:
     const ReportPreview &m_preview;
     const ReportDocument &m_doc;
 };
+
+// The pictures of the zoom, page list and page commands, drawn in the
+// toolbar's text colour so they read on every theme (the style's own are
+// dark on dark themes, and it has none for zooming).
+enum class Picture { ZoomOut, ZoomIn, PageList, First, Previous, Next, Last };
+
+QIcon commandIcon(const QWidget *widget, Picture picture)
+{
+    const int side = widget->style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, widget);
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = widget->palette().color(QPalette::ButtonText);
+    painter.setPen(QPen(ink, side / 12.0 + 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double s = side;
+    // A triangle pointing left or right, its point at x.
+    auto triangle = [&](double x, bool left) {
+        const double d = left ? s * 0.34 : -s * 0.34;
+        painter.setBrush(ink);
+        painter.drawPolygon(QPolygonF{QPointF(x, s * 0.5), QPointF(x + d, s * 0.25), QPointF(x + d, s * 0.75)});
+    };
+    switch (picture) {
+    case Picture::ZoomOut:
+    case Picture::ZoomIn: {
+        const double r = s * 0.3;
+        const QPointF c(s * 0.42, s * 0.42);
+        painter.drawEllipse(c, r, r);
+        painter.drawLine(c + QPointF(r, r) * 0.72, QPointF(s * 0.9, s * 0.9));
+        painter.drawLine(c - QPointF(r * 0.55, 0), c + QPointF(r * 0.55, 0));
+        if (picture == Picture::ZoomIn)
+            painter.drawLine(c - QPointF(0, r * 0.55), c + QPointF(0, r * 0.55));
+        break;
+    }
+    case Picture::PageList:
+        painter.drawRect(QRectF(s * 0.2, s * 0.12, s * 0.6, s * 0.76));
+        for (double y : {0.35, 0.5, 0.65})
+            painter.drawLine(QPointF(s * 0.32, s * y), QPointF(s * 0.68, s * y));
+        break;
+    case Picture::First:
+        painter.drawLine(QPointF(s * 0.25, s * 0.25), QPointF(s * 0.25, s * 0.75));
+        triangle(s * 0.33, true);
+        break;
+    case Picture::Previous:
+        triangle(s * 0.33, true);
+        break;
+    case Picture::Next:
+        triangle(s * 0.67, false);
+        break;
+    case Picture::Last:
+        triangle(s * 0.67, false);
+        painter.drawLine(QPointF(s * 0.75, s * 0.25), QPointF(s * 0.75, s * 0.75));
+        break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QString pageText(const ReportDocument &doc, int page)
 {
@@ -140,15 +201,20 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     m_toolBar->addWidget(toolsButton);
     m_toolBar->addSeparator();
 
-    add("PreviewZoomOut", "zoom_out", [this] { setZoom(m_zoom / 1.25); });
+    // The zoom and page commands as pictures, their texts as tool tips and
+    // names, so the toolbar holds every command on a laptop's screen in
+    // every language.
+    auto icon = [this](Picture picture) { return commandIcon(this, picture); };
+    add("PreviewZoomOut", "zoom_out", [this] { setZoom(m_zoom / 1.25); })->setIcon(icon(Picture::ZoomOut));
     m_toolBar->addAction(QStringLiteral("100 %"), this, [this] { setZoom(1); })
         ->setObjectName(QStringLiteral("PreviewZoom100"));
-    add("PreviewZoomIn", "zoom_in", [this] { setZoom(m_zoom * 1.25); });
-    add("PreviewOutlineToggle", "outline", [this] { m_outline->setVisible(!m_outline->isVisible()); });
+    add("PreviewZoomIn", "zoom_in", [this] { setZoom(m_zoom * 1.25); })->setIcon(icon(Picture::ZoomIn));
+    add("PreviewOutlineToggle", "outline", [this] { m_outline->setVisible(!m_outline->isVisible()); })
+        ->setIcon(icon(Picture::PageList));
     m_toolBar->addSeparator();
 
-    add("PreviewFirst", "first_page", [this] { setPage(0); });
-    add("PreviewPrior", "previous_page", [this] { setPage(m_page - 1); });
+    add("PreviewFirst", "first_page", [this] { setPage(0); })->setIcon(icon(Picture::First));
+    add("PreviewPrior", "previous_page", [this] { setPage(m_page - 1); })->setIcon(icon(Picture::Previous));
     auto *pageLabel = new QLabel(L("page_label"), this);
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("PreviewPageNumber"));
@@ -160,8 +226,9 @@ ReportPreview::ReportPreview(const ReportDocument &doc, AppContext &app, UserInt
     m_toolBar->addWidget(m_pageBox);
     m_toolBar->addWidget(m_pageCountLabel);
     connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setPage(v - 1); });
-    add("PreviewNext", "next_page", [this] { setPage(m_page + 1); });
-    add("PreviewLast", "last_page", [this] { setPage(m_doc.pageCount() - 1); });
+    add("PreviewNext", "next_page", [this] { setPage(m_page + 1); })->setIcon(icon(Picture::Next));
+    add("PreviewLast", "last_page", [this] { setPage(m_doc.pageCount() - 1); })
+        ->setIcon(icon(Picture::Last));
     m_toolBar->addSeparator();
 
     auto *findLabel = new QLabel(L("find_label"), this);
