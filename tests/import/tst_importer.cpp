@@ -668,14 +668,7 @@ void TestImporter::placesFromTheFile()
     storage.place(int(Module::Strain), 1, boxes.value(QStringLiteral("Box 9")), {0, 0});
     const QStringList locationsBefore = m_db.tableSnapshot(QStringLiteral("locations"));
     const auto placements = [&] {
-        SqlQuery q(m_app->DMod.SQLConnection);
-        q.setSql(QStringLiteral("select boxid, boxrow, boxcol, module, recordid from placement order by 1, 2, 3"));
-        const RowSet rows = q.select();
-        QStringList out;
-        for (int i = 0; i < rows.rowCount(); ++i)
-            out << QStringLiteral("%1 %2 %3 %4 %5").arg(rows.text(i, 0), rows.text(i, 1), rows.text(i, 2),
-                                                        rows.text(i, 3), rows.text(i, 4));
-        return out;
+        return m_db.tableSnapshot(QStringLiteral("placement"), QStringLiteral("boxid, boxrow, boxcol"));
     };
     const QStringList placementsBefore = placements();
 
