@@ -486,20 +486,18 @@ void BoxMapWindow::clearSelected()
 QVector<int> BoxMapWindow::boxesToPrint() const
 {
     QVector<int> boxes;
-    // In the tree's order, each box once: those selected and those below a selected place.
+    // Nothing selected: the place in view.
+    const bool bySelection = !m_tree->selectedItems().isEmpty();
+    const QTreeWidgetItem *current = m_tree->currentItem();
+    // In the tree's order, each box once: those chosen and those below a chosen place.
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         if (!(*it)->data(0, Qt::UserRole + 2).toBool())
             continue;
         bool chosen = false;
         for (const QTreeWidgetItem *up = *it; up && !chosen; up = up->parent())
-            chosen = up->isSelected();
+            chosen = bySelection ? up->isSelected() : up == current;
         if (chosen)
             boxes << (*it)->data(0, kNodeRole).toInt();
-    }
-    if (boxes.isEmpty()) {
-        const StorageNode *n = m_storage.node(m_model.box());
-        if (n && n->size.isBox())
-            boxes << n->id;
     }
     return boxes;
 }
