@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -51,6 +52,15 @@ void fill(FbConnection &conn, int strains)
         "execute block as declare i int = 0; begin while (i < %1) do begin "
         "insert into placement (boxid, boxrow, boxcol, module, recordid) values "
         "(2000000 + :i / 100, mod(:i, 100) / 10, mod(:i, 10), 0, :i + 1); i = i + 1; end end").arg(strains));
+}
+
+// Processor time of the calling thread: on a machine busy with other work
+// the wall clock measures the others too.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // The bare client: one statement in its own transaction, every row fetched.
@@ -130,15 +140,19 @@ int main(int argc, char **argv)
 
         const int fullBox = 2000000 + (strains / 2) / 100;             // a full box in the middle
         const int lastBox = 2000000 + (strains + 99) / 100 - 1;         // the last, with free cells when any
-        std::vector<double> treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP, openB, countsP, stalls;
+        std::vector<double> openCpu, placesP, placesB, treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP, openB, countsP, stalls;
         const QString bareMap = QStringLiteral(
             "select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, s.NAME from PLACEMENT p "
             "left join STRAINS s on p.MODULE = 0 and s.ID = p.RECORDID where p.BOXID = %1").arg(fullBox);
+        const QString bareTree = QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
+                                                "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID");
         const QString bareFree = QStringLiteral("select BOXROW, BOXCOL from PLACEMENT where BOXID = %1").arg(lastBox);
         // Warm both.
         storage.reload();
         bareRows(bare, bareMap);
         for (int run = 0; run < runs; ++run) {
+            placesP.push_back(msOf([&] { storage.reload(false); }));
+            placesB.push_back(msOf([&] { bareRows(bare, bareTree); }));
             treeP.push_back(msOf([&] { storage.reload(); }));
             treeB.push_back(msOf([&] { bareRows(bare, QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID")); }));
             // The window as the menu opens it, showing a full box; its counts come behind.
@@ -147,18 +161,19 @@ int main(int argc, char **argv)
                 std::unique_ptr<BoxMapWindow> window;
                 QElapsedTimer sinceOpen;
                 sinceOpen.start();
+                const double cpuBefore = threadCpuMs();
                 openP.push_back(msOf([&] {
                     window = std::make_unique<BoxMapWindow>(ctx, storage, ui);
                     window->refresh();
                     window->markCells(fullBox, {});
                 }));
+                openCpu.push_back(threadCpuMs() - cpuBefore);
                 while (!window->countsShown() && sinceOpen.elapsed() < 60000)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 countsP.push_back(sinceOpen.nsecsElapsed() / 1e6);
             }
             openB.push_back(msOf([&] {
-                bareRows(bare, QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
-                                              "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID"));
+                bareRows(bare, bareTree);
                 bareRows(bare, bareMap);
             }));
             {
@@ -198,8 +213,11 @@ int main(int argc, char **argv)
         line("box map of a 10x10 box", mapP, mapB);
         line("next free cell", freeP, freeB);
         line("move a tube (one row, logged)", moveP, moveB);
+        line("storage places, no counts", placesP, placesB);
         line("storage tree with counts at once", treeP, treeB);
         line("box map window opens (10x10 box)", openP, openB);
+        std::printf("%-34s %10d %9.2f ms (processor time of the window's thread)\n", "box map window opens, processor",
+                    strains, median(openCpu));
         line("counts arrive behind the window", countsP, treeB);
         std::printf("%-34s %10d %9.2f ms (longest, 10 ms timer)\n", "stall while the window opens", strains,
                     *std::max_element(stalls.begin(), stalls.end()));

@@ -8,41 +8,38 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 #include <functional>
 
 namespace {
 
 const QString kPathSeparator = QStringLiteral(" \u203a ");
 
-// Runs of digits compare by their value, the rest without regard to case.
-bool numberAwareLess(const QString &a, const QString &b)
+// The order a lab numbers its places in: runs of digits by their value
+// ("Box 2" before "Box 10"), the rest without regard to case. A key made
+// once per name, so sorting ten thousand boxes compares plain texts.
+QString numberAwareKey(const QString &name)
 {
-    int i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            int ei = i, ej = j;
-            while (ei < a.size() && a.at(ei).isDigit())
-                ++ei;
-            while (ej < b.size() && b.at(ej).isDigit())
-                ++ej;
-            const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-            const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-            if (na.size() != nb.size())
-                return na.size() < nb.size();
-            if (na != nb)
-                return na < nb;
-            i = ei;
-            j = ej;
+    const QString folded = name.toCaseFolded();
+    QString key;
+    key.reserve(folded.size() + 16);
+    for (qsizetype i = 0; i < folded.size();) {
+        if (!folded.at(i).isDigit()) {
+            key += folded.at(i++);
             continue;
         }
-        const QChar ca = a.at(i).toCaseFolded();
-        const QChar cb = b.at(j).toCaseFolded();
-        if (ca != cb)
-            return ca < cb;
-        ++i;
-        ++j;
+        qsizetype end = i;
+        while (end < folded.size() && folded.at(end).isDigit())
+            ++end;
+        qsizetype first = i;
+        while (first + 1 < end && folded.at(first) == QLatin1Char('0'))
+            ++first;
+        // The length first (below every letter), then the digits: a longer number sorts after.
+        key += QChar(ushort(1 + std::min<qsizetype>(end - first, 0xFFFE)));
+        key += QStringView(folded).mid(first, end - first);
+        i = end;
     }
-    return a.size() - i < b.size() - j;
+    return key;
 }
 
 int toInt(const QVariant &v)
@@ -94,7 +91,7 @@ void StorageService::reload(bool withCounts)
     requireReady();
     SqlQuery q(m_app.DMod.SQLConnection);
     q.setSql(QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
-                            "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID order by l.TEXT, l.ID"));
+                            "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID"));
     const RowSet rows = q.select();
     QVector<StorageNode> nodes;
     QHash<int, int> index;
@@ -109,9 +106,29 @@ void StorageService::reload(bool withCounts)
         n.size.naming = rows.intValue(r, 5) == 1 ? CellNaming::Numbered : CellNaming::LetterNumber;
         nodes.append(n);
     }
-    // "Box 2" before "Box 10", as a lab numbers its boxes.
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const StorageNode &a, const StorageNode &b) { return numberAwareLess(a.name, b.name); });
+    // Sorted here rather than by the database, whose sort of ten thousand
+    // long texts costs more than reading them. Names equal but for case or
+    // zeros keep one order.
+    {
+        QVector<QString> keys;
+        keys.reserve(nodes.size());
+        for (const StorageNode &n : nodes)
+            keys << numberAwareKey(n.name);
+        QVector<int> order(nodes.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            if (const int byKey = keys[a].compare(keys[b]); byKey != 0)
+                return byKey < 0;
+            if (const int byName = nodes[a].name.compare(nodes[b].name); byName != 0)
+                return byName < 0;
+            return nodes[a].id < nodes[b].id;
+        });
+        QVector<StorageNode> sorted;
+        sorted.reserve(nodes.size());
+        for (int i : order)
+            sorted << std::move(nodes[i]);
+        nodes = std::move(sorted);
+    }
     for (int i = 0; i < nodes.size(); ++i)
         index.insert(nodes[i].id, i);
     // A parent deleted by an older installation leaves its places at the top.

@@ -6,6 +6,7 @@
 
 #include "base/TimeStamp.h"
 #include "context/AppContext.h"
+#include "data/FbConnection.h"
 #include "data/ModuleCatalog.h"
 #include "import/FileMapping.h"
 #include "import/ImportRows.h"
@@ -93,6 +94,7 @@ private slots:
     void rowsNamedAsTheFileShowsThem();
     void placesFromTheFile_data();
     void placesFromTheFile();
+    void cellTakenByAnotherInstallationDuringTheImport();
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
@@ -666,14 +668,7 @@ void TestImporter::placesFromTheFile()
     storage.place(int(Module::Strain), 1, boxes.value(QStringLiteral("Box 9")), {0, 0});
     const QStringList locationsBefore = m_db.tableSnapshot(QStringLiteral("locations"));
     const auto placements = [&] {
-        SqlQuery q(m_app->DMod.SQLConnection);
-        q.setSql(QStringLiteral("select boxid, boxrow, boxcol, module, recordid from placement order by 1, 2, 3"));
-        const RowSet rows = q.select();
-        QStringList out;
-        for (int i = 0; i < rows.rowCount(); ++i)
-            out << QStringLiteral("%1 %2 %3 %4 %5").arg(rows.text(i, 0), rows.text(i, 1), rows.text(i, 2),
-                                                        rows.text(i, 3), rows.text(i, 4));
-        return out;
+        return m_db.tableSnapshot(QStringLiteral("placement"), QStringLiteral("boxid, boxrow, boxcol"));
     };
     const QStringList placementsBefore = placements();
 
@@ -725,6 +720,37 @@ void TestImporter::placesFromTheFile()
     QCOMPARE(column(0, "ID"), QVariantList());
     QCOMPARE(placements(), placementsBefore);
     QCOMPARE(m_db.tableSnapshot(QStringLiteral("locations")), locationsBefore);
+}
+
+// The check found the cell free, but another installation takes it while
+// the rows go in: the database's key refuses the tube, the import names the
+// row and the record that holds the cell, and writes nothing.
+void TestImporter::cellTakenByAnotherInstallationDuringTheImport()
+{
+    StorageService storage(*m_app);
+    QVERIFY(storage.available());
+    storage.reload();
+    const int box = storage.createNode(QStringLiteral("Box 1"), 0, {9, 9});
+    ImportRequest r = request(int(Module::Strain), QString(), QStringLiteral("a\nb\nc"));
+    r.places = {QStringLiteral("Box 1 A1"), QStringLiteral("Box 1 A2"), QStringLiteral("Box 1 A3")};
+    Importer importer(*m_app, m_clock);
+    QVERIFY(importer.check(r).placeProblems.isEmpty());
+
+    FbConnection other;
+    other.open({m_db.folder().databasePath(), QStringLiteral("SYSDBA"), QString()});
+    try {
+        importer.run(r, [&](int done, int) {
+            if (done == 1)
+                other.executeImmediate(QStringLiteral("insert into placement values (%1, 0, 1, 0, 1)").arg(box));
+        });
+        QFAIL("imported");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.line(), 2);
+        QVERIFY2(e.reason().contains(QStringLiteral("Box 1 \u203a A2")) && e.reason().contains(QStringLiteral("old")),
+                 qPrintable(e.reason()));
+    }
+    QCOMPARE(column(0, "ID"), QVariantList());
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from placement")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

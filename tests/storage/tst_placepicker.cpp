@@ -213,11 +213,13 @@ private slots:
         item(freezerB)->setSelected(true);
         QCOMPARE(map->boxesToPrint(), QVector<int>{box3});
         QVERIFY(map->findChild<QPushButton *>(QStringLiteral("PrintBoxButton"))->isEnabled());
-        // Nothing selected: the box in view.
+        // Nothing selected: the place in view.
         tree->clearSelection();
         map->markCells(box2, {});
         tree->clearSelection();
         QCOMPARE(map->boxesToPrint(), QVector<int>{box2});
+        tree->setCurrentItem(item(freezerA), 0, QItemSelectionModel::NoUpdate);
+        QCOMPARE(map->boxesToPrint(), (QVector<int>{box1, box2}));
     }
 
     void readersLookButDoNotPlace()

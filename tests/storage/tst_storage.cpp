@@ -35,15 +35,7 @@ class TestStorage : public QObject
     }
     QStringList placements()
     {
-        SqlQuery q(m_db.dmod().SQLConnection);
-        q.setSql(QStringLiteral("select boxid, boxrow, boxcol, module, recordid from placement "
-                                "order by boxid, boxrow, boxcol"));
-        const RowSet rows = q.select();
-        QStringList out;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            out << QStringLiteral("%1|%2|%3|%4|%5").arg(rows.text(r, 0), rows.text(r, 1), rows.text(r, 2),
-                                                         rows.text(r, 3), rows.text(r, 4));
-        return out;
+        return m_db.tableSnapshot(QStringLiteral("placement"), QStringLiteral("boxid, boxrow, boxcol"));
     }
     QStringList cellsOf(int box)
     {

@@ -34,10 +34,10 @@ QVariant DbFixture::scalar(const QString &sql, const QVariantMap &params)
     return q.scalar();
 }
 
-QStringList DbFixture::tableSnapshot(const QString &table)
+QStringList DbFixture::tableSnapshot(const QString &table, const QString &orderBy)
 {
     SqlQuery q(m_dmod->SQLConnection);
-    q.setSql(QStringLiteral("select * from %1 order by id").arg(table));
+    q.setSql(QStringLiteral("select * from %1 order by %2").arg(table, orderBy));
     const RowSet rs = q.select();
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r) {

@@ -29,7 +29,7 @@ public:
     void exec(const QString &sql, const QVariantMap &params = {});
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // Every row and column of a table, to show that a failed command changed nothing.
-    QStringList tableSnapshot(const QString &table);
+    QStringList tableSnapshot(const QString &table, const QString &orderBy = QStringLiteral("id"));
 
 private:
     std::unique_ptr<TestFolder> m_folder;

@@ -10,6 +10,7 @@
 
 #include <QDropEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -69,6 +70,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     m_tree = tree;
     m_tree->setObjectName(QStringLiteral("StorageTree"));
     m_tree->setColumnCount(3);
+    m_tree->setUniformRowHeights(true);   // a tree of thousands of boxes lays out at once
     // Several boxes, racks or freezers are printed together.
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setAcceptDrops(true);
@@ -236,29 +238,35 @@ void BoxMapWindow::refresh()
 void BoxMapWindow::fillTree()
 {
     QSignalBlocker block(m_tree);
+    m_tree->setUpdatesEnabled(false);
     m_tree->clear();
-    std::function<void(QTreeWidgetItem *, int)> add = [&](QTreeWidgetItem *parentItem, int parent) {
+    // Built apart and handed over a level at a time: a tree of ten thousand
+    // boxes is inserted in one step per parent, not one per item.
+    std::function<QList<QTreeWidgetItem *>(int)> build = [&](int parent) {
+        QList<QTreeWidgetItem *> items;
         for (int id : m_storage.children(parent)) {
             const StorageNode *n = m_storage.node(id);
-            auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
+            auto *item = new QTreeWidgetItem;
             item->setText(0, n->size.isBox() ? QStringLiteral("%1 (%2x%3)").arg(n->name).arg(n->size.rows).arg(n->size.cols)
                                              : n->name);
             item->setData(0, kNodeRole, id);
             item->setData(0, Qt::UserRole + 2, n->size.isBox());
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            add(item, id);
+            item->addChildren(build(id));
+            items << item;
         }
+        return items;
     };
-    add(nullptr, 0);
+    m_tree->addTopLevelItems(build(0));
     m_tree->expandAll();
     showCounts();
+    m_tree->setUpdatesEnabled(true);
 }
 
 void BoxMapWindow::showCounts()
 {
     // Bottom up, each place once: a parent's count is its children's.
-    QHash<int, QPair<int, int>> under;   // used, capacity
     std::function<QPair<int, int>(QTreeWidgetItem *)> sum = [&](QTreeWidgetItem *item) {
         const int id = item->data(0, kNodeRole).toInt();
         const StorageNode *n = m_storage.node(id);
@@ -278,10 +286,18 @@ void BoxMapWindow::showCounts()
         return total;
     };
     QSignalBlocker block(m_tree);
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    int widest = 0;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        sum(m_tree->topLevelItem(i));
-    m_tree->resizeColumnToContents(1);
-    m_tree->resizeColumnToContents(2);
+        widest = std::max(widest, sum(m_tree->topLevelItem(i)).second);
+    // Wide enough for the largest count, without measuring every row.
+    const QFontMetrics metrics(m_tree->font());
+    for (int column : {1, 2})
+        m_tree->setColumnWidth(column, std::max(metrics.horizontalAdvance(m_tree->headerItem()->text(column)),
+                                                metrics.horizontalAdvance(QString::number(widest)))
+                                           + 4 * metrics.averageCharWidth());
+    m_tree->setUpdatesEnabled(updates);
 }
 
 void BoxMapWindow::startCounting()
@@ -474,20 +490,18 @@ void BoxMapWindow::clearSelected()
 QVector<int> BoxMapWindow::boxesToPrint() const
 {
     QVector<int> boxes;
-    // In the tree's order, each box once: those selected and those below a selected place.
+    // Nothing selected: the place in view.
+    const bool bySelection = !m_tree->selectedItems().isEmpty();
+    const QTreeWidgetItem *current = m_tree->currentItem();
+    // In the tree's order, each box once: those chosen and those below a chosen place.
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         if (!(*it)->data(0, Qt::UserRole + 2).toBool())
             continue;
         bool chosen = false;
         for (const QTreeWidgetItem *up = *it; up && !chosen; up = up->parent())
-            chosen = up->isSelected();
+            chosen = bySelection ? up->isSelected() : up == current;
         if (chosen)
             boxes << (*it)->data(0, kNodeRole).toInt();
-    }
-    if (boxes.isEmpty()) {
-        const StorageNode *n = m_storage.node(m_model.box());
-        if (n && n->size.isBox())
-            boxes << n->id;
     }
     return boxes;
 }

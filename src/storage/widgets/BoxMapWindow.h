@@ -44,7 +44,7 @@ public:
     QVector<Cell> selectedCells() const;
     // What "Print box map..." prints, a page per box: the boxes selected in
     // the tree and every box below a selected rack or freezer, in the tree's
-    // order; else the box in view.
+    // order; with nothing selected, the place in view and the boxes below it.
     QVector<int> boxesToPrint() const;
 
     // Commands of the buttons, callable from tests.
