@@ -215,6 +215,10 @@ private slots:
         QCOMPARE(grid(Module::Strain)->model()->rowCount(), 40);
         QCOMPARE(currentId(Module::Strain), 35);
         QCOMPARE(searchEdit()->text(), QString());
+        // Still selected once the list's reading has told all it had to tell.
+        QTest::qWait(200);
+        QCOMPARE(currentId(Module::Strain), 35);
+        QCOMPARE(grid(Module::Strain)->selectionModel()->selectedRows().size(), 1);
     }
 
     void scannerWithoutEnter()
