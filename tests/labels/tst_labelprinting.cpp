@@ -57,9 +57,17 @@ private:
         return g->currentIndex().isValid() ? d.intValue(g->currentIndex().row(), QStringLiteral("ID")) : -1;
     }
     // Keys as a hand scanner sends them: a few milliseconds apart, then Enter.
-    void scan(QWidget *target, const QString &code, bool enter = true)
+    // Shifted: capitals and ':' after a Shift press of their own, as a
+    // keyboard's events come on X11.
+    void scan(QWidget *target, const QString &code, bool enter = true, bool shifted = false)
     {
-        QTest::keyClicks(target, code, Qt::NoModifier, 2);
+        if (shifted) {
+            for (QChar c : code)
+                QTest::keyClick(target, c.toLatin1(), c.isUpper() || c == QLatin1Char(':') ? Qt::ShiftModifier
+                                                                                            : Qt::NoModifier, 2);
+        } else {
+            QTest::keyClicks(target, code, Qt::NoModifier, 2);
+        }
         if (enter)
             QTest::keyClick(target, Qt::Key_Return);
     }
@@ -126,11 +134,16 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("module");
         QTest::addColumn<qint64>("id");
-        QTest::newRow("search box, strain") << "search" << "CL:S:37" << int(Module::Strain) << qint64(37);
-        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << int(Module::Strain) << qint64(12);
+        QTest::addColumn<bool>("shifted");
+        QTest::newRow("search box, strain") << "search" << "CL:S:37" << int(Module::Strain) << qint64(37) << false;
+        QTest::newRow("search box, Shift pressed as keys") << "search" << "CL:S:38" << int(Module::Strain)
+                                                           << qint64(38) << true;
+        QTest::newRow("strain grid, Shift pressed as keys") << "grid" << "CL:O:102" << int(Module::Oligo)
+                                                            << qint64(102) << true;
+        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << int(Module::Strain) << qint64(12) << false;
         QTest::newRow("strain grid, oligo: the module changes") << "grid" << "CL:O:103" << int(Module::Oligo)
-                                                                << qint64(103);
-        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << int(Module::Oligo) << qint64(105);
+                                                                << qint64(103) << false;
+        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << int(Module::Oligo) << qint64(105) << false;
     }
     void scanOpensTheRecordWhereverTheFocusIs()
     {
@@ -138,12 +151,13 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, module);
         QFETCH(qint64, id);
+        QFETCH(bool, shifted);
         window().showModulePage(Module::Strain);
         QWidget *target = focus == QLatin1String("search") ? static_cast<QWidget *>(searchEdit())
                                                            : grid(Module::Strain);
         target->setFocus();
         QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
-        scan(target, code);
+        scan(target, code, true, shifted);
         QCOMPARE(opened.size(), 1);
         QVERIFY(showing(Module(module)));
         QCOMPARE(currentId(Module(module)), id);
@@ -201,6 +215,10 @@ private slots:
         QCOMPARE(grid(Module::Strain)->model()->rowCount(), 40);
         QCOMPARE(currentId(Module::Strain), 35);
         QCOMPARE(searchEdit()->text(), QString());
+        // Still selected once the list's reading has told all it had to tell.
+        QTest::qWait(200);
+        QCOMPARE(currentId(Module::Strain), 35);
+        QCOMPARE(grid(Module::Strain)->selectionModel()->selectedRows().size(), 1);
     }
 
     void scannerWithoutEnter()
@@ -208,6 +226,13 @@ private slots:
         grid(Module::Strain)->setFocus();
         scan(grid(Module::Strain), QStringLiteral("CL:S:21"), false);
         QTRY_COMPARE(currentId(Module::Strain), 21);
+        // Ended with a line feed instead: taken at once, nothing typed into the search box.
+        searchEdit()->setFocus();
+        QTest::keyClicks(searchEdit(), QStringLiteral("CL:S:23"), Qt::NoModifier, 2);
+        // As X11 gives it: no key of Qt's, the character alone.
+        QTest::sendKeyEvent(QTest::Click, searchEdit(), Qt::Key(0x0a), QStringLiteral("\n"), Qt::NoModifier, 2);
+        QCOMPARE(currentId(Module::Strain), 23);
+        QCOMPARE(searchEdit()->text(), QString());
     }
 
     void deletedOrUnknownRecordSaysSo_data()
@@ -260,7 +285,7 @@ private slots:
         QWidget *target = focus == QLatin1String("grid") ? static_cast<QWidget *>(map->grid()) : static_cast<QWidget *>(map->tree());
         target->setFocus();
         QSignalSpy spied(&m_fx->program().scans(), &ScanController::marked);
-        scan(target, code);
+        scan(target, code, true, true);
         QCOMPARE(m_fx->ui().messages, message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(m_fx->ui().errors.isEmpty());
         QCOMPARE(spied.size(), message.isEmpty() ? 1 : 0);

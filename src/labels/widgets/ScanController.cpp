@@ -61,7 +61,9 @@ bool ScanController::eventFilter(QObject *watched, QEvent *event)
 
 bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
 {
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Scanners set to end a code with a line feed send it as a character of its own.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+        || key->text() == QLatin1String("\n") || key->text() == QLatin1String("\r");
     const bool fast = !m_held.isEmpty() && m_sinceLast.elapsed() <= scannerGapMs;
     if (enter) {
         if (!m_held.isEmpty()) {
