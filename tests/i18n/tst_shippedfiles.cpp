@@ -253,6 +253,8 @@ const QStringList &languageTextKeys()
         "label_layout_shipped",
         // A text longer than a statement takes, counted in bytes.
         "field_too_long_bytes",
+        // A search text longer than a search takes.
+        "search_text_too_long",
     };
     return keys;
 }
