@@ -3,6 +3,7 @@
 // the median of each pair's own), memory
 // measured in child processes that do nothing else, and the rows' own bytes.
 //   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
+#include "BareClient.h"
 #include "BenchSupport.h"
 #include "browse/SearchComposer.h"
 #include "data/FbConnection.h"
@@ -44,95 +45,6 @@ void fill(FbConnection &conn, int rows)
         "'MATa ura3-52 leu2-3,112 his3-11,15 trp1-1 ade2-1 can1-100', 'Lab collection', 'Project ' || mod(:i, 20), "
         ":i / 10 + 1, mod(:i, 50) + 1, 'pRS416, pUG6', 'Box ' || mod(:i, 80) || ' pos ' || mod(:i, 81), "
         "'2026-01-01 12:00:00', iif(mod(:i, 100) = 0, 1, null)); i = i + 1; end end").arg(rows));
-}
-
-// The bare client: prepare, execute and fetch every row, keeping each row's
-// bytes as fetched (the least any program holding the rows must keep). Every
-// "?" of the statement is bound to the same text.
-size_t bareFetch(FbConnection &conn, const QString &statement, const QByteArray &text = QByteArray(),
-                 std::vector<char> *keep = nullptr, size_t limit = 0)
-{
-    ISC_STATUS_ARRAY st;
-    FbTransaction tr(conn, true);
-    isc_stmt_handle stmt = 0;
-    isc_dsql_allocate_statement(st, conn.handle(), &stmt);
-    FbConnection::check(st);
-    std::vector<char> sqldaMem(XSQLDA_LENGTH(40));
-    auto *out = reinterpret_cast<XSQLDA *>(sqldaMem.data());
-    out->version = SQLDA_VERSION1;
-    out->sqln = 40;
-    const QByteArray sql = statement.toUtf8();
-    isc_dsql_prepare(st, tr.handle(), &stmt, 0, sql.constData(), 3, out);
-    FbConnection::check(st);
-    std::vector<char> inMem(XSQLDA_LENGTH(64));
-    auto *in = reinterpret_cast<XSQLDA *>(inMem.data());
-    in->version = SQLDA_VERSION1;
-    in->sqln = 64;
-    isc_dsql_describe_bind(st, &stmt, 1, in);
-    FbConnection::check(st);
-    QByteArray value = text;
-    short notNull = 0;
-    for (int i = 0; i < in->sqld; ++i) {
-        in->sqlvar[i].sqltype = SQL_TEXT + 1;
-        in->sqlvar[i].sqlsubtype = 4;
-        in->sqlvar[i].sqllen = short(value.size());
-        in->sqlvar[i].sqldata = value.data();
-        in->sqlvar[i].sqlind = &notNull;
-    }
-    std::vector<std::vector<char>> buffers(out->sqld);
-    std::vector<short> nulls(out->sqld);
-    for (int i = 0; i < out->sqld; ++i) {
-        buffers[i].resize(out->sqlvar[i].sqllen + 2);
-        out->sqlvar[i].sqldata = buffers[i].data();
-        out->sqlvar[i].sqlind = &nulls[i];
-    }
-    isc_dsql_execute(st, tr.handle(), &stmt, 1, in->sqld ? in : nullptr);
-    FbConnection::check(st);
-    size_t rows = 0;
-    std::vector<char> local;
-    std::vector<char> &bytes = keep ? *keep : local;
-    while ((!limit || rows < limit) && isc_dsql_fetch(st, &stmt, 1, out) == 0) {
-        ++rows;
-        for (int i = 0; i < out->sqld; ++i) {
-            const XSQLVAR &v = out->sqlvar[i];
-            if (nulls[i] < 0)
-                continue;
-            const char *d = v.sqldata;
-            size_t n = size_t(v.sqllen);
-            if ((v.sqltype & ~1) == SQL_VARYING) {
-                quint16 len;
-                std::memcpy(&len, d, 2);
-                d += 2;
-                n = len;
-            }
-            if (keep)
-                bytes.insert(bytes.end(), d, d + n);
-        }
-    }
-    isc_dsql_free_statement(st, &stmt, DSQL_drop);
-    tr.commit();
-    return rows;
-}
-
-void bareInsert(FbConnection &conn, int id)
-{
-    ISC_STATUS_ARRAY st;
-    FbTransaction tr(conn);
-    const QByteArray sql = QStringLiteral("insert into strains (id, name, strainno, speciesid) values (%1, 'bare %1', %1, 1)")
-                               .arg(id).toUtf8();
-    isc_dsql_execute_immediate(st, conn.handle(), tr.handle(), 0, sql.constData(), 3, nullptr);
-    FbConnection::check(st);
-    tr.commit();
-}
-
-void bareDelete(FbConnection &conn, int id)
-{
-    ISC_STATUS_ARRAY st;
-    FbTransaction tr(conn);
-    const QByteArray sql = QStringLiteral("delete from strains where id = %1").arg(id).toUtf8();
-    isc_dsql_execute_immediate(st, conn.handle(), tr.handle(), 0, sql.constData(), 3, nullptr);
-    FbConnection::check(st);
-    tr.commit();
 }
 
 struct Figure
@@ -321,40 +233,56 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
 
     // One strain added: the insert, and the program's list taking its row.
     holdWhole();
-    int next = rows + 1;
+    // IDs above and below every one the database holds, so a database kept
+    // from an earlier run takes them too; what either side adds it deletes.
     SqlQuery &util = dmod.utilQuery(Chain::Strain);
+    util.setSql(QStringLiteral("select max(id), min(id) from strains"));
+    const RowSet bounds = util.select();
+    int next = int(bounds.intValue(0, 0)) + 1;
+    int bareId = std::min(0, int(bounds.intValue(0, 1))) - 1;
+    std::vector<int> added, bareAdded;
+    const auto bareAdd = [&] {
+        bareAdded.push_back(bareId--);
+        bareInsert(bare, bareAdded.back());
+    };
+    const auto bareRemove = [&] {
+        bareDelete(bare, bareAdded.back());
+        bareAdded.pop_back();
+    };
     alternate("one strain added", [&] {
         const int id = next++;
+        added.push_back(id);
         util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
         util.bindValue(QStringLiteral("id"), id);
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), id);
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareInsert(bare, next++); });
+    }, bareAdd);
 
     // Added as "Add new" saves it: the ID and the species' next number drawn first.
     IdAllocator ids(dmod.UtilQuery);
-    int bareId = -1;   // below every drawn ID: the bare side never takes the program's next one
     alternate("strain added, numbers drawn", [&] {
         const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
+        added.push_back(id);
         util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
         util.bindValue(QStringLiteral("id"), id);
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareInsert(bare, bareId--); });
+    }, bareAdd);
 
     // One strain deleted, and its row gone from the list.
-    int victim = rows / 2;
-    alternate("one strain deleted", [&] {
-        const int id = victim++;
+    const auto removeAdded = [&] {
+        const int id = added.back();
+        added.pop_back();
         util.setSql(QStringLiteral("delete from strains where id = :id"));
         util.bindValue(QStringLiteral("id"), id);
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareDelete(bare, victim++); });
+    };
+    alternate("one strain deleted", removeAdded, bareRemove);
 
     // The longest the event loop goes unanswered while each command runs as
     // the window runs it, against the bare client doing the same at once.
@@ -397,20 +325,19 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     holdWhole();
     stall("stall: strain added", [&] {
         const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
+        added.push_back(id);
         util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
         util.bindValue(QStringLiteral("id"), id);
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
         dmod.recordChanged(0, id);
-    }, [&] { bareInsert(bare, bareId--); });
-    stall("stall: strain deleted", [&] {
-        const int id = victim++;
-        util.setSql(QStringLiteral("delete from strains where id = :id"));
-        util.bindValue(QStringLiteral("id"), id);
-        util.exec();
-        dmod.recordChanged(0, id);
-    }, [&] { bareDelete(bare, victim++); });
+    }, bareAdd);
+    stall("stall: strain deleted", removeAdded, bareRemove);
+    while (!added.empty())
+        removeAdded();
+    while (!bareAdded.empty())
+        bareRemove();
 
     // Memory after repeated sorts, searches and reloads: the process's own,
     // after the first round against after the last.

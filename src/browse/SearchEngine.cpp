@@ -106,9 +106,20 @@ QString SearchEngine::columnFor(int module, const ColumnEntry &entry)
     throw CryoError(QStringLiteral("No column titled \"%1\".").arg(entry.caption));
 }
 
+void SearchEngine::checkSearchText(const QString &text) const
+{
+    // The database counts characters; the pattern adds a "%" at each end.
+    const qsizetype limit = ListStatement::kPatternChars - 2;
+    const qsizetype typed = text.toUcs4().size();
+    if (typed > limit)
+        throw CryoError(m_app.L(QStringLiteral("search_text_too_long"))
+                            .arg(QString::number(limit), QString::number(typed)));
+}
+
 void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
                              const QString &targetText, const QString &columnText)
 {
+    checkSearchText(text);
     try {
         const bool custom = m_target == CustomListTarget;
         // The custom-list target searches the list whose page is showing, if any.
@@ -192,6 +203,7 @@ void SearchEngine::prepareSpecies(int speciesKey)
 void SearchEngine::titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
                               int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries)
 {
+    checkSearchText(searchText);
     const auto run = [&] {
         const QString sortColumn = SearchComposer::sortColumnFor(module, gridField);
         const bool columnChosen = columnEntry != 0;
@@ -220,7 +232,7 @@ void SearchEngine::titleClick(int module, bool customList, const QString &gridFi
         Dataset &dataset = m_app.DMod.dataset(chain);
         // A list held whole is put in the new order in memory (and searched
         // there), when memory can tell the answer exactly as the database would.
-        if (dataset.showHeld(statement))
+        if (dataset.showHeld(statement, Dataset::Current::First))
             return;
         if (customList) {
             applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });

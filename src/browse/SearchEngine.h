@@ -58,7 +58,8 @@ public:
     // Enter in the search box. columnEntry 0 is "all columns", k >= 1 is
     // entries[k - 1]; targetText and columnText are the two boxes' texts for
     // the log. A search the database refuses or cannot answer throws DbError
-    // and is not logged; the lists keep their rows.
+    // and is not logged; the lists keep their rows. A text longer than a
+    // search takes throws CryoError before anything runs.
     void runSearch(const QString &text, int columnEntry, const QVector<ColumnEntry> &entries,
                    const QString &targetText, const QString &columnText);
 
@@ -79,6 +80,9 @@ public:
                     int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries);
 
 private:
+    // Refuses a search text longer than a search takes, naming the search
+    // box's text and the limit: never cut, never left to the database to refuse.
+    void checkSearchText(const QString &text) const;
     // The column a search column entry stands for; throws when there is none.
     QString columnFor(int module, const ColumnEntry &entry);
     // The column stored for a grid position; throws when the position has none.

@@ -34,6 +34,7 @@ struct Dataset::HeldSort
 {
     ListStatement statement;
     bool confirm = false;   // the database's answer is read behind it
+    Current current = Current::Keep;
     std::vector<int> rows;
     bool sorted = false;
     quint64 generation = 0;
@@ -260,10 +261,10 @@ bool Dataset::sortHeld(const ListStatement &statement)
 {
     if (!m_query->reorders(statement))
         return false;
-    return showHeld(statement);
+    return showHeld(statement, Current::First);
 }
 
-bool Dataset::showHeld(const ListStatement &statement)
+bool Dataset::showHeld(const ListStatement &statement, Current current)
 {
     if (!m_active || m_fetching || !m_query->isActive() || !m_query->statement())
         return false;
@@ -282,6 +283,14 @@ bool Dataset::showHeld(const ListStatement &statement)
     QVector<int> cols;
     const bool sameOrder = statement.order.join(QLatin1Char(',')).compare(held.order.join(QLatin1Char(',')),
                                                                          Qt::CaseInsensitive) == 0;
+    if (!narrows && sameOrder && current == Current::Keep) {
+        // The rows shown already (Enter in an empty search box): nothing
+        // moves; a sort under way for another statement is given up, the
+        // database's answer to these rows still read behind them is not.
+        if (m_sort)
+            cancelSort();
+        return true;
+    }
     if (!narrows || !sameOrder) {
         for (const QString &name : statement.order) {
             const int c = m_rows.columnIndex(name);
@@ -296,6 +305,7 @@ bool Dataset::showHeld(const ListStatement &statement)
     auto job = std::make_unique<HeldSort>();
     job->statement = statement;
     job->confirm = narrows;
+    job->current = current;
     if (m_reordered) {
         job->rows = m_order;
     } else {
@@ -378,6 +388,7 @@ void Dataset::takeSort()
         return;
     }
     emit aboutToReload();
+    const int currentRecord = sort->current == Current::Keep && m_current >= 0 ? physical(m_current) : -1;
     m_order = std::move(sort->rows);
     m_logical.assign(size_t(m_rows.rowCount()), -1);
     for (size_t i = 0; i < m_order.size(); ++i)
@@ -385,7 +396,12 @@ void Dataset::takeSort()
     m_reordered = true;
     // Rows left out stay in memory: an index other than the ID's would find them first.
     keepOnlyIdIndex();
-    m_current = m_order.empty() ? -1 : 0;
+    if (m_order.empty())
+        m_current = -1;
+    else if (currentRecord >= 0 && m_logical[size_t(currentRecord)] >= 0)
+        m_current = m_logical[size_t(currentRecord)];
+    else
+        m_current = 0;
     m_query->adopt(sort->statement);
     emit reloaded();
     if (sort->confirm)

@@ -110,8 +110,11 @@ public:
     // memory exactly as the database would find them; then reads the
     // database's answer behind it and takes that answer from the first row
     // where it differs (another installation's writes). False when memory
-    // cannot tell: the caller asks the database.
-    bool showHeld(const ListStatement &statement);
+    // cannot tell: the caller asks the database. The current record stays
+    // current when it is among the rows shown (Keep), else the first row is;
+    // a title click starts on the first row of the new order (First).
+    enum class Current { Keep, First };
+    bool showHeld(const ListStatement &statement, Current current = Current::Keep);
     // The database's answer to a search from memory is still being compared.
     bool isConfirming() const { return m_confirming; }
     bool isSorting() const { return bool(m_sort); }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The longest pattern the list statements bind (their parameter's width).
-constexpr int kPatternChars = 512;
-
 // Strict UTF-8 to upper-cased code points; false on bytes that are not UTF-8.
 bool upperCodePoints(const char *s, int size, std::vector<char32_t> &out)
 {
@@ -57,7 +54,7 @@ bool isAscii(const char *s, int size)
 LikePattern::LikePattern(const QString &pattern)
 {
     const QByteArray utf8 = pattern.toUtf8();
-    if (pattern.size() > kPatternChars || !upperCodePoints(utf8.constData(), int(utf8.size()), m_pattern)) {
+    if (pattern.size() > ListStatement::kPatternChars || !upperCodePoints(utf8.constData(), int(utf8.size()), m_pattern)) {
         m_usable = false;
         return;
     }

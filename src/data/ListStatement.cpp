@@ -28,7 +28,8 @@ QString ListStatement::where() const
         QStringList tests;
         for (const Searched &s : searched) {
             const QString value = s.number ? QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(s.column) : s.column;
-            tests << QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(512)))").arg(value, patternParam());
+            tests << QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(%3)))")
+                         .arg(value, patternParam(), QString::number(kPatternChars));
         }
         if (!orIds.isEmpty()) {
             QStringList ids;

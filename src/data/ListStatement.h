@@ -44,6 +44,8 @@ struct ListStatement
     QStringList order;            // upper case; empty: the order of the stored records
 
     static const QString &patternParam();
+    // The pattern's width in characters, search text and its two "%" included.
+    static constexpr int kPatternChars = 512;
     static ListStatement ordered(const QString &table, const QStringList &order);
 
     QString where() const;   // the condition, empty when there is none

@@ -603,11 +603,6 @@ private slots:
         QCOMPARE(logData().size(), 1);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
-        // A text too long for any column: the database refuses it, and the caller shows why.
-        QVERIFY_THROWS_EXCEPTION(DbError, engine.runSearch(QString(600, QLatin1Char('a')), 0, entries,
-                                                           QStringLiteral("Strains"), QStringLiteral("all columns")));
-        QCOMPARE(logData().size(), 1);
-        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
         // The last good search stays on the query for the next reload.
         QCOMPARE(dmod().query(Chain::Strain).sql(), searchSql);
@@ -615,6 +610,51 @@ private slots:
         strain(7, 1234, 1, 1, QStringLiteral("new ABC"));
         dmod().reload(Chain::Strain);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120, 1234}));
+    }
+
+    // A search text at most as long as a search takes is searched whole; a
+    // longer one (the search box takes 32,767) is refused before anything
+    // runs, naming the search text, the limit and its length, in characters
+    // as the database counts them: the rows stay, nothing is logged.
+    void searchTextAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("searched");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("510 letters") << QString(510, QLatin1Char('a')) << true;
+        QTest::newRow("511 letters") << QString(511, QLatin1Char('a')) << false;
+        QTest::newRow("510 four-byte letters") << clef.repeated(510) << true;
+        QTest::newRow("511 four-byte letters") << clef.repeated(511) << false;
+        QTest::newRow("the search box's 32,767") << QString(32767, QLatin1Char('a')) << false;
+    }
+    void searchTextAtItsLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, searched);
+        SearchEngine engine(*m_app);
+        const QVector<SearchEngine::ColumnEntry> entries = allEntries(0);
+        engine.runSearch(QStringLiteral("abc"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
+        const QList<int> rows = numbers(Chain::Strain, "STRAINNO");
+        const int logged = logData().size();
+        for (const bool titleClick : {false, true}) {
+            try {
+                if (titleClick)
+                    engine.titleClick(0, false, QStringLiteral("NAME"), text, 0, QString(), entries);
+                else
+                    engine.runSearch(text, 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
+                QVERIFY(searched);
+                QTRY_VERIFY(!dmod().dataset(Chain::Strain).isConfirming());
+                QVERIFY(numbers(Chain::Strain, "STRAINNO").isEmpty());
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            } catch (const CryoError &e) {
+                QVERIFY(!searched);
+                QCOMPARE(e.message(), QStringLiteral("The search text is too long: a search takes at most 510 "
+                                                     "characters; this one has %1.").arg(text.toUcs4().size()));
+                QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
+                QCOMPARE(logData().size(), logged);
+            }
+        }
     }
 
     // At sign-in the strains are fetched once: the species filter's start-up

@@ -1062,6 +1062,51 @@ private slots:
             QCOMPARE(rows.text(0, 0), text);
     }
 
+    // At the largest text a parameter carries: stored whole up to its last
+    // byte in a column that takes it (a text BLOB), refused whole one byte
+    // beyond, also where a multibyte character straddles the limit.
+    void textAtTheParameterLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        const QString e = QString(QChar(0xE9));                    // two bytes
+        const QString clef = QString::fromUcs4(U"\U0001D11E");   // four bytes
+        QTest::newRow("32,766 bytes") << QString(32766, QLatin1Char('a')) << true;
+        QTest::newRow("32,767 bytes") << QString(32767, QLatin1Char('a')) << true;
+        QTest::newRow("32,768 bytes") << QString(32768, QLatin1Char('a')) << false;
+        QTest::newRow("two-byte letter ending at 32,767") << QString(32765, QLatin1Char('a')) + e << true;
+        QTest::newRow("two-byte letter across 32,767") << QString(32766, QLatin1Char('a')) + e << false;
+        QTest::newRow("four-byte letter ending at 32,767") << QString(32763, QLatin1Char('a')) + clef << true;
+        QTest::newRow("four-byte letter across 32,767") << QString(32766, QLatin1Char('a')) + clef << false;
+    }
+    void textAtTheParameterLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        exec(QStringLiteral("recreate table blobtexts (id integer not null, b blob sub_type text character set utf8)"));
+        SqlQuery q(dmod().SQLConnection);
+        q.setSql(QStringLiteral("insert into blobtexts values (1, :body)"));
+        q.bindValue(QStringLiteral("body"), text);
+        try {
+            q.exec();
+            QVERIFY2(stored, "stored beyond the limit");
+        } catch (const TextTooLongError &e) {
+            QVERIFY2(!stored, qPrintable(e.message()));
+            QCOMPARE(e.parameter(), QStringLiteral("body"));
+            QCOMPARE(e.bytes(), text.toUtf8().size());
+        }
+        q.setSql(QStringLiteral("select octet_length(b), char_length(b) from blobtexts"));
+        const RowSet rows = q.select();
+        QCOMPARE(rows.rowCount(), stored ? 1 : 0);
+        if (!stored)
+            return;
+        QCOMPARE(rows.intValue(0, 0), qint64(text.toUtf8().size()));
+        QCOMPARE(rows.intValue(0, 1), qint64(text.toUcs4().size()));
+        q.setSql(QStringLiteral("select count(*) from blobtexts where b = :body"));
+        q.bindValue(QStringLiteral("body"), text);
+        QCOMPARE(q.scalar().toInt(), 1);
+    }
+
     // A fetch broken off, by the database or by the caller once the first row
     // is in, leaves the cursor open; the next run of the statement must work.
     void statementRunsAgainAfterABrokenFetch()

@@ -280,6 +280,60 @@ private slots:
         QCOMPARE(datasetRows(strains()), databaseRows(statement));
     }
 
+    // The record the user stands on stays current through a search from
+    // memory: Enter in an empty box changes nothing, a search that keeps the
+    // record among its hits stays on it, one that leaves it out starts on
+    // the first hit; a title click starts on the first row of the new order.
+    void searchKeepsTheCurrentRecord_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("short list") << 0;
+        QTest::newRow("long list, sorted on a worker") << 60000;
+    }
+    void searchKeepsTheCurrentRecord()
+    {
+        QFETCH(int, count);
+        m_db.open();
+        fill(count);
+        loadWhole();
+        const QString id = QStringLiteral("ID");
+        const auto currentId = [&] { return strains().intValue(strains().currentRow(), id); };
+        const int strainModule = int(Module::Strain);
+        strains().setCurrentRow(strains().rowForKey(id, 2));   // "émile"
+        QVERIFY(strains().currentRow() > 0);
+        const QStringList before = datasetRows(strains());
+
+        QSignalSpy reloaded(&strains(), &Dataset::reloaded);
+        QSignalSpy moved(&strains(), &Dataset::currentMoved);
+        QVERIFY(strains().showHeld(SearchComposer::allColumnsModule(strainModule, 0, QString())));
+        QVERIFY(!strains().isSorting());
+        QCOMPARE(reloaded.count(), 0);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(currentId(), 2);
+        QCOMPARE(datasetRows(strains()), before);
+
+        showHeld(SearchComposer::allColumnsModule(strainModule, 0, QStringLiteral("émile")));
+        QVERIFY(strains().rowCount() > 1);
+        QVERIFY(strains().currentRow() > 0);   // not merely the first hit
+        QCOMPARE(currentId(), 2);
+
+        // Back to every row: the database reads them; the record is among them.
+        databaseRows(SearchComposer::allColumnsModule(strainModule, 0, QString()));
+        loadWhole();
+        strains().setCurrentRow(strains().rowForKey(id, 2));
+        showHeld(SearchComposer::allColumnsModule(strainModule, 0, QStringLiteral("ura3")));
+        QVERIFY(strains().rowCount() > 0);
+        QCOMPARE(strains().currentRow(), 0);
+
+        databaseRows(SearchComposer::allColumnsModule(strainModule, 0, QString()));
+        loadWhole();
+        strains().setCurrentRow(strains().rowForKey(id, 2));
+        QVERIFY(strains().sortHeld(SearchComposer::titleClick(
+            strainModule, false, 0, QString(), false, QString(), SearchComposer::sortColumnFor(strainModule, QStringLiteral("GENOTYPE")))));
+        strains().finishSort();
+        QCOMPARE(strains().currentRow(), 0);
+    }
+
     // A dataset whose reader the database refused goes away with its reader
     // ended: no worker is left to call it afterwards.
     void aRefusedReaderEndsWithItsDataset()

@@ -262,6 +262,8 @@ const QStringList &languageTextKeys()
         "labels_in_box", "labels_edit_stock", "labels_delete_stock", "labels_stock_edit_title",
         "labels_stock_delete_ask", "labels_stock_refused", "label_layout_bad_grid", "label_layout_too_big",
         "label_layout_exists",
+        // A search text longer than a search takes.
+        "search_text_too_long",
     };
     return keys;
 }
