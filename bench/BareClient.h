@@ -2,6 +2,7 @@
 
 // The bare client the benchmarks set the program against: the Firebird client
 // library driven directly (prepare, execute, fetch), nothing kept but bytes.
+#include "BenchSupport.h"
 #include "data/FbConnection.h"
 
 #include <QElapsedTimer>
@@ -101,31 +102,5 @@ inline void bareDelete(FbConnection &conn, int id)
     isc_dsql_execute_immediate(st, conn.handle(), tr.handle(), 0, sql.constData(), 3, nullptr);
     FbConnection::check(st);
     tr.commit();
-}
-
-// The event loop's longest silence, in ms beyond a 10 ms timer's period,
-// from the moment start runs in it until done says the work is over.
-inline double stallOf(const std::function<void()> &start, const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    double worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(0, &loop, [&] { start(); });
-    last = clock.nsecsElapsed();
-    tick.start();
-    loop.exec();
-    return std::max(0.0, worst);
 }
 
