@@ -3,6 +3,7 @@
 #include "base/CryoError.h"
 #include "storage/CellNames.h"
 #include "storage/StorageSchema.h"
+#include "data/Module.h"
 
 #include <QHash>
 #include <QString>
@@ -28,7 +29,7 @@ struct Placement
 {
     int box = 0;
     Cell cell;
-    int module = 0;
+    Module module = Module::Strain;
     int recordId = 0;
     QString name;     // the record's name as stored now; empty when the record is gone
 };
@@ -37,13 +38,13 @@ struct Placement
 class CellTakenError : public CryoError
 {
 public:
-    CellTakenError(const QString &message, int module, int recordId)
+    CellTakenError(const QString &message, Module module, int recordId)
         : CryoError(message), m_module(module), m_recordId(recordId) {}
-    int module() const { return m_module; }
+    Module module() const { return m_module; }
     int recordId() const { return m_recordId; }
 
 private:
-    int m_module;
+    Module m_module;
     int m_recordId;
 };
 
@@ -81,7 +82,7 @@ public:
     // ("Box 7"), a cell of it ("Box 7 C4"), every box below a place
     // ("Freezer A"), or a lettered cell in any box ("C4"). Empty when the
     // text names no place; never throws.
-    QVector<qint64> recordsAt(int module, const QString &text, int limit = 1000);
+    QVector<qint64> recordsAt(Module module, const QString &text, int limit = 1000);
 
     // A new location of the list under parent (0: top level), a box when size says so.
     int createNode(const QString &name, int parent, const BoxSize &size);
@@ -93,8 +94,8 @@ public:
 
     QVector<Placement> contents(int box);
     // Every cell the record's tubes are in.
-    QVector<Placement> placesOf(int module, int recordId);
-    void place(int module, int recordId, int box, Cell cell);
+    QVector<Placement> placesOf(Module module, int recordId);
+    void place(Module module, int recordId, int box, Cell cell);
     // Moves one tube; refused when it is no longer where the caller saw it.
     void move(const Placement &from, int box, Cell cell);
     void clear(const Placement &p);
@@ -113,9 +114,9 @@ private:
     void requireWriter();
     const StorageNode &box(int id) const;
     Cell checkedCell(int boxId, Cell cell) const;
-    QString recordName(int module, int recordId);
+    QString recordName(Module module, int recordId);
     [[noreturn]] void throwTaken(int box, Cell cell);
-    void logChange(const QString &action, int module, int recordId, const QString &from, const QString &to);
+    void logChange(const QString &action, Module module, int recordId, const QString &from, const QString &to);
     bool isBelow(int id, int ancestor) const;
 
     AppContext &m_app;

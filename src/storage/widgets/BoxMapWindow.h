@@ -2,6 +2,7 @@
 
 #include "storage/BoxMapModel.h"
 #include "storage/StorageService.h"
+#include "data/Module.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ public:
 
     // Shows the box holding the record's first tube with all its tubes there
     // marked; false when the record has no place.
-    bool showRecord(int module, int recordId);
+    bool showRecord(Module module, int recordId);
     // Shows a box with these cells marked.
     void markCells(int box, const QVector<Cell> &cells);
     // Reads the tree and the box in view anew.
@@ -45,7 +46,7 @@ public:
     void printBox();
 
 signals:
-    void openRecord(int module, int recordId);
+    void openRecord(Module module, int recordId);
 
 protected:
     void changeEvent(QEvent *event) override;
