@@ -285,7 +285,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     std::vector<char>().swap(bareRows);
 
     // A selective search: one strain name in ten thousand.
-    const SqlStatement search = SearchComposer::oneColumnModule(0, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
+    const SqlStatement search = SearchComposer::oneColumnModule(Module::Strain, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
     const QByteArray pattern = search.pattern.toUtf8();
     ServerQuery &strains = dmod.query(Chain::Strain);
     alternate("selective search", [&] {
@@ -296,7 +296,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     }, [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); });
 
     // A title click on a text column: the rows in name order.
-    const SqlStatement byName = SearchComposer::titleClick(0, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
+    const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
     alternate("title click (name)", [&] {
         strains.setStatement(byName);
         strains.open();
@@ -356,7 +356,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), id);
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, [&] { bareInsert(bare, next++); });
 
     // Added as "Add new" saves it: the ID and the species' next number drawn first.
@@ -369,7 +369,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, [&] { bareInsert(bare, bareId--); });
 
     // One strain deleted, and its row gone from the list.
@@ -379,7 +379,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.setSql(QStringLiteral("delete from strains where id = :id"));
         util.bindValue(QStringLiteral("id"), id);
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, [&] { bareDelete(bare, victim++); });
 
     // The longest the event loop goes unanswered while each command runs as
@@ -428,14 +428,14 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, [&] { bareInsert(bare, bareId--); });
     stall("stall: strain deleted", [&] {
         const int id = victim++;
         util.setSql(QStringLiteral("delete from strains where id = :id"));
         util.bindValue(QStringLiteral("id"), id);
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, [&] { bareDelete(bare, victim++); });
 
     // Memory after repeated sorts, searches and reloads: the process's own,

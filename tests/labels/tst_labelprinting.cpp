@@ -81,19 +81,19 @@ private slots:
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<qint64>("id");
-        QTest::newRow("search box, strain") << "search" << "CL:S:37" << int(Module::Strain) << qint64(37);
-        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << int(Module::Strain) << qint64(12);
-        QTest::newRow("strain grid, oligo: the module changes") << "grid" << "CL:O:103" << int(Module::Oligo)
+        QTest::newRow("search box, strain") << "search" << "CL:S:37" << Module::Strain << qint64(37);
+        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << Module::Strain << qint64(12);
+        QTest::newRow("strain grid, oligo: the module changes") << "grid" << "CL:O:103" << Module::Oligo
                                                                 << qint64(103);
-        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << int(Module::Oligo) << qint64(105);
+        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << Module::Oligo << qint64(105);
     }
     void scanOpensTheRecordWhereverTheFocusIs()
     {
         QFETCH(QString, focus);
         QFETCH(QString, code);
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(qint64, id);
         window().showModulePage(Module::Strain);
         QWidget *target = focus == QLatin1String("search") ? static_cast<QWidget *>(searchEdit())
@@ -233,7 +233,7 @@ private slots:
         QProcess read;
         read.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + pages);
         QVERIFY(read.waitForFinished(60000));
-        const Dataset &d = m_fx->program().app().DMod.moduleDataset(int(Module::Strain));
+        const Dataset &d = m_fx->program().app().DMod.moduleDataset(Module::Strain);
         QStringList expected;
         for (int row : {2, 3, 4})
             expected << LabelKey::format(Module::Strain, d.intValue(row, QStringLiteral("ID")));
@@ -322,7 +322,7 @@ private slots:
             return dialog.result();
         });
         labels.setPreviewRunner([&](ReportPreview &preview) { labelPages = preview.pageCount(); });
-        m_fx->program().records().CreateNew(int(Module::Strain));
+        m_fx->program().records().CreateNew(Module::Strain);
         QCOMPARE(choiceTexts, QStringList{QStringLiteral("Print label after saving")});
         QCOMPARE(labelPages, 1);
         QCOMPARE(m_fx->setting(QStringLiteral("LabelPrint"), QStringLiteral("PrintAfterSave")),
@@ -333,7 +333,7 @@ private slots:
             startsOn = dialog.afterSaveChoice() && dialog.afterSaveChoice()->isChecked();
             return int(QDialog::Rejected);
         });
-        m_fx->program().records().CreateNew(int(Module::Strain));
+        m_fx->program().records().CreateNew(Module::Strain);
         QVERIFY(startsOn);
     }
 };

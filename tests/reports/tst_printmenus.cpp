@@ -172,7 +172,7 @@ private slots:
     // the grid shows what it showed before.
     void selectedPlasmidsToCsv()
     {
-        QTableView *grid = window().modulePage(2)->grid();
+        QTableView *grid = window().modulePage(Module::Plasmid)->grid();
         const QStringList before = gridColumn(grid, 0);
         QCOMPARE(before.size(), 12);
         grid->clearSelection();
