@@ -351,7 +351,7 @@ void TestImportWizard::fileImportEndsInTheSameImport()
     FileImportPage *page = imports().fileImportPage();
     QCOMPARE(window().settingsPageControl()->currentWidget(), page);
     const FileImportPage::Controls &c = page->controls();
-    c.module->setCurrentIndex(c.module->findData(module));
+    c.module->setCurrentIndex(c.module->findData(int(module)));
     m_fx->ui().fileAnswers.enqueue(QStringLiteral(CRYO_IMPORT_FIXTURES "/") + file);
     c.chooseFile->click();
     QCOMPARE(c.sheet->isVisibleTo(page), file.endsWith(QLatin1String(".xlsx")));
@@ -465,7 +465,7 @@ FileImportPage *TestImportWizard::openFile(Module module, const QString &path)
     window().mainMenu().importFromFile->trigger();
     FileImportPage *page = imports().fileImportPage();
     const FileImportPage::Controls &c = page->controls();
-    c.module->setCurrentIndex(c.module->findData(module));
+    c.module->setCurrentIndex(c.module->findData(int(module)));
     m_fx->ui().fileAnswers.enqueue(path);
     c.chooseFile->click();
     return page;

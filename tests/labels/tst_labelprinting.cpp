@@ -46,7 +46,7 @@ private:
     qint64 currentId(Module m)
     {
         QTableView *g = grid(m);
-        const Dataset &d = m_fx->program().app().DMod.moduleDataset(int(m));
+        const Dataset &d = m_fx->program().app().DMod.moduleDataset(m);
         return g->currentIndex().isValid() ? d.intValue(g->currentIndex().row(), QStringLiteral("ID")) : -1;
     }
     // Keys as a hand scanner sends them: a few milliseconds apart, then Enter.

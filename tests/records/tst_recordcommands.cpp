@@ -322,11 +322,11 @@ private slots:
         QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("strains by number") << 0 << "STRAINNO" << QVariant(7);
-        QTest::newRow("oligos by number") << 1 << "OLIGONO" << QVariant(7);
-        QTest::newRow("plasmids by name") << 2 << "NAME" << QVariant("pSame");
-        QTest::newRow("antibodies by name") << 3 << "ABNAME" << QVariant("Same");
-        QTest::newRow("inventories by name") << 4 << "NAME" << QVariant("Same");
+        QTest::newRow("strains by number") << Module::Strain << "STRAINNO" << QVariant(7);
+        QTest::newRow("oligos by number") << Module::Oligo << "OLIGONO" << QVariant(7);
+        QTest::newRow("plasmids by name") << Module::Plasmid << "NAME" << QVariant("pSame");
+        QTest::newRow("antibodies by name") << Module::Antibody << "ABNAME" << QVariant("Same");
+        QTest::newRow("inventories by name") << Module::Inventory << "NAME" << QVariant("Same");
     }
     void editRepositionsOnTheFirstRowWithTheSavedValue()
     {
@@ -496,33 +496,33 @@ private slots:
         QTest::addColumn<QString>("problem");
         const QString whole = QStringLiteral("a whole number from -2147483648 to 2147483647; ");
         QTest::newRow("strain add, 101-character name")
-            << 0 << false << "NAME" << QString(101, 'n') << "at most 100 characters; 101 typed";
-        QTest::newRow("strain add, number") << 0 << false << "STRAINNO" << "12a" << whole + "\"12a\" typed";
-        QTest::newRow("strain edit, empty number") << 0 << true << "STRAINNO" << "" << whole + "nothing typed";
+            << Module::Strain << false << "NAME" << QString(101, 'n') << "at most 100 characters; 101 typed";
+        QTest::newRow("strain add, number") << Module::Strain << false << "STRAINNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("strain edit, empty number") << Module::Strain << true << "STRAINNO" << "" << whole + "nothing typed";
         QTest::newRow("strain edit, position too long")
-            << 0 << true << "STRAINPOSITION" << QString(51, 'p') << "at most 50 characters; 51 typed";
+            << Module::Strain << true << "STRAINPOSITION" << QString(51, 'p') << "at most 50 characters; 51 typed";
         QTest::newRow("oligo add, length too long")
-            << 1 << false << "LENGTHBP" << QString(300, '1') << "at most 100 characters; 300 typed";
-        QTest::newRow("oligo edit, number") << 1 << true << "OLIGONO" << "7.5" << whole + "\"7.5\" typed";
-        QTest::newRow("plasmid add, number") << 2 << false << "PLASMIDNO" << "x" << whole + "\"x\" typed";
+            << Module::Oligo << false << "LENGTHBP" << QString(300, '1') << "at most 100 characters; 300 typed";
+        QTest::newRow("oligo edit, number") << Module::Oligo << true << "OLIGONO" << "7.5" << whole + "\"7.5\" typed";
+        QTest::newRow("plasmid add, number") << Module::Plasmid << false << "PLASMIDNO" << "x" << whole + "\"x\" typed";
         QTest::newRow("plasmid edit, number passed as text")
-            << 2 << true << "PLASMIDNO" << "12a" << whole + "\"12a\" typed";
+            << Module::Plasmid << true << "PLASMIDNO" << "12a" << whole + "\"12a\" typed";
         QTest::newRow("plasmid edit, length under its own spelling")
-            << 2 << true << "LENGHTBP" << QString(256, 'l') << "at most 255 characters; 256 typed";
-        QTest::newRow("antibody add, number") << 3 << false << "ABNUMBER" << "1e3" << whole + "\"1e3\" typed";
-        QTest::newRow("antibody edit, number") << 3 << true << "ABNUMBER" << "9x" << whole + "\"9x\" typed";
+            << Module::Plasmid << true << "LENGHTBP" << QString(256, 'l') << "at most 255 characters; 256 typed";
+        QTest::newRow("antibody add, number") << Module::Antibody << false << "ABNUMBER" << "1e3" << whole + "\"1e3\" typed";
+        QTest::newRow("antibody edit, number") << Module::Antibody << true << "ABNUMBER" << "9x" << whole + "\"9x\" typed";
         QTest::newRow("antibody add, name too long")
-            << 3 << false << "ABNAME" << QString(256, 'a') << "at most 255 characters; 256 typed";
+            << Module::Antibody << false << "ABNAME" << QString(256, 'a') << "at most 255 characters; 256 typed";
         QTest::newRow("inventory add, number passed as text")
-            << 4 << false << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
-        QTest::newRow("inventory edit, number") << 4 << true << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+            << Module::Inventory << false << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("inventory edit, number") << Module::Inventory << true << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
         QTest::newRow("inventory edit, beyond 32 bits")
-            << 4 << true << "INVENTORYNO" << "99999999999" << whole + "\"99999999999\" typed";
+            << Module::Inventory << true << "INVENTORYNO" << "99999999999" << whole + "\"99999999999\" typed";
         QTest::newRow("inventory add, date too long")
-            << 4 << false << "DOP" << QString(256, 'd') << "at most 255 characters; 256 typed";
+            << Module::Inventory << false << "DOP" << QString(256, 'd') << "at most 255 characters; 256 typed";
         // Characters, not bytes or UTF-16 units: 101 emoji are 404 bytes.
         QTest::newRow("strain add, 101 emoji")
-            << 0 << false << "NAME" << QStringLiteral("\U0001F600").repeated(101) << "at most 100 characters; 101 typed";
+            << Module::Strain << false << "NAME" << QStringLiteral("\U0001F600").repeated(101) << "at most 100 characters; 101 typed";
     }
     void valueThatDoesNotFitNamesItsColumn()
     {
@@ -572,11 +572,11 @@ private slots:
         QTest::addColumn<Module>("module");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("column");
-        QTest::newRow("strain add, name") << 0 << false << "NAME";
-        QTest::newRow("oligo edit, sequence") << 1 << true << "SEQUENCE";
-        QTest::newRow("plasmid add, length under its own spelling") << 2 << false << "LENGHTBP";
-        QTest::newRow("antibody edit, name") << 3 << true << "ABNAME";
-        QTest::newRow("inventory add, purchase date") << 4 << false << "DOP";
+        QTest::newRow("strain add, name") << Module::Strain << false << "NAME";
+        QTest::newRow("oligo edit, sequence") << Module::Oligo << true << "SEQUENCE";
+        QTest::newRow("plasmid add, length under its own spelling") << Module::Plasmid << false << "LENGHTBP";
+        QTest::newRow("antibody edit, name") << Module::Antibody << true << "ABNAME";
+        QTest::newRow("inventory add, purchase date") << Module::Inventory << false << "DOP";
     }
     void unstorableTextNamesItsColumn()
     {
