@@ -73,9 +73,9 @@ private:
     QMenu *printMenu(int page)
     {
         if (page < 5)
-            return window().modulePage(page)->printMenu();
+            return window().modulePage(ModuleCatalog::allModules[size_t(page)])->printMenu();
         if (page < 10)
-            return window().customPage(page - 5)->printMenu();
+            return window().customPage(ModuleCatalog::allModules[size_t(page - 5)])->printMenu();
         return window().speciesList().printMenu;
     }
     QStringList gridColumn(QTableView *grid, int column)

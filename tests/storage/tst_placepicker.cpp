@@ -126,7 +126,7 @@ private slots:
         QVERIFY(map);
         QVERIFY(!map->findChild<QPushButton *>(QStringLiteral("AddPlaceButton"))->isEnabled());
         QVERIFY(!map->grid()->dragEnabled());
-        PlacePicker picker(app(), storage(), m_fx->ui(), 0, 1);
+        PlacePicker picker(app(), storage(), m_fx->ui(), Module::Strain, 1);
         QVERIFY(!picker.pickButton->isEnabled());
         QVERIFY(!picker.takeCell(m_box, {0, 0}));
         QCOMPARE(count(QStringLiteral("select count(*) from placement")), 0);
