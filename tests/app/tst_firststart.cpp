@@ -100,15 +100,15 @@ void TestFirstStart::guideOnEveryEmptyModule()
     m_fx->sql(QStringLiteral("insert into inventory (id, name, inventoryno) values (1, 'centrifuge', '1')"));
     QVERIFY(m_fx->start(QStringLiteral("user")));
 
-    for (int m : {0, 2, 3}) {
-        QVERIFY2(guideShown(m), qPrintable(QString::number(m)));
+    for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody}) {
+        QVERIFY2(guideShown(m), qPrintable(QString::number(int(m))));
         QCOMPARE(guide(m)->addNewButton()->text(), app().L(QStringLiteral("Add_new")));
         QCOMPARE(guide(m)->importButton()->text(), app().L(QStringLiteral("Import_data")));
         QCOMPARE(guide(m)->description()->text(),
                  app().L(ModuleGuide::descriptionKey(m)));
     }
-    for (int m : {1, 4})
-        QVERIFY2(gridShown(m), qPrintable(QString::number(m)));
+    for (Module m : {Module::Oligo, Module::Inventory})
+        QVERIFY2(gridShown(m), qPrintable(QString::number(int(m))));
     // The module's own name heads it; no species yet, so the way there is offered.
     QCOMPARE(guide(Module::Antibody)->heading()->text(), QStringLiteral("Proteins"));
     QVERIFY(!guide(Module::Strain)->addSpeciesButton()->isHidden());
@@ -145,7 +145,7 @@ void TestFirstStart::guideButtons()
         m_dialogs.clear();
         m_fx->ui().messages.clear();
         guide(m)->addNewButton()->click();
-        QCOMPARE(m_dialogs, mayWrite ? QStringList{newForms[m]} : QStringList());
+        QCOMPARE(m_dialogs, mayWrite ? QStringList{newForms[int(m)]} : QStringList());
         QCOMPARE(m_fx->ui().messages, mayWrite ? QStringList() : QStringList{refusal});
     }
 
@@ -154,7 +154,7 @@ void TestFirstStart::guideButtons()
                                      "ImportInventory"};
     for (Module m : ModuleCatalog::allModules) {
         window().showModulePage(m);
-        QWidget *page = window().named<QWidget>(qPrintable(importPages[m]));
+        QWidget *page = window().named<QWidget>(qPrintable(importPages[int(m)]));
         auto *wizard = page->findChild<QStackedWidget *>();
         wizard->addWidget(new QWidget);   // a later wizard page, left showing
         wizard->setCurrentIndex(1);

@@ -235,7 +235,7 @@ void TestMainWindowShell::moduleCommandNames_data()
                                   << QString::fromLatin1(caption);
     };
     for (Module m : ModuleCatalog::allModules) {
-        const ModuleNames &names = moduleNames[m];
+        const ModuleNames &names = moduleNames[int(m)];
         for (int i = 0; i < 6; ++i)
             row(m, "bar", names.bar[i], barCaptions[i]);
         for (int i = 0; i < 8; ++i) {
@@ -704,8 +704,8 @@ void TestMainWindowShell::printButtonsAreSplitButtons()
     struct PrintButton { const char *button; const char *menu; QWidget *page; };
     QVector<PrintButton> buttons = {{"Button22", "SpeciesPrintPopup", m_fm->named<QWidget>("SpeciesPage")}};
     for (Module m : ModuleCatalog::allModules) {
-        buttons.append({moduleNames[m].bar[2], moduleNames[m].printMenu, m_fm->modulePage(m)});
-        buttons.append({moduleNames[m].customPrint, moduleNames[m].customPrintMenu, m_fm->customPage(m)});
+        buttons.append({moduleNames[int(m)].bar[2], moduleNames[int(m)].printMenu, m_fm->modulePage(m)});
+        buttons.append({moduleNames[int(m)].customPrint, moduleNames[int(m)].customPrintMenu, m_fm->customPage(m)});
     }
     for (const PrintButton &print : buttons) {
         auto *button = m_fm->named<QToolButton>(print.button);
