@@ -113,17 +113,17 @@ void TestLabelSheets::keys_data()
     QTest::newRow("antibody") << "CL:A:2147483647" << true << Module::Antibody << qint64(2147483647);
     QTest::newRow("inventory") << "CL:I:9" << true << Module::Inventory << qint64(9);
     QTest::newRow("blanks around, as a scanner may add") << " CL:S:5\r\n" << true << Module::Strain << qint64(5);
-    QTest::newRow("unknown module") << "CL:X:5" << false << 0 << qint64(0);
-    QTest::newRow("lower case") << "cl:s:5" << false << 0 << qint64(0);
-    QTest::newRow("no ID") << "CL:S:" << false << 0 << qint64(0);
-    QTest::newRow("zero") << "CL:S:0" << false << 0 << qint64(0);
-    QTest::newRow("leading zero") << "CL:S:05" << false << 0 << qint64(0);
-    QTest::newRow("negative") << "CL:S:-5" << false << 0 << qint64(0);
-    QTest::newRow("letters after") << "CL:S:5a" << false << 0 << qint64(0);
-    QTest::newRow("inner blank") << "CL:S:1 2" << false << 0 << qint64(0);
-    QTest::newRow("text before") << "xCL:S:5" << false << 0 << qint64(0);
-    QTest::newRow("too long") << "CL:S:1234567890123456789" << false << 0 << qint64(0);
-    QTest::newRow("a search") << "CLN1 deletion" << false << 0 << qint64(0);
+    QTest::newRow("unknown module") << "CL:X:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("lower case") << "cl:s:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("no ID") << "CL:S:" << false << Module::Strain << qint64(0);
+    QTest::newRow("zero") << "CL:S:0" << false << Module::Strain << qint64(0);
+    QTest::newRow("leading zero") << "CL:S:05" << false << Module::Strain << qint64(0);
+    QTest::newRow("negative") << "CL:S:-5" << false << Module::Strain << qint64(0);
+    QTest::newRow("letters after") << "CL:S:5a" << false << Module::Strain << qint64(0);
+    QTest::newRow("inner blank") << "CL:S:1 2" << false << Module::Strain << qint64(0);
+    QTest::newRow("text before") << "xCL:S:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("too long") << "CL:S:1234567890123456789" << false << Module::Strain << qint64(0);
+    QTest::newRow("a search") << "CLN1 deletion" << false << Module::Strain << qint64(0);
 }
 
 void TestLabelSheets::keys()
@@ -136,7 +136,7 @@ void TestLabelSheets::keys()
         return;
     QFETCH(Module, module);
     QFETCH(qint64, id);
-    QCOMPARE(int(r->module), module);
+    QCOMPARE(r->module, module);
     QCOMPARE(r->id, id);
     // What is printed reads back as the same record.
     QCOMPARE(LabelKey::parse(LabelKey::format(r->module, r->id)), r);

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(counts.size(), 5);
         const QVector<int> expectedCounts{0, 1, 3, 0, 2};
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(counts[i].module, i);
+            QCOMPARE(counts[i].module, ModuleCatalog::allModules[size_t(i)]);
             QCOMPARE(counts[i].count, expectedCounts[i]);
             QCOMPARE(counts[i].caption, captions[i]);
             QCOMPARE(counts[i].visible, expectedCounts[i] > 0);
