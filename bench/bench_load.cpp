@@ -171,7 +171,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     std::vector<char>().swap(bareRows);
 
     // A selective search: one strain name in ten thousand.
-    const SqlStatement search = SearchComposer::oneColumnModule(0, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
+    const SqlStatement search = SearchComposer::oneColumnModule(Module::Strain, 0, QStringLiteral("Strain 4242"), QStringLiteral("NAME"));
     const QByteArray pattern = search.pattern.toUtf8();
     ServerQuery &strains = dmod.query(Chain::Strain);
     alternate("selective search", [&] {
@@ -182,7 +182,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     }, [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); });
 
     // A title click on a text column: the rows in name order.
-    const SqlStatement byName = SearchComposer::titleClick(0, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
+    const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false, QString(), QStringLiteral("NAME"));
     alternate("title click (name)", [&] {
         strains.setStatement(byName);
         strains.open();
@@ -257,7 +257,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), id);
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, bareAdd);
 
     // Added as "Add new" saves it: the ID and the species' next number drawn first.
@@ -270,7 +270,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, bareAdd);
 
     // One strain deleted, and its row gone from the list.
@@ -280,7 +280,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.setSql(QStringLiteral("delete from strains where id = :id"));
         util.bindValue(QStringLiteral("id"), id);
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     };
     alternate("one strain deleted", removeAdded, bareRemove);
 
@@ -331,7 +331,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
-        dmod.recordChanged(0, id);
+        dmod.recordChanged(Module::Strain, id);
     }, bareAdd);
     stall("stall: strain deleted", removeAdded, bareRemove);
     while (!added.empty())

@@ -17,13 +17,13 @@ void Highlighter::reload(Chain chain, int currentId)
     m_app.DMod.dataset(chain).locate(QStringLiteral("ID"), currentId);
 }
 
-void Highlighter::showRows(int module, const QVector<qint64> &ids, int currentId)
+void Highlighter::showRows(Module module, const QVector<qint64> &ids, int currentId)
 {
     m_app.DMod.recordsChanged(module, ids);
     m_app.DMod.dataset(ModuleCatalog::module(module).chain).locate(QStringLiteral("ID"), currentId);
 }
 
-void Highlighter::AlertModule(int module, int id, int value)
+void Highlighter::AlertModule(Module module, int id, int value)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     write(m.chain, QString::fromLatin1(m.table), id, value);
@@ -36,7 +36,7 @@ void Highlighter::AlertSpecies(int id, int value)
     reload(Chain::Species, id);
 }
 
-void Highlighter::AlertModuleMulti(int module, const QVector<int> &selectedIds, int currentId, int value)
+void Highlighter::AlertModuleMulti(Module module, const QVector<int> &selectedIds, int currentId, int value)
 {
     if (selectedIds.isEmpty())
         return;

@@ -13,18 +13,18 @@ public:
     explicit Highlighter(AppContext &app) : m_app(app) {}
 
     // One record of a module (0..4) or of the species list.
-    void AlertModule(int module, int id, int value);
+    void AlertModule(Module module, int id, int value);
     void AlertSpecies(int id, int value);
 
     // The selected records of a module grid; no selection does nothing. The
     // changed rows are fetched anew at the end, also when a write fails part
     // way, so the grid shows the records already changed.
-    void AlertModuleMulti(int module, const QVector<int> &selectedIds, int currentId, int value);
+    void AlertModuleMulti(Module module, const QVector<int> &selectedIds, int currentId, int value);
 
 private:
     void write(Chain chain, const QString &table, int id, int value);
     void reload(Chain chain, int currentId);
-    void showRows(int module, const QVector<qint64> &ids, int currentId);
+    void showRows(Module module, const QVector<qint64> &ids, int currentId);
 
     AppContext &m_app;
 };

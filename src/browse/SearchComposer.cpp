@@ -7,10 +7,8 @@ namespace {
 
 const QString kSpecies = QStringLiteral("species");
 
-const ModuleDesc &moduleDesc(int module)
+const ModuleDesc &moduleDesc(Module module)
 {
-    if (module < 0 || module >= ModuleCatalog::moduleCount)
-        throw CryoError(QStringLiteral("There is no module %1.").arg(module));
     return ModuleCatalog::module(module);
 }
 
@@ -136,7 +134,7 @@ bool speciesApplies(const ModuleDesc &m, int speciesKey)
 
 } // namespace
 
-SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const QString &text,
+SqlStatement SearchComposer::allColumnsModule(Module module, int speciesKey, const QString &text,
                                               const QVector<qint64> &placedIds)
 {
     const ModuleDesc &m = moduleDesc(module);
@@ -152,7 +150,7 @@ SqlStatement SearchComposer::allColumnsModule(int module, int speciesKey, const 
     return b.finish(order);
 }
 
-SqlStatement SearchComposer::oneColumnModule(int module, int speciesKey, const QString &text, const QString &column)
+SqlStatement SearchComposer::oneColumnModule(Module module, int speciesKey, const QString &text, const QString &column)
 {
     const ModuleDesc &m = moduleDesc(module);
     const QString col = searchColumn(m, column);
@@ -173,7 +171,7 @@ SqlStatement SearchComposer::oneColumnModule(int module, int speciesKey, const Q
     return b.finish(order);
 }
 
-SqlStatement SearchComposer::allColumnsCustom(int module, const QString &text)
+SqlStatement SearchComposer::allColumnsCustom(Module module, const QString &text)
 {
     const ModuleDesc &m = moduleDesc(module);
     Builder b(m);
@@ -183,7 +181,7 @@ SqlStatement SearchComposer::allColumnsCustom(int module, const QString &text)
     return b.finish(QString::fromLatin1(m.nameColumn));
 }
 
-SqlStatement SearchComposer::oneColumnCustom(int module, const QString &text, const QString &column)
+SqlStatement SearchComposer::oneColumnCustom(Module module, const QString &text, const QString &column)
 {
     const ModuleDesc &m = moduleDesc(module);
     const QString col = searchColumn(m, column);
@@ -194,7 +192,7 @@ SqlStatement SearchComposer::oneColumnCustom(int module, const QString &text, co
     return b.finish(col);
 }
 
-SqlStatement SearchComposer::titleClick(int module, bool customList, int speciesKey, const QString &text,
+SqlStatement SearchComposer::titleClick(Module module, bool customList, int speciesKey, const QString &text,
                                         bool columnChosen, const QString &filterColumn, const QString &sortColumn)
 {
     const ModuleDesc &m = moduleDesc(module);
@@ -214,7 +212,7 @@ SqlStatement SearchComposer::titleClick(int module, bool customList, int species
     return b.finish(order);
 }
 
-QString SearchComposer::filterColumnForCaption(int module, const QString &caption)
+QString SearchComposer::filterColumnForCaption(Module module, const QString &caption)
 {
     for (const auto &pair : moduleDesc(module).captionColumns)
         if (pair.first == caption)
@@ -222,7 +220,7 @@ QString SearchComposer::filterColumnForCaption(int module, const QString &captio
     return QString();
 }
 
-QString SearchComposer::sortColumnFor(int module, const QString &gridField)
+QString SearchComposer::sortColumnFor(Module module, const QString &gridField)
 {
     const ChainDesc &desc = ModuleCatalog::chain(moduleDesc(module).chain);
     for (const LookupDesc &l : desc.lookups)
@@ -231,7 +229,7 @@ QString SearchComposer::sortColumnFor(int module, const QString &gridField)
     return gridField.toUpper();
 }
 
-bool SearchComposer::isSearchableColumn(int module, const QString &column)
+bool SearchComposer::isSearchableColumn(Module module, const QString &column)
 {
     return !findIn(searchableColumns(moduleDesc(module)), column).isEmpty();
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool isModule(int module)
-{
-    return module >= 0 && module < ModuleCatalog::moduleCount;
-}
-
 // Puts a statement on a server query and loads its dataset. A failure puts
 // the previous statement back, so that the record commands, which reopen the
 // query as it stands, keep working on the last good search.
@@ -75,7 +70,7 @@ QVector<SearchEngine::ColumnEntry> SearchEngine::FillSearchColumns(int section,
     return entries;
 }
 
-QString SearchEngine::columnAt(int module, int position)
+QString SearchEngine::columnAt(Module module, int position)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     QString column = m_app.settings.ReadStrFromIni(QString::fromLatin1(m.orderSection), QString::number(position));
@@ -87,7 +82,7 @@ QString SearchEngine::columnAt(int module, int position)
     return column;
 }
 
-QString SearchEngine::columnFor(int module, const ColumnEntry &entry)
+QString SearchEngine::columnFor(Module module, const ColumnEntry &entry)
 {
     if (!m_liveColumns)
         return columnAt(module, entry.position);
@@ -123,8 +118,9 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
     try {
         const bool custom = m_target == CustomListTarget;
         // The custom-list target searches the list whose page is showing, if any.
-        const int module = custom ? m_customPageModule : m_target;
-        const bool runs = isModule(module);
+        const std::optional<Module> target = custom ? m_customPageModule : ModuleCatalog::moduleAt(m_target);
+        const bool runs = target.has_value();
+        const Module module = target.value_or(Module::Strain);
 
         QString column;
         if (columnEntry != 0 && runs) {
@@ -179,9 +175,10 @@ void SearchEngine::speciesChanged(int speciesKey, bool strainPageShowing)
     m_speciesKey = speciesKey;
     // The text in the search box is deliberately not applied: a species
     // change shows all of the module again.
-    const int module = strainPageShowing ? int(Module::Strain) : m_target;
-    if (!isModule(module))
+    const std::optional<Module> target = strainPageShowing ? Module::Strain : ModuleCatalog::moduleAt(m_target);
+    if (!target)
         return;
+    const Module module = *target;
     const Chain chain = ModuleCatalog::module(module).chain;
     Dataset &dataset = m_app.DMod.dataset(chain);
     ServerQuery &query = m_app.DMod.query(chain);
@@ -194,13 +191,13 @@ void SearchEngine::speciesChanged(int speciesKey, bool strainPageShowing)
 void SearchEngine::prepareSpecies(int speciesKey)
 {
     m_speciesKey = speciesKey;
-    const int strains = int(Module::Strain);
+    const Module strains = Module::Strain;
     ServerQuery &query = m_app.DMod.query(ModuleCatalog::module(strains).chain);
     const SqlStatement statement = SearchComposer::allColumnsModule(strains, speciesKey, QString());
     query.setStatement(statement);
 }
 
-void SearchEngine::titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
+void SearchEngine::titleClick(Module module, bool customList, const QString &gridField, const QString &searchText,
                               int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries)
 {
     checkSearchText(searchText);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "browse/DatasetModel.h"
+#include "data/Module.h"
 
 #include <QPair>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class AppContext;
 
@@ -28,16 +30,16 @@ public:
     static constexpr int CustomListSection = 4;
 
     // A module grid's columns as they stand now, in the order shown.
-    using LiveColumns = std::function<QVector<DatasetModel::Column>(int module)>;
+    using LiveColumns = std::function<QVector<DatasetModel::Column>(Module module)>;
 
     explicit SearchEngine(AppContext &app);
 
     // 0..4 the modules, 5 the custom list.
     int target() const { return m_target; }
     void setTarget(int target) { m_target = target; }
-    // The module whose custom-list page is showing, -1 when none is.
-    int customPageModule() const { return m_customPageModule; }
-    void setCustomPageModule(int module) { m_customPageModule = module; }
+    // The module whose custom-list page is showing, none when none is.
+    std::optional<Module> customPageModule() const { return m_customPageModule; }
+    void setCustomPageModule(std::optional<Module> module) { m_customPageModule = module; }
     // 0 all species, otherwise a species ID (-1 when none is selected).
     int speciesKey() const { return m_speciesKey; }
     void setSpeciesKey(int key) { m_speciesKey = key; }
@@ -46,7 +48,7 @@ public:
     void setLiveColumns(LiveColumns columns) { m_liveColumns = std::move(columns); }
     // The records with a tube at a place a search text names ("Box 7", "C4");
     // an all-columns search of a module finds them as well.
-    using PlaceLookup = std::function<QVector<qint64>(int module, const QString &text)>;
+    using PlaceLookup = std::function<QVector<qint64>(Module module, const QString &text)>;
     void setPlaceLookup(PlaceLookup lookup) { m_placeLookup = std::move(lookup); }
 
     // The entries after "all columns" for a column-list section (0 strains,
@@ -76,7 +78,7 @@ public:
     // Re-sorts a module grid or a custom-list grid by a clicked column title,
     // keeping the current search. A module grid's failure propagates (the
     // caller shows the database's text); a custom-list grid's is ignored.
-    void titleClick(int module, bool customList, const QString &gridField, const QString &searchText,
+    void titleClick(Module module, bool customList, const QString &gridField, const QString &searchText,
                     int columnEntry, const QString &columnCaption, const QVector<ColumnEntry> &entries);
 
 private:
@@ -84,13 +86,13 @@ private:
     // box's text and the limit: never cut, never left to the database to refuse.
     void checkSearchText(const QString &text) const;
     // The column a search column entry stands for; throws when there is none.
-    QString columnFor(int module, const ColumnEntry &entry);
+    QString columnFor(Module module, const ColumnEntry &entry);
     // The column stored for a grid position; throws when the position has none.
-    QString columnAt(int module, int position);
+    QString columnAt(Module module, int position);
 
     AppContext &m_app;
     int m_target = 0;
-    int m_customPageModule = -1;
+    std::optional<Module> m_customPageModule;
     int m_speciesKey = 0;
     LiveColumns m_liveColumns;
     PlaceLookup m_placeLookup;

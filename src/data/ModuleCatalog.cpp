@@ -103,7 +103,6 @@ ModuleDesc base(Module module, const char *prefix)
 {
     ModuleDesc m{};
     m.module = module;
-    m.number = int(module);
     m.prefix = prefix;
     m.nameColumn = "NAME";
     m.locationColumn = "LOCATION";
@@ -116,9 +115,9 @@ ModuleDesc base(Module module, const char *prefix)
     m.customCountOpen = " (";
     m.searchOrder = "ID";
     m.oneColumnOrderedWithoutText = false;
-    m.searchColumnSection = m.number;
+    m.searchColumnSection = int(module);
 
-    const SettingKeys::ModuleSections &sections = SettingKeys::Modules[size_t(m.number)];
+    const SettingKeys::ModuleSections &sections = SettingKeys::Modules[size_t(module)];
     m.caption = sections.caption;
     m.textSection = sections.fieldTitles;
     m.orderSection = sections.columnOrder;
@@ -474,7 +473,6 @@ QVector<ModuleDesc> makeModules()
     QVector<ModuleDesc> modules = {strains(), oligos(), plasmids(), antibodies(), inventories()};
     Q_ASSERT(modules.size() == ModuleCatalog::moduleCount);
     for (ModuleDesc &m : modules) {
-        Q_ASSERT(m.number == int(ModuleCatalog::allModules[size_t(m.number)]));
         m.customSearchColumns = m.searchColumns;
         m.customTitleClickSearchColumns = m.searchColumns;
     }
@@ -511,13 +509,14 @@ const ModuleDesc &ModuleCatalog::module(Module module)
     return modules()[int(module)];
 }
 
-const ModuleDesc &ModuleCatalog::module(int number)
+std::optional<Module> ModuleCatalog::moduleAt(int number)
 {
-    Q_ASSERT(number >= 0 && number < moduleCount);
-    return modules()[number];
+    if (number < 0 || number >= moduleCount)
+        return std::nullopt;
+    return allModules[size_t(number)];
 }
 
-QString ModuleCatalog::moduleName(AppSettings &settings, int module, const char *fallback)
+QString ModuleCatalog::moduleName(AppSettings &settings, Module module, const char *fallback)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     return settings.ReadCustomTitleFromIni(m.caption, QLatin1String(fallback ? fallback : m.captionDefault));

@@ -2,17 +2,15 @@
 
 #include "base/AppSettings.h"
 #include "data/ListStatement.h"
+#include "data/Module.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
+#include <optional>
 
-// The five record modules by number; where a position is meant (search
-// targets, settings keys, arrays of the main window) the number is the value.
-// Note that the data module's chains keep another order.
-enum class Module { Strain = 0, Oligo = 1, Plasmid = 2, Antibody = 3, Inventory = 4 };
 
 // The lists the data module keeps, one chain of query and dataset each.
 enum class Chain {
@@ -188,7 +186,6 @@ struct ModuleImportNames
 struct ModuleDesc
 {
     Module module;
-    int number;                // int(module)
     const char *prefix;        // "Strain"
     // The module's letter in a label's code "CL:<letter>:<ID>": S strains,
     // O oligos, P plasmids, A antibodies, I inventories. Printed labels keep
@@ -276,20 +273,19 @@ struct IndexDesc
 };
 
 namespace ModuleCatalog {
-constexpr int moduleCount = 5;
-// In module order.
-constexpr std::array<Module, moduleCount> allModules{Module::Strain, Module::Oligo, Module::Plasmid,
-                                                     Module::Antibody, Module::Inventory};
+using ::allModules;
+using ::moduleCount;
 
 const ChainDesc &chain(Chain c);
 const QVector<ChainDesc> &chains();
 const ModuleDesc &module(Module module);
-// number: 0 strains .. 4 inventories.
-const ModuleDesc &module(int number);
+// A module number met at an edge (a stored file, a database column, a
+// designed index): the module it names, or none.
+std::optional<Module> moduleAt(int number);
 const QVector<ModuleDesc> &modules();
 // The module's stored name, else fallback, else its default name. Every
 // reader of the module names goes through here.
-QString moduleName(AppSettings &settings, int module, const char *fallback = nullptr);
+QString moduleName(AppSettings &settings, Module module, const char *fallback = nullptr);
 // The tables the program may name in statements it builds itself.
 const QStringList &tables();
 // The import wizard of a module (ImportDescriptions.cpp).

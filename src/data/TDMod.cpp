@@ -12,7 +12,7 @@ TDMod::TDMod()
         m_utilQueries[i] = std::make_unique<SqlQuery>(SQLConnection);
     }
     // The record lists and their custom lists may be long: their rows arrive in the background.
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         query(ModuleCatalog::module(m).chain).setFetchesInBackground(true);
         query(ModuleCatalog::module(m).customChain).setFetchesInBackground(true);
     }
@@ -147,12 +147,12 @@ void TDMod::reloadAll()
         reload(c);
 }
 
-void TDMod::recordChanged(int module, qint64 id)
+void TDMod::recordChanged(Module module, qint64 id)
 {
     recordsChanged(module, {id});
 }
 
-void TDMod::recordsChanged(int module, const QVector<qint64> &ids, Change change)
+void TDMod::recordsChanged(Module module, const QVector<qint64> &ids, Change change)
 {
     constexpr int kRowsWorthARefetch = 500;
     const ModuleDesc &m = ModuleCatalog::module(module);

@@ -33,8 +33,8 @@ public:
     Dataset &dataset(Chain c) { return *m_datasets[size_t(c)]; }
     const Dataset &dataset(Chain c) const { return *m_datasets[size_t(c)]; }
     SqlQuery &utilQuery(Chain c) { return *m_utilQueries[size_t(c)]; }
-    Dataset &moduleDataset(int module) { return dataset(ModuleCatalog::module(module).chain); }
-    Dataset &customDataset(int module) { return dataset(ModuleCatalog::module(module).customChain); }
+    Dataset &moduleDataset(Module module) { return dataset(ModuleCatalog::module(module).chain); }
+    Dataset &customDataset(Module module) { return dataset(ModuleCatalog::module(module).customChain); }
     // By the names the rest of the program uses ("StrainDataset", "StrainQuery").
     Dataset *datasetNamed(const QString &name);
     ServerQuery *queryNamed(const QString &name);
@@ -53,9 +53,9 @@ public:
     enum class Change { Record, CustomFlag };
     // After a write to one record of a module: its row in the module's list
     // and in its custom list, each fetched anew by ID and put in place.
-    void recordChanged(int module, qint64 id);
+    void recordChanged(Module module, qint64 id);
     // The same for many records; beyond a few hundred a full reload is the cheaper road.
-    void recordsChanged(int module, const QVector<qint64> &ids, Change change = Change::Record);
+    void recordsChanged(Module module, const QVector<qint64> &ids, Change change = Change::Record);
 
     // Text of a rights level for the user list.
     static QVariant rightsText(const QVariant &rights);

@@ -2,6 +2,7 @@
 
 #include "import/Importer.h"
 #include "import/TableFile.h"
+#include "data/Module.h"
 
 #include <QPair>
 #include <QStringList>

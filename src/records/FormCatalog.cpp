@@ -142,11 +142,6 @@ const FormDesc &FormCatalog::moduleForm(Module module)
     Q_UNREACHABLE();
 }
 
-const FormDesc &FormCatalog::moduleForm(int number)
-{
-    return moduleForm(ModuleCatalog::module(number).module);
-}
-
 const FormField *FormCatalog::field(const FormDesc &form, const QString &objectName)
 {
     for (const FormField &f : form.fields)

@@ -56,8 +56,6 @@ struct FormDesc
 namespace FormCatalog {
 const FormDesc &form(FormKind kind);
 const FormDesc &moduleForm(Module module);
-// number: 0 strains .. 4 inventories.
-const FormDesc &moduleForm(int number);
 const QVector<FormDesc> &forms();
 const FormField *field(const FormDesc &form, const QString &objectName);
 // The first field of that kind, nullptr when the form has none.

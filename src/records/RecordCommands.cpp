@@ -16,7 +16,7 @@ namespace {
 const QString kIdParameter = QStringLiteral("ID");
 
 // The statements and number handling of a module live in its description.
-const RecordStatements &statementsOf(int module)
+const RecordStatements &statementsOf(Module module)
 {
     return ModuleCatalog::module(module).statements;
 }
@@ -114,7 +114,7 @@ RecordCommands::RecordCommands(AppContext &app, const Clock &clock)
 {
 }
 
-QString RecordCommands::moduleName(int module, const char *fallback)
+QString RecordCommands::moduleName(Module module, const char *fallback)
 {
     return ModuleCatalog::moduleName(m_app.settings, module, fallback);
 }
@@ -215,7 +215,7 @@ void RecordCommands::guardedUpdate(SqlQuery &query, const QString &table, const 
     }
 }
 
-void RecordCommands::checkEntriesExist(int module, const FieldValues &values)
+void RecordCommands::checkEntriesExist(Module module, const FieldValues &values)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     struct Entry
@@ -269,7 +269,7 @@ void RecordCommands::addWarning(Outcome &outcome, const QString &reason)
     outcome.warning += QLatin1Char('\n') + reason;
 }
 
-QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool onAdd) const
+QVariant RecordCommands::typedNumber(Module module, const FieldValues &values, bool onAdd) const
 {
     const RecordStatements &r = statementsOf(module);
     const QVariant typed = field(values, QLatin1String(ModuleCatalog::module(module).numberColumn));
@@ -283,7 +283,7 @@ QVariant RecordCommands::typedNumber(int module, const FieldValues &values, bool
     return n;
 }
 
-void RecordCommands::showWritten(int module, int id)
+void RecordCommands::showWritten(Module module, int id)
 {
     // The location names the record shows are read fresh; the list itself
     // takes only the written row.
@@ -291,7 +291,7 @@ void RecordCommands::showWritten(int module, int id)
     m_app.DMod.recordChanged(module, id);
 }
 
-void RecordCommands::moveToLast(int module)
+void RecordCommands::moveToLast(Module module)
 {
     // As the program always has: on the last row, where a new record with the
     // highest number lands.
@@ -310,7 +310,7 @@ std::optional<QString> RecordCommands::entryName(bool species, int key)
     return rows.text(0, 0);
 }
 
-int RecordCommands::proposeNumber(int module, int speciesKey)
+int RecordCommands::proposeNumber(Module module, int speciesKey)
 {
     switch (statementsOf(module).numberSeries) {
     case NumberSeries::PerSpecies: return m_app.ids.GetNextSpeciesFreeSTRAINNO(speciesKey);
@@ -322,7 +322,7 @@ int RecordCommands::proposeNumber(int module, int speciesKey)
     return 0;
 }
 
-RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &values)
+RecordCommands::Outcome RecordCommands::saveNew(Module module, const FieldValues &values)
 {
     m_app.requireWritableLog();   // the log keeps every change
     const ModuleDesc &m = ModuleCatalog::module(module);
@@ -355,7 +355,7 @@ RecordCommands::Outcome RecordCommands::saveNew(int module, const FieldValues &v
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const FieldValues &values,
+RecordCommands::Outcome RecordCommands::saveEdit(Module module, int id, const FieldValues &values,
                                                  const FieldValues &read)
 {
     m_app.requireWritableLog();   // the log keeps every change
@@ -387,7 +387,7 @@ RecordCommands::Outcome RecordCommands::saveEdit(int module, int id, const Field
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int> &ids)
+RecordCommands::Outcome RecordCommands::duplicate(Module module, const QVector<int> &ids)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const RecordStatements &r = statementsOf(module);
@@ -442,7 +442,7 @@ RecordCommands::Outcome RecordCommands::duplicate(int module, const QVector<int>
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::remove(int module, int id)
+RecordCommands::Outcome RecordCommands::remove(Module module, int id)
 {
     m_app.requireWritableLog();   // the log keeps every change
     const ModuleDesc &m = ModuleCatalog::module(module);
@@ -586,7 +586,7 @@ RecordCommands::Outcome RecordCommands::removeAntibiotic(int id)
     return removeFromList(List::Antibiotic, id);
 }
 
-RecordCommands::Outcome RecordCommands::setCustomFlag(int module, int id, int value)
+RecordCommands::Outcome RecordCommands::setCustomFlag(Module module, int id, int value)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql) + QStringLiteral(" WHERE ID = :ID");
@@ -598,7 +598,7 @@ RecordCommands::Outcome RecordCommands::setCustomFlag(int module, int id, int va
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::addToCustom(int module, const QVector<int> &ids)
+RecordCommands::Outcome RecordCommands::addToCustom(Module module, const QVector<int> &ids)
 {
     Outcome outcome;
     if (ids.isEmpty())
@@ -626,7 +626,7 @@ RecordCommands::Outcome RecordCommands::addToCustom(int module, const QVector<in
     return outcome;
 }
 
-RecordCommands::Outcome RecordCommands::clearCustom(int module)
+RecordCommands::Outcome RecordCommands::clearCustom(Module module)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     const QString sql = QString::fromLatin1(statementsOf(module).clearCustomSql);
@@ -650,7 +650,7 @@ RecordCommands::Outcome RecordCommands::clearCustom(int module)
 QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()
 {
     QVector<CustomCount> counts;
-    for (int module = 0; module < ModuleCatalog::moduleCount; ++module) {
+    for (Module module : ModuleCatalog::allModules) {
         const ModuleDesc &m = ModuleCatalog::module(module);
         Dataset &custom = m_app.DMod.customDataset(module);
         custom.finishFetch();

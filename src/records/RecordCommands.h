@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "data/SqlQuery.h"
+#include "data/Module.h"
 
 #include <QMap>
 #include <QString>
@@ -40,7 +41,7 @@ public:
 
     struct CustomCount
     {
-        int module;
+        Module module;
         int count;
         QString caption;
         bool visible;
@@ -51,16 +52,16 @@ public:
 
     // The number a create dialog proposes: per species for strains, over
     // the whole table for the other modules.
-    int proposeNumber(int module, int speciesKey = 0);
+    int proposeNumber(Module module, int speciesKey = 0);
 
-    Outcome saveNew(int module, const FieldValues &values);
+    Outcome saveNew(Module module, const FieldValues &values);
     // Writes only while the record still holds read, the values the dialog
     // was filled from (by column); otherwise nothing is written and
     // RecordGoneError or RecordChangedError (data/RecordGuard.h) says why.
-    Outcome saveEdit(int module, int id, const FieldValues &values, const FieldValues &read);
+    Outcome saveEdit(Module module, int id, const FieldValues &values, const FieldValues &read);
     // Copies each record once, in the given order, with a fresh ID and number.
-    Outcome duplicate(int module, const QVector<int> &ids);
-    Outcome remove(int module, int id);
+    Outcome duplicate(Module module, const QVector<int> &ids);
+    Outcome remove(Module module, int id);
 
     Outcome saveNewSpecies(const FieldValues &values);
     Outcome saveEditSpecies(int id, const FieldValues &values, const FieldValues &read);
@@ -76,9 +77,9 @@ public:
     Outcome removeAntibiotic(int id);
 
     // Custom lists: the records' rows in the module list and the custom list follow.
-    Outcome setCustomFlag(int module, int id, int value);
-    Outcome addToCustom(int module, const QVector<int> &ids);
-    Outcome clearCustom(int module);
+    Outcome setCustomFlag(Module module, int id, int value);
+    Outcome addToCustom(Module module, const QVector<int> &ids);
+    Outcome clearCustom(Module module);
     // In menu order: strains, oligos, plasmids, antibodies, inventories.
     QVector<CustomCount> GetCustomRecordCount();
 
@@ -87,7 +88,7 @@ public:
     std::optional<QString> entryName(bool species, int key);
 
     // The module's stored name, or the given text when the settings have none.
-    QString moduleName(int module, const char *fallback);
+    QString moduleName(Module module, const char *fallback);
 
 private:
     using ValueOf = std::function<QVariant(const QString &parameter)>;
@@ -108,7 +109,7 @@ private:
                        const FieldValues &read, const ColumnOf &columnOf, const std::function<void()> &refresh);
     // A species or location picked in the dialog that another installation
     // has deleted since: MissingEntryError instead of a key to nothing.
-    void checkEntriesExist(int module, const FieldValues &values);
+    void checkEntriesExist(Module module, const FieldValues &values);
     // The new record's ID.
     int insert(SqlQuery &query, const QString &table, const QString &sql, const Bindings &bindings,
                const ColumnOf &columnOf = {});
@@ -116,10 +117,10 @@ private:
     void afterCommit(Outcome &outcome, const std::function<void()> &step);
     void addWarning(Outcome &outcome, const QString &reason);
 
-    QVariant typedNumber(int module, const FieldValues &values, bool onAdd) const;
+    QVariant typedNumber(Module module, const FieldValues &values, bool onAdd) const;
     // Puts a written record's row in place in the module's lists.
-    void showWritten(int module, int id);
-    void moveToLast(int module);
+    void showWritten(Module module, int id);
+    void moveToLast(Module module);
 
     enum class List { Species, Location, Antibiotic };
     Outcome saveNewInList(List list, const FieldValues &values);

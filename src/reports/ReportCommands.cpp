@@ -11,7 +11,7 @@ Chain ReportSource::chain() const
 {
     if (isSpecies())
         return Chain::Species;
-    const ModuleDesc &m = ModuleCatalog::module(module);
+    const ModuleDesc &m = ModuleCatalog::module(*module);
     return custom ? m.customChain : m.chain;
 }
 
@@ -20,7 +20,7 @@ QString ReportSource::templateName(ReportKind kind) const
     const bool overview = kind == ReportKind::Overview;
     if (isSpecies())
         return QLatin1String(overview ? "SpeciesReport" : "SpeciesReportDetail");
-    const ModuleReportNames &r = ModuleCatalog::module(module).reports;
+    const ModuleReportNames &r = ModuleCatalog::module(*module).reports;
     if (custom)
         return QLatin1String(overview ? r.customOverview : r.customDetail);
     return QLatin1String(overview ? r.overview : r.detail);

@@ -14,13 +14,13 @@ class TReportForm;
 // species page (module -1).
 struct ReportSource
 {
-    int module = -1;
+    std::optional<Module> module;   // none: the species page
     bool custom = false;
 
-    static ReportSource modulePage(int m) { return {m, false}; }
-    static ReportSource customPage(int m) { return {m, true}; }
-    static ReportSource speciesPage() { return {-1, false}; }
-    bool isSpecies() const { return module < 0; }
+    static ReportSource modulePage(Module m) { return {m, false}; }
+    static ReportSource customPage(Module m) { return {m, true}; }
+    static ReportSource speciesPage() { return {std::nullopt, false}; }
+    bool isSpecies() const { return !module; }
     Chain chain() const;
     // The page's design of that kind ("StrainReport", "CustomReportDetail", ...).
     QString templateName(ReportKind kind) const;

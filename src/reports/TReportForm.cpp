@@ -32,7 +32,7 @@ void TReportForm::refresh(ReportTemplate &report)
     }
     // The title names the module by its caption, or the species, in the language's own pattern.
     const ModuleDesc *desc = report.module ? &ModuleCatalog::module(*report.module) : nullptr;
-    const QString subject = desc ? ModuleCatalog::moduleName(m_settings, desc->number) : L("Species");
+    const QString subject = desc ? ModuleCatalog::moduleName(m_settings, desc->module) : L("Species");
     const QString title = L(report.kind == ReportKind::Overview ? "report_title_overview" : "report_title_detail")
                               .arg(subject);
     for (ReportBand *band : {&report.header, &report.record, &report.footer}) {

@@ -59,12 +59,12 @@ const Placement *BoxMapModel::tubeAt(Cell cell) const
     return it == m_tubes.constEnd() ? nullptr : &*it;
 }
 
-QColor BoxMapModel::moduleColour(int module)
+QColor BoxMapModel::moduleColour(Module module)
 {
     // Light enough for black text, apart enough to tell the modules at a glance.
     static const QColor colours[] = {QColor(0xbb, 0xdd, 0xff), QColor(0xff, 0xe0, 0xa0), QColor(0xc8, 0xee, 0xc0),
                                      QColor(0xf0, 0xc8, 0xf0), QColor(0xdd, 0xdd, 0xcc)};
-    return module >= 0 && module < 5 ? colours[module] : QColor(Qt::lightGray);
+    return colours[int(module)];
 }
 
 int BoxMapModel::rowCount(const QModelIndex &parent) const
@@ -103,7 +103,7 @@ QVariant BoxMapModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case ModuleRole:
-        return tube ? QVariant(tube->module) : QVariant();
+        return tube ? QVariant(int(tube->module)) : QVariant();
     case RecordIdRole:
         return tube ? QVariant(tube->recordId) : QVariant();
     case FullNameRole:

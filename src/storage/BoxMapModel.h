@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/StorageService.h"
+#include "data/Module.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -28,7 +29,7 @@ public:
     QVector<Cell> marked() const;
     const Placement *tubeAt(Cell cell) const;
     // The module colours by module number.
-    static QColor moduleColour(int module);
+    static QColor moduleColour(Module module);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -376,7 +376,7 @@ void StorageService::checkRemovable(int locationId)
         throw CryoError(m_app.L(QStringLiteral("Storage_remove_refused")).arg(places).arg(tubes));
 }
 
-QString StorageService::recordName(int module, int recordId)
+QString StorageService::recordName(Module module, int recordId)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     SqlQuery q(m_app.DMod.SQLConnection);
@@ -392,11 +392,11 @@ QVector<Placement> StorageService::contents(int boxId)
     QString names;
     QString joins;
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        const QString alias = QStringLiteral("m%1").arg(m.number);
+        const QString alias = QStringLiteral("m%1").arg(int(m.module));
         names += QStringLiteral(", %1.%2").arg(alias, QLatin1String(m.nameColumn));
         joins += QStringLiteral(" left join %1 %2 on p.MODULE = %3 and %2.ID = p.RECORDID")
                      .arg(QLatin1String(m.table), alias)
-                     .arg(m.number);
+                     .arg(int(m.module));
     }
     SqlQuery q(m_app.DMod.SQLConnection);
     q.setSql(QStringLiteral("select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, coalesce(%1) from PLACEMENT p%2 "
@@ -406,19 +406,23 @@ QVector<Placement> StorageService::contents(int boxId)
     const RowSet rows = q.select();
     QVector<Placement> out;
     out.reserve(rows.rowCount());
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out.append({boxId, Cell{int(rows.intValue(r, 0)), int(rows.intValue(r, 1))}, int(rows.intValue(r, 2)),
-                    int(rows.intValue(r, 3)), rows.text(r, 4)});
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        // A tube of a module this program does not know names no record it can show.
+        const std::optional<Module> module = ModuleCatalog::moduleAt(int(rows.intValue(r, 2)));
+        if (module)
+            out.append({boxId, Cell{int(rows.intValue(r, 0)), int(rows.intValue(r, 1))}, *module,
+                        int(rows.intValue(r, 3)), rows.text(r, 4)});
+    }
     return out;
 }
 
-QVector<Placement> StorageService::placesOf(int module, int recordId)
+QVector<Placement> StorageService::placesOf(Module module, int recordId)
 {
     requireReady();
     SqlQuery q(m_app.DMod.SQLConnection);
     q.setSql(QStringLiteral("select BOXID, BOXROW, BOXCOL from PLACEMENT where MODULE = :M and RECORDID = :ID "
                             "order by BOXID, BOXROW, BOXCOL"));
-    q.bindValue(QStringLiteral("M"), module);
+    q.bindValue(QStringLiteral("M"), int(module));
     q.bindValue(QStringLiteral("ID"), recordId);
     const RowSet rows = q.select();
     QVector<Placement> out;
@@ -445,10 +449,10 @@ void StorageService::throwTaken(int boxId, Cell cell)
     q.bindValue(QStringLiteral("R"), cell.row);
     q.bindValue(QStringLiteral("C"), cell.col);
     const RowSet r = q.select();
-    const int module = r.rowCount() ? int(r.intValue(0, 0)) : 0;
+    const std::optional<Module> taker = r.rowCount() ? ModuleCatalog::moduleAt(int(r.intValue(0, 0))) : std::nullopt;
+    const Module module = taker.value_or(Module::Strain);
     const int recordId = r.rowCount() ? int(r.intValue(0, 1)) : 0;
-    QString name = r.rowCount() && module >= 0 && module < ModuleCatalog::moduleCount ? recordName(module, recordId)
-                                                                                         : QString();
+    QString name = taker ? recordName(module, recordId) : QString();
     if (name.isEmpty())
         name = QStringLiteral("#%1").arg(recordId);
     throw CellTakenError(m_app.L(QStringLiteral("Storage_cell_taken"))
@@ -457,7 +461,7 @@ void StorageService::throwTaken(int boxId, Cell cell)
                          module, recordId);
 }
 
-void StorageService::logChange(const QString &action, int module, int recordId, const QString &from,
+void StorageService::logChange(const QString &action, Module module, int recordId, const QString &from,
                                const QString &to)
 {
     m_app.LogUser(action, QStringLiteral("%1 (%2, ID %3): %4 -> %5")
@@ -467,10 +471,9 @@ void StorageService::logChange(const QString &action, int module, int recordId, 
                                    to.isEmpty() ? QStringLiteral("-") : to));
 }
 
-void StorageService::place(int module, int recordId, int boxId, Cell cell)
+void StorageService::place(Module module, int recordId, int boxId, Cell cell)
 {
     requireWriter();
-    ModuleCatalog::module(module);   // throws on a module that does not exist
     checkedCell(boxId, cell);
     SqlQuery q(m_app.DMod.SQLConnection);
     q.setSql(QStringLiteral("INSERT INTO PLACEMENT (BOXID, BOXROW, BOXCOL, MODULE, RECORDID) "
@@ -478,7 +481,7 @@ void StorageService::place(int module, int recordId, int boxId, Cell cell)
     q.bindValue(QStringLiteral("B"), boxId);
     q.bindValue(QStringLiteral("R"), cell.row);
     q.bindValue(QStringLiteral("C"), cell.col);
-    q.bindValue(QStringLiteral("M"), module);
+    q.bindValue(QStringLiteral("M"), int(module));
     q.bindValue(QStringLiteral("ID"), recordId);
     try {
         q.exec();
@@ -507,7 +510,7 @@ void StorageService::move(const Placement &from, int boxId, Cell cell)
     q.bindValue(QStringLiteral("OB"), from.box);
     q.bindValue(QStringLiteral("OR"), from.cell.row);
     q.bindValue(QStringLiteral("OC"), from.cell.col);
-    q.bindValue(QStringLiteral("M"), from.module);
+    q.bindValue(QStringLiteral("M"), int(from.module));
     q.bindValue(QStringLiteral("ID"), from.recordId);
     int written = 0;
     try {
@@ -536,7 +539,7 @@ void StorageService::clear(const Placement &p)
     q.bindValue(QStringLiteral("B"), p.box);
     q.bindValue(QStringLiteral("R"), p.cell.row);
     q.bindValue(QStringLiteral("C"), p.cell.col);
-    q.bindValue(QStringLiteral("M"), p.module);
+    q.bindValue(QStringLiteral("M"), int(p.module));
     q.bindValue(QStringLiteral("ID"), p.recordId);
     if (q.exec() == 0)
         throw CryoError(m_app.L(QStringLiteral("Storage_tube_moved")).arg(placeText(p.box, p.cell)));
@@ -545,7 +548,7 @@ void StorageService::clear(const Placement &p)
     logChange(QStringLiteral("Storage clear:"), p.module, p.recordId, placeText(p.box, p.cell), QString());
 }
 
-QVector<Placement> StorageService::clearWith(SqlBatch &batch, int module, int recordId)
+QVector<Placement> StorageService::clearWith(SqlBatch &batch, Module module, int recordId)
 {
     if (!available())
         return {};
@@ -609,7 +612,7 @@ std::optional<StorageService::FreeRun> StorageService::freeCellsUnder(int nodeId
     return std::nullopt;
 }
 
-QVector<qint64> StorageService::recordsAt(int module, const QString &text, int limit)
+QVector<qint64> StorageService::recordsAt(Module module, const QString &text, int limit)
 {
     QVector<qint64> ids;
     try {
@@ -645,7 +648,7 @@ QVector<qint64> StorageService::recordsAt(int module, const QString &text, int l
             q.setSql(QStringLiteral("select first %1 p.RECORDID from PLACEMENT p join STORAGENODE n on n.ID = p.BOXID "
                                     "where p.MODULE = :M and p.BOXROW = :R and p.BOXCOL = :C and n.NAMING = 0")
                          .arg(limit));
-            q.bindValue(QStringLiteral("M"), module);
+            q.bindValue(QStringLiteral("M"), int(module));
             q.bindValue(QStringLiteral("R"), cell->row);
             q.bindValue(QStringLiteral("C"), cell->col);
             collect(q.select());
@@ -664,7 +667,7 @@ QVector<qint64> StorageService::recordsAt(int module, const QString &text, int l
                                            "and BOXCOL = :C and MODULE = :M")
                           : QStringLiteral("select RECORDID from PLACEMENT where BOXID = :B and MODULE = :M"));
             q.bindValue(QStringLiteral("B"), box);
-            q.bindValue(QStringLiteral("M"), module);
+            q.bindValue(QStringLiteral("M"), int(module));
             if (cell) {
                 q.bindValue(QStringLiteral("R"), cell->row);
                 q.bindValue(QStringLiteral("C"), cell->col);

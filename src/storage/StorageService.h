@@ -4,6 +4,7 @@
 #include "data/RowSet.h"
 #include "storage/CellNames.h"
 #include "storage/StorageSchema.h"
+#include "data/Module.h"
 
 #include <QHash>
 #include <QString>
@@ -30,7 +31,7 @@ struct Placement
 {
     int box = 0;
     Cell cell;
-    int module = 0;
+    Module module = Module::Strain;
     int recordId = 0;
     QString name;     // the record's name as stored now; empty when the record is gone
 };
@@ -39,13 +40,13 @@ struct Placement
 class CellTakenError : public CryoError
 {
 public:
-    CellTakenError(const QString &message, int module, int recordId)
+    CellTakenError(const QString &message, Module module, int recordId)
         : CryoError(message), m_module(module), m_recordId(recordId) {}
-    int module() const { return m_module; }
+    Module module() const { return m_module; }
     int recordId() const { return m_recordId; }
 
 private:
-    int m_module;
+    Module m_module;
     int m_recordId;
 };
 
@@ -93,7 +94,7 @@ public:
     // ("Box 7"), a cell of it ("Box 7 C4"), every box below a place
     // ("Freezer A"), or a lettered cell in any box ("C4"). Empty when the
     // text names no place; never throws.
-    QVector<qint64> recordsAt(int module, const QString &text, int limit = 1000);
+    QVector<qint64> recordsAt(Module module, const QString &text, int limit = 1000);
 
     // A new location of the list under parent (0: top level), a box when size says so.
     int createNode(const QString &name, int parent, const BoxSize &size);
@@ -107,17 +108,17 @@ public:
     // "Freezer A › Box 7 › C4 is already taken by DH5alpha (Strains)...", as stored now.
     QString takenText(int box, Cell cell);
     // The record's name as stored now; empty when it is gone.
-    QString recordName(int module, int recordId);
+    QString recordName(Module module, int recordId);
     // Every cell the record's tubes are in.
-    QVector<Placement> placesOf(int module, int recordId);
-    void place(int module, int recordId, int box, Cell cell);
+    QVector<Placement> placesOf(Module module, int recordId);
+    void place(Module module, int recordId, int box, Cell cell);
     // Moves one tube; refused when it is no longer where the caller saw it.
     void move(const Placement &from, int box, Cell cell);
     void clear(const Placement &p);
     // The tubes of a record about to be deleted, taken out in the delete's own
     // transaction: a failed delete leaves them where they are. Returns what
     // it read, for clearedText once the batch is committed; nothing without the tables.
-    QVector<Placement> clearWith(SqlBatch &batch, int module, int recordId);
+    QVector<Placement> clearWith(SqlBatch &batch, Module module, int recordId);
     // The places cleared, for the delete's own log entry (entries of one
     // second replace each other, so the clearing rides on the delete's).
     QString clearedText(const QVector<Placement> &tubes);
@@ -137,7 +138,7 @@ private:
     const StorageNode &box(int id) const;
     Cell checkedCell(int boxId, Cell cell) const;
     [[noreturn]] void throwTaken(int box, Cell cell);
-    void logChange(const QString &action, int module, int recordId, const QString &from, const QString &to);
+    void logChange(const QString &action, Module module, int recordId, const QString &from, const QString &to);
     bool isBelow(int id, int ancestor) const;
 
     AppContext &m_app;

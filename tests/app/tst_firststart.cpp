@@ -35,13 +35,13 @@ private:
 
     TFm &window() { return m_fx->program().window(); }
     AppContext &app() { return m_fx->program().app(); }
-    ModuleGuide *guide(int module) { return window().modulePage(module)->guide(); }
-    bool guideShown(int module)
+    ModuleGuide *guide(Module module) { return window().modulePage(module)->guide(); }
+    bool guideShown(Module module)
     {
         ModulePage *page = window().modulePage(module);
         return !page->guide()->isHidden() && page->grid()->isHidden();
     }
-    bool gridShown(int module)
+    bool gridShown(Module module)
     {
         ModulePage *page = window().modulePage(module);
         return page->guide()->isHidden() && !page->grid()->isHidden();
@@ -100,21 +100,21 @@ void TestFirstStart::guideOnEveryEmptyModule()
     m_fx->sql(QStringLiteral("insert into inventory (id, name, inventoryno) values (1, 'centrifuge', '1')"));
     QVERIFY(m_fx->start(QStringLiteral("user")));
 
-    for (int m : {0, 2, 3}) {
-        QVERIFY2(guideShown(m), qPrintable(QString::number(m)));
+    for (Module m : {Module::Strain, Module::Plasmid, Module::Antibody}) {
+        QVERIFY2(guideShown(m), qPrintable(QString::number(int(m))));
         QCOMPARE(guide(m)->addNewButton()->text(), app().L(QStringLiteral("Add_new")));
         QCOMPARE(guide(m)->importButton()->text(), app().L(QStringLiteral("Import_data")));
         QCOMPARE(guide(m)->description()->text(),
                  app().L(ModuleGuide::descriptionKey(m)));
     }
-    for (int m : {1, 4})
-        QVERIFY2(gridShown(m), qPrintable(QString::number(m)));
+    for (Module m : {Module::Oligo, Module::Inventory})
+        QVERIFY2(gridShown(m), qPrintable(QString::number(int(m))));
     // The module's own name heads it; no species yet, so the way there is offered.
-    QCOMPARE(guide(3)->heading()->text(), QStringLiteral("Proteins"));
-    QVERIFY(!guide(0)->addSpeciesButton()->isHidden());
-    QVERIFY(guide(2)->addSpeciesButton() == nullptr);
+    QCOMPARE(guide(Module::Antibody)->heading()->text(), QStringLiteral("Proteins"));
+    QVERIFY(!guide(Module::Strain)->addSpeciesButton()->isHidden());
+    QVERIFY(guide(Module::Plasmid)->addSpeciesButton() == nullptr);
     // The strain page as the user first sees it.
-    QVERIFY(guide(0)->isVisible());
+    QVERIFY(guide(Module::Strain)->isVisible());
     QVERIFY(m_fx->ui().errors.isEmpty());
 }
 
@@ -141,20 +141,20 @@ void TestFirstStart::guideButtons()
     // "Add new": the module's new-record dialog.
     const QStringList newForms = {"NewStrainForm", "NewOligoForm", "NewPlasmidForm", "NewAntibodyForm",
                                   "NewInventoryForm"};
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         m_dialogs.clear();
         m_fx->ui().messages.clear();
         guide(m)->addNewButton()->click();
-        QCOMPARE(m_dialogs, mayWrite ? QStringList{newForms[m]} : QStringList());
+        QCOMPARE(m_dialogs, mayWrite ? QStringList{newForms[int(m)]} : QStringList());
         QCOMPARE(m_fx->ui().messages, mayWrite ? QStringList() : QStringList{refusal});
     }
 
     // "Import data": the module's import page at its introduction, as "Tools" > "Import" shows it.
     const QStringList importPages = {"Importpage", "ImportOligopage", "ImportPlasmidsPage", "ImportAntibodypage",
                                      "ImportInventory"};
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         window().showModulePage(m);
-        QWidget *page = window().named<QWidget>(qPrintable(importPages[m]));
+        QWidget *page = window().named<QWidget>(qPrintable(importPages[int(m)]));
         auto *wizard = page->findChild<QStackedWidget *>();
         wizard->addWidget(new QWidget);   // a later wizard page, left showing
         wizard->setCurrentIndex(1);
@@ -166,16 +166,16 @@ void TestFirstStart::guideButtons()
 
     // "Add a species first": the species list's new-species dialog; a saved
     // species takes the offer away.
-    window().showModulePage(0);
+    window().showModulePage(Module::Strain);
     m_dialogs.clear();
     m_fx->ui().messages.clear();
     answerDialogs({{QStringLiteral("NAME"), QStringLiteral("Saccharomyces cerevisiae")}}, true);
-    guide(0)->addSpeciesButton()->click();
+    guide(Module::Strain)->addSpeciesButton()->click();
     QCOMPARE(m_dialogs, mayWrite ? QStringList{"NewSpeciesForm"} : QStringList());
     QCOMPARE(m_fx->ui().messages, mayWrite ? QStringList() : QStringList{refusal});
     QCOMPARE(count(QStringLiteral("species")), mayWrite ? 1 : 0);
-    QCOMPARE(guide(0)->addSpeciesButton()->isHidden(), mayWrite);
-    QVERIFY(guideShown(0));   // still no strain
+    QCOMPARE(guide(Module::Strain)->addSpeciesButton()->isHidden(), mayWrite);
+    QVERIFY(guideShown(Module::Strain));   // still no strain
     QVERIFY(m_fx->ui().errors.isEmpty());
 }
 
@@ -187,27 +187,27 @@ void TestFirstStart::guideFollowsTheFirstAndLastRecord()
     m_fx->sql(QStringLiteral("insert into species (id, name) values (4, 'Yeast')"));
     m_fx->sql(QStringLiteral("insert into species (id, name) values (5, 'E. coli')"));
     QVERIFY(m_fx->start(QStringLiteral("admin")));
-    QVERIFY(guideShown(0));
-    QVERIFY(guide(0)->addSpeciesButton()->isHidden());
+    QVERIFY(guideShown(Module::Strain));
+    QVERIFY(guide(Module::Strain)->addSpeciesButton()->isHidden());
 
-    window().modulePage(0)->speciesFilter()->SetKeyValue(4);
+    window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);
     answerDialogs({{QStringLiteral("STRAINNAMEEDIT"), QStringLiteral("BY4741")}}, true);
-    guide(0)->addNewButton()->click();
+    guide(Module::Strain)->addNewButton()->click();
     QCOMPARE(count(QStringLiteral("strains")), 1);
-    QVERIFY(gridShown(0));
-    QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 1);
+    QVERIFY(gridShown(Module::Strain));
+    QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), 1);
 
     // Another species' strains: none, yet the module holds one.
     m_fx->program().search().selectSpecies(5);
-    QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 0);
-    QVERIFY(gridShown(0));
+    QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), 0);
+    QVERIFY(gridShown(Module::Strain));
     m_fx->program().search().selectSpecies(4);
 
     m_fx->ui().yesNoAnswers.enqueue(true);
-    window().modulePage(0)->grid()->selectRow(0);
-    window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+    window().modulePage(Module::Strain)->grid()->selectRow(0);
+    window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Delete)->click();
     QCOMPARE(count(QStringLiteral("strains")), 0);
-    QVERIFY(guideShown(0));
+    QVERIFY(guideShown(Module::Strain));
     QVERIFY(m_fx->ui().errors.isEmpty());
 }
 
@@ -217,13 +217,13 @@ void TestFirstStart::guideInTheInterfaceLanguage()
     IniFile(m_fx->folder().file(QStringLiteral("Language.ini"))).writeString("Language", "Type", "5");
     QVERIFY(m_fx->start(QStringLiteral("admin")));
     const IniFile german(m_fx->folder().file(QStringLiteral("Babel_de.ini")));
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         const QString text = german.readString(QStringLiteral("LanguageText"), ModuleGuide::descriptionKey(m));
         QVERIFY(!text.isEmpty());
         QCOMPARE(guide(m)->description()->text(), text);
     }
-    QCOMPARE(guide(0)->addSpeciesButton()->text(), QStringLiteral("Zuerst eine Spezies anlegen"));
-    QCOMPARE(guide(0)->addNewButton()->text(), QStringLiteral("Neu hinzufügen"));
+    QCOMPARE(guide(Module::Strain)->addSpeciesButton()->text(), QStringLiteral("Zuerst eine Spezies anlegen"));
+    QCOMPARE(guide(Module::Strain)->addNewButton()->text(), QStringLiteral("Neu hinzufügen"));
 }
 
 void TestFirstStart::windowFitsTheScreen_data()

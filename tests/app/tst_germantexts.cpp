@@ -204,7 +204,7 @@ void TestGermanTexts::noEnglishLeft()
         // The printed page too: its title, labels and footer.
         static TReportForm reports(app.settings, app.texts);
         static std::vector<std::unique_ptr<ReportDocument>> docs;
-        const ReportSource source = window.startsWith(QLatin1String("strain")) ? ReportSource::modulePage(0)
+        const ReportSource source = window.startsWith(QLatin1String("strain")) ? ReportSource::modulePage(Module::Strain)
                                                                                : ReportSource::speciesPage();
         const ReportKind kind = window.contains(QLatin1String("detail")) ? ReportKind::Detail : ReportKind::Overview;
         docs.push_back(std::make_unique<ReportDocument>(

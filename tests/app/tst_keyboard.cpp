@@ -436,7 +436,7 @@ private slots:
         TFm window;
         window.resize(1300, 740);
         window.show();
-        for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+        for (Module m : ModuleCatalog::allModules) {
             QStringList unnamed;
             window.showModulePage(m);
             collectUnnamed(QAccessible::queryAccessibleInterface(&window), unnamed);

@@ -102,7 +102,7 @@ void TestLanguageCaptions::headerButtonsHoldTheirCaptions()
     w.show();
     QCoreApplication::processEvents();
     QList<QAbstractButton *> buttons;
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         buttons << static_cast<QAbstractButton *>(w.moduleButton(m));
     buttons << static_cast<QAbstractButton *>(w.customButton()) << static_cast<QAbstractButton *>(w.settingsButton());
     int right = 0;

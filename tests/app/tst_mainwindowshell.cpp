@@ -222,7 +222,7 @@ void TestMainWindowShell::namedObjects()
 // its own module's page, on the control with the right caption.
 void TestMainWindowShell::moduleCommandNames_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QString>("where");   // "bar", "popup" or "custom"
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -230,12 +230,12 @@ void TestMainWindowShell::moduleCommandNames_data()
     const char *const barCaptions[6] = {"Add new", "Duplicate", "Print", "(+) Custom list", "Edit", "Delete"};
     const char *const popupCaptions[8] = {"On", "Off", "Add new", "Duplicate", "Edit data",
                                           "Copy sequence to clipboard", "Add  to Custom list", "Open file..."};
-    auto row = [](int module, const char *where, const char *name, const char *caption) {
+    auto row = [](Module module, const char *where, const char *name, const char *caption) {
         QTest::addRow("%s", name) << module << QString::fromLatin1(where) << QString::fromLatin1(name)
                                   << QString::fromLatin1(caption);
     };
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        const ModuleNames &names = moduleNames[m];
+    for (Module m : ModuleCatalog::allModules) {
+        const ModuleNames &names = moduleNames[int(m)];
         for (int i = 0; i < 6; ++i)
             row(m, "bar", names.bar[i], barCaptions[i]);
         for (int i = 0; i < 8; ++i) {
@@ -250,7 +250,7 @@ void TestMainWindowShell::moduleCommandNames_data()
 
 void TestMainWindowShell::moduleCommandNames()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QString, where);
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -458,7 +458,7 @@ void TestMainWindowShell::inventoryButtonLeavesPageToReceiver()
     QSignalSpy moduleSpy(m_fm.get(), &TFm::moduleButtonClicked);
     QWidget *before = m_fm->pageControl()->currentWidget();
 
-    m_fm->moduleButton(4)->click();
+    m_fm->moduleButton(Module::Inventory)->click();
     m_fm->named<QAction>("Inventories2")->trigger();
 
     QCOMPARE(m_fm->pageControl()->currentWidget(), before);
@@ -466,7 +466,7 @@ void TestMainWindowShell::inventoryButtonLeavesPageToReceiver()
     QCOMPARE(moduleSpy.at(0).first().toInt(), 4);
     QCOMPARE(moduleSpy.at(1).first().toInt(), 4);
 
-    m_fm->showModulePage(4);
+    m_fm->showModulePage(Module::Inventory);
     QVERIFY(isShowing(m_fm->named<QWidget>("InventoryPage")));
 }
 
@@ -561,12 +561,14 @@ void TestMainWindowShell::columnsPageControls()
 
 void TestMainWindowShell::speciesFilterOnStrainPageOnly()
 {
-    QComboBox *filter = m_fm->modulePage(0)->speciesFilter();
+    QComboBox *filter = m_fm->modulePage(Module::Strain)->speciesFilter();
     QVERIFY(filter);
     QCOMPARE(filter->objectName(), QStringLiteral("SpeciesCB"));
     QCOMPARE(filter->width(), 190);
     QVERIFY(m_fm->named<QWidget>("Strainpage")->isAncestorOf(filter));
-    for (int module = 1; module < ModuleCatalog::moduleCount; ++module) {
+    for (Module module : ModuleCatalog::allModules) {
+        if (module == Module::Strain)
+            continue;
         QVERIFY(!m_fm->modulePage(module)->speciesFilter());
         QVERIFY(!m_fm->modulePage(module)->findChild<QComboBox *>());
     }
@@ -701,9 +703,9 @@ void TestMainWindowShell::printButtonsAreSplitButtons()
 {
     struct PrintButton { const char *button; const char *menu; QWidget *page; };
     QVector<PrintButton> buttons = {{"Button22", "SpeciesPrintPopup", m_fm->named<QWidget>("SpeciesPage")}};
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        buttons.append({moduleNames[m].bar[2], moduleNames[m].printMenu, m_fm->modulePage(m)});
-        buttons.append({moduleNames[m].customPrint, moduleNames[m].customPrintMenu, m_fm->customPage(m)});
+    for (Module m : ModuleCatalog::allModules) {
+        buttons.append({moduleNames[int(m)].bar[2], moduleNames[int(m)].printMenu, m_fm->modulePage(m)});
+        buttons.append({moduleNames[int(m)].customPrint, moduleNames[int(m)].customPrintMenu, m_fm->customPage(m)});
     }
     for (const PrintButton &print : buttons) {
         auto *button = m_fm->named<QToolButton>(print.button);
@@ -712,15 +714,15 @@ void TestMainWindowShell::printButtonsAreSplitButtons()
         QCOMPARE(button->menu(), m_fm->named<QMenu>(print.menu));
         QCOMPARE(button->text(), QStringLiteral("Print"));
     }
-    QCOMPARE(m_fm->modulePage(1)->printMenu(), m_fm->named<QMenu>("OligoPrintPopup"));
-    QCOMPARE(m_fm->customPage(1)->printMenu(), m_fm->named<QMenu>("CustomOligoPrintPopup"));
+    QCOMPARE(m_fm->modulePage(Module::Oligo)->printMenu(), m_fm->named<QMenu>("OligoPrintPopup"));
+    QCOMPARE(m_fm->customPage(Module::Oligo)->printMenu(), m_fm->named<QMenu>("CustomOligoPrintPopup"));
     QCOMPARE(m_fm->named<QToolButton>("CustomButton")->menu(), m_fm->named<QMenu>("CustomPopup"));
     QCOMPARE(m_fm->named<QMenu>("CustomPopup")->actions().size(), 5);
 }
 
 void TestMainWindowShell::moduleButtonBar()
 {
-    ModulePage *page = m_fm->modulePage(2);
+    ModulePage *page = m_fm->modulePage(Module::Plasmid);
     struct Expected { QString name; QString caption; int left; };
     const Expected expected[] = {
         {"Button20", "Add new", 5},
@@ -738,28 +740,28 @@ void TestMainWindowShell::moduleButtonBar()
         QCOMPARE(button->height(), 37);
     }
     QVERIFY(!page->button(QStringLiteral("StrainNewButton")));
-    CustomListPage *custom = m_fm->customPage(0);
+    CustomListPage *custom = m_fm->customPage(Module::Strain);
     QCOMPARE(custom->button(QStringLiteral("Button39"))->text(), QStringLiteral("Clear list"));
     QCOMPARE(custom->button(QStringLiteral("CustomStrainRemoveButton"))->size(), QSize(99, 37));
 }
 
 void TestMainWindowShell::popupItems_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QStringList>("items");
 
     const QStringList head = {"Highlight", "-", "Add new", "Duplicate", "Edit data", "-"};
     const QStringList tail = {"Add  to Custom list", "-", "Open file..."};
-    QTest::newRow("Strain") << 0 << head + tail;
-    QTest::newRow("Oligo") << 1 << head + QStringList{"Copy sequence to clipboard", "-"} + tail;
-    QTest::newRow("Plasmid") << 2 << head + tail;
-    QTest::newRow("Antibody") << 3 << head + tail;
-    QTest::newRow("Inventory") << 4 << head + tail;
+    QTest::newRow("Strain") << Module::Strain << head + tail;
+    QTest::newRow("Oligo") << Module::Oligo << head + QStringList{"Copy sequence to clipboard", "-"} + tail;
+    QTest::newRow("Plasmid") << Module::Plasmid << head + tail;
+    QTest::newRow("Antibody") << Module::Antibody << head + tail;
+    QTest::newRow("Inventory") << Module::Inventory << head + tail;
 }
 
 void TestMainWindowShell::popupItems()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QStringList, items);
 
     ModulePage *page = m_fm->modulePage(module);
@@ -769,15 +771,15 @@ void TestMainWindowShell::popupItems()
     QMenu *highlight = popup->actions().first()->menu();
     QVERIFY(highlight);
     QCOMPARE(actionTexts(highlight), QStringList({"On", "Off"}));
-    QCOMPARE(page->findChild<QAction *>(QStringLiteral("Copy1")) != nullptr, module == 1);
+    QCOMPARE(page->findChild<QAction *>(QStringLiteral("Copy1")) != nullptr, module == Module::Oligo);
 }
 
 void TestMainWindowShell::doubleClickOpensPopupNotEditor()
 {
-    m_fm->showModulePage(1);
+    m_fm->showModulePage(Module::Oligo);
     m_fm->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_fm.get()));
-    ModulePage *page = m_fm->modulePage(1);
+    ModulePage *page = m_fm->modulePage(Module::Oligo);
     QTableView *grid = page->grid();
     fillGrid(grid);
     const QPoint cell = grid->visualRect(grid->model()->index(1, 1)).center();

@@ -140,13 +140,13 @@ private slots:
         // A change is written only where the log takes it; each refusal says why, before a dialog opens.
         RecordCommands commands(app());
         if (logKept) {
-            QVERIFY(commands.saveNew(int(Module::Strain), strain(QStringLiteral("gamma"))).committed);
+            QVERIFY(commands.saveNew(Module::Strain, strain(QStringLiteral("gamma"))).committed);
             QCOMPARE(strainCount(), 3);
         } else {
             for (const auto &write : std::vector<std::function<void()>>{
-                     [&] { commands.saveNew(int(Module::Strain), strain(QStringLiteral("gamma"))); },
-                     [&] { commands.saveEdit(int(Module::Strain), 1, strain(QStringLiteral("renamed")), storedRecord(app(), int(Module::Strain), 1)); },
-                     [&] { commands.remove(int(Module::Strain), 2); },
+                     [&] { commands.saveNew(Module::Strain, strain(QStringLiteral("gamma"))); },
+                     [&] { commands.saveEdit(Module::Strain, 1, strain(QStringLiteral("renamed")), storedRecord(app(), Module::Strain, 1)); },
+                     [&] { commands.remove(Module::Strain, 2); },
                      [&] { commands.saveNewLocation({{QStringLiteral("TEXT"), QStringLiteral("shelf")}}); }}) {
                 try {
                     write();
@@ -161,7 +161,7 @@ private slots:
                 dialogOpened = true;
                 return int(QDialog::Rejected);
             });
-            window().modulePage(0)->commandButton(ModulePage::Command::New)->click();
+            window().modulePage(Module::Strain)->commandButton(ModulePage::Command::New)->click();
             QCOMPARE(ui().errors.size(), 1);
             QVERIFY(ui().errors.first().startsWith(opening("Write_refused_log")));
             QVERIFY(!dialogOpened);

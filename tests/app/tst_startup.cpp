@@ -101,15 +101,15 @@ private slots:
             QCOMPARE(w.pageControl()->currentWidget()->objectName(), QStringLiteral("Strainpage"));
             // With no size kept, the default grown to the designed size (the test screen has room).
             QCOMPARE(w.size(), QSize(1200, 700).expandedTo(w.designedSize()));
-            QCOMPARE(w.modulePage(0)->grid()->model()->rowCount(), 3);
-            QCOMPARE(w.modulePage(0)->grid()->model()->index(0, 1).data().toString(), QStringLiteral("strain 1"));
+            QCOMPARE(w.modulePage(Module::Strain)->grid()->model()->rowCount(), 3);
+            QCOMPARE(w.modulePage(Module::Strain)->grid()->model()->index(0, 1).data().toString(), QStringLiteral("strain 1"));
             QCOMPARE(program.app().loggedInUser(), QStringLiteral("Admin"));
             QCOMPARE(program.app().version, 53);
 
             w.resize(1000, 600);
-            w.modulePage(0)->speciesFilter()->SetKeyValue(3);
-            w.modulePage(0)->grid()->horizontalHeader()->resizeSection(1, 133);
-            w.modulePage(0)->grid()->horizontalHeader()->moveSection(2, 0);   // Genotype first
+            w.modulePage(Module::Strain)->speciesFilter()->SetKeyValue(3);
+            w.modulePage(Module::Strain)->grid()->horizontalHeader()->resizeSection(1, 133);
+            w.modulePage(Module::Strain)->grid()->horizontalHeader()->moveSection(2, 0);   // Genotype first
             w.named<QLabel>("HideLabel")->hide();
             w.named<QLabel>("DragColumnLabel")->hide();
             program.FormDestroy();
@@ -131,10 +131,10 @@ private slots:
         again.window().show();
         again.FormShow();
         QCOMPARE(again.window().size(), QSize(1000, 600));
-        QCOMPARE(again.window().modulePage(0)->speciesFilter()->KeyValue(), 3);
-        QCOMPARE(again.window().modulePage(0)->grid()->model()->headerData(0, Qt::Horizontal).toString(),
+        QCOMPARE(again.window().modulePage(Module::Strain)->speciesFilter()->KeyValue(), 3);
+        QCOMPARE(again.window().modulePage(Module::Strain)->grid()->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Genotype"));
-        QCOMPARE(again.window().modulePage(0)->grid()->horizontalHeader()->sectionSize(2), 133);
+        QCOMPARE(again.window().modulePage(Module::Strain)->grid()->horizontalHeader()->sectionSize(2), 133);
         QVERIFY(again.window().named<QLabel>("HideLabel")->isHidden());
     }
 
@@ -289,7 +289,7 @@ private slots:
             program.window().show();
             program.FormShow();
             // The grid has the shipped columns and titles.
-            const QAbstractItemModel *grid = program.window().modulePage(0)->grid()->model();
+            const QAbstractItemModel *grid = program.window().modulePage(Module::Strain)->grid()->model();
             QVERIFY(grid->columnCount() > 5);
             QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
             program.FormDestroy();

@@ -126,7 +126,7 @@ private slots:
     void refreshReadsEveryListAgain()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QTableView *grid = window().modulePage(0)->grid();
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
         const Dataset &strains = m_fx->program().browse().binding(grid)->dataset();
         QLineEdit *edit = window().searchBar().edit;
         edit->setText(QStringLiteral("K-12"));
@@ -137,13 +137,13 @@ private slots:
         QCOMPARE(strains.rowCount(), 1);
         window().mainMenu().refresh->trigger();
         QCOMPARE(column(grid, QStringLiteral("NAME")), (QStringList{"K-12 MG1655", "K-12 W3110"}));
-        QCOMPARE(m_fx->program().browse().binding(window().modulePage(3)->grid())->dataset().rowCount(), 4);
+        QCOMPARE(m_fx->program().browse().binding(window().modulePage(Module::Antibody)->grid())->dataset().rowCount(), 4);
     }
 
     void searchBoxFiltersAndLogs()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QTableView *grid = window().modulePage(0)->grid();
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
         QCOMPARE(grid->model()->rowCount(), 4);
         typeSearch(QStringLiteral("BL21"));
         QCOMPARE(column(grid, QStringLiteral("NAME")), QStringList{QStringLiteral("BL21 ABC")});
@@ -169,21 +169,21 @@ private slots:
         QCOMPARE(columns->itemText(3), QStringLiteral("Genotype"));
         columns->setCurrentIndex(2);   // Name
         typeSearch(QStringLiteral("ura3"));   // only in GENOTYPE
-        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 0);
+        QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), 0);
         columns->setCurrentIndex(3);
         typeSearch(QStringLiteral("ura3"));
-        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 4);
+        QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), 4);
     }
 
     void speciesFilterAndTitleClick()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        TCodedComboBox *species = window().modulePage(0)->speciesFilter();
+        TCodedComboBox *species = window().modulePage(Module::Strain)->speciesFilter();
         QCOMPARE(species->count(), 3);
         typeSearch(QStringLiteral("BL21"));
         species->SetKeyValue(1);
         emit species->activated(species->currentIndex());   // a user pick
-        QTableView *grid = window().modulePage(0)->grid();
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
         // The species change drops the text filter although the text stays.
         QCOMPARE(column(grid, QStringLiteral("NAME")),
                  QStringList({QStringLiteral("Bäcker's yeast"), QStringLiteral("wild type")}));
@@ -201,12 +201,12 @@ private slots:
     void speciesFilterIsRememberedAndSpeciesListRefillsIt()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        window().modulePage(0)->speciesFilter()->SetKeyValue(2);
+        window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(2);
         QVERIFY(m_fx->restart(QStringLiteral("admin")));
-        QCOMPARE(window().modulePage(0)->speciesFilter()->KeyValue(), 2);
-        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), 2);
+        QCOMPARE(window().modulePage(Module::Strain)->speciesFilter()->KeyValue(), 2);
+        QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), 2);
         m_fx->program().app().DMod.reload(Chain::Species);
-        QCOMPARE(window().modulePage(0)->speciesFilter()->KeyValue(), 0);
+        QCOMPARE(window().modulePage(Module::Strain)->speciesFilter()->KeyValue(), 0);
     }
 
     void targetListSwitchesPages()
@@ -220,7 +220,7 @@ private slots:
         target->setCurrentIndex(5);
         emit target->activated(5);
         QCOMPARE(window().named<QComboBox>("SearchColumnCB")->count(), 1);
-        window().moduleButton(1)->click();
+        window().moduleButton(Module::Oligo)->click();
         QCOMPARE(target->currentIndex(), 1);
         QCOMPARE(window().named<QComboBox>("SearchColumnCB")->count(), 13);
     }
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         auto *edit = window().named<QLineEdit>("SearchEdit");
         QCOMPARE(edit->text(), QStringLiteral("Search"));
-        QTableView *grid = window().modulePage(0)->grid();
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
         clickTitle(grid, QStringLiteral("Name"));
         QCOMPARE(column(grid, QStringLiteral("NAME")),
                  QStringList({QStringLiteral("BL21 ABC"), QStringLiteral("Bäcker's yeast"), QStringLiteral("K-12 MG1655"),
@@ -271,13 +271,13 @@ private slots:
         IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
             .writeString(QStringLiteral("ModuleCaption"), QStringLiteral("5"), QStringLiteral("Customize"));
         QVERIFY(m_fx->start(QStringLiteral("user")));
-        QVERIFY(window().moduleButton(4)->font().underline());
+        QVERIFY(window().moduleButton(Module::Inventory)->font().underline());
         auto *target = window().named<QComboBox>("SearchCombobox");
         auto *columns = window().named<QComboBox>("SearchColumnCB");
-        window().moduleButton(2)->click();
+        window().moduleButton(Module::Plasmid)->click();
         columns->setCurrentIndex(columns->findText(QStringLiteral("Polylinker")));
 
-        window().moduleButton(4)->click();
+        window().moduleButton(Module::Inventory)->click();
         window().named<QAction>("Inventories2")->trigger();
         QCOMPARE(m_fx->ui().messages.size(), 2);
         QCOMPARE(window().settingsPageControl()->currentWidget()->objectName(), settingsPage);
@@ -287,15 +287,15 @@ private slots:
         QCOMPARE(columns->count(), 14);
         QCOMPARE(columns->currentText(), QStringLiteral("Polylinker"));
         typeSearch(QStringLiteral("MCS"));
-        QCOMPARE(column(window().modulePage(2)->grid(), QStringLiteral("NAME")), QStringList{QStringLiteral("pUC19")});
-        QCOMPARE(window().modulePage(4)->grid()->model()->rowCount(), 1);
+        QCOMPARE(column(window().modulePage(Module::Plasmid)->grid(), QStringLiteral("NAME")), QStringList{QStringLiteral("pUC19")});
+        QCOMPARE(window().modulePage(Module::Inventory)->grid()->model()->rowCount(), 1);
     }
 
     void oneColumnSearchAndTitleClickFollowADraggedColumn()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        window().moduleButton(2)->click();
-        QTableView *grid = window().modulePage(2)->grid();
+        window().moduleButton(Module::Plasmid)->click();
+        QTableView *grid = window().modulePage(Module::Plasmid)->grid();
         QHeaderView *header = grid->horizontalHeader();
         auto *columns = window().named<QComboBox>("SearchColumnCB");
         header->moveSection(2, 4);   // "Polylinker" behind "Reference"
@@ -320,7 +320,7 @@ private slots:
     void titlesElideKeepTheirFontAndShowHover()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QTableView *grid = window().modulePage(0)->grid();
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
         QHeaderView *header = grid->horizontalHeader();
         QCOMPARE(header->textElideMode(), Qt::ElideRight);
         TitleRecorder recorder;
@@ -372,7 +372,7 @@ private slots:
     void draggedNumberColumnTakesTheAlignmentOfItsPlace()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QTableView *plasmids = window().modulePage(2)->grid();
+        QTableView *plasmids = window().modulePage(Module::Plasmid)->grid();
         QCOMPARE(plasmids->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Number"));
         QCOMPARE(alignment(plasmids, 0), Qt::AlignLeft);   // the first place reads from the left
         plasmids->horizontalHeader()->moveSection(0, 2);
@@ -381,13 +381,13 @@ private slots:
         plasmids->horizontalHeader()->moveSection(2, 0);
         QCOMPARE(alignment(plasmids, 0), Qt::AlignLeft);
         // A strain number off the first place reads from the right, back there from the left.
-        QTableView *strains = window().modulePage(0)->grid();
+        QTableView *strains = window().modulePage(Module::Strain)->grid();
         strains->horizontalHeader()->moveSection(0, 3);
         QCOMPARE(alignment(strains, 0), Qt::AlignRight);
         strains->horizontalHeader()->moveSection(3, 0);
         QCOMPARE(alignment(strains, 0), Qt::AlignLeft);
         // The inventory number reads from the left wherever it stands.
-        QTableView *inventory = window().modulePage(4)->grid();
+        QTableView *inventory = window().modulePage(Module::Inventory)->grid();
         QCOMPARE(alignment(inventory, 0), Qt::AlignLeft);
         inventory->horizontalHeader()->moveSection(0, 3);
         QCOMPARE(alignment(inventory, 0), Qt::AlignLeft);
@@ -396,11 +396,11 @@ private slots:
     void highlightCommandsAndDrawing()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        window().moduleButton(3)->click();
-        QTableView *grid = window().modulePage(3)->grid();
+        window().moduleButton(Module::Antibody)->click();
+        QTableView *grid = window().modulePage(Module::Antibody)->grid();
         grid->resize(600, 300);
         grid->selectAll();
-        window().modulePage(3)->popupAction(ModulePage::PopupItem::HighlightOn)->trigger();
+        window().modulePage(Module::Antibody)->popupAction(ModulePage::PopupItem::HighlightOn)->trigger();
         const Dataset &d = m_fx->program().browse().binding(grid)->dataset();
         for (int r = 0; r < d.rowCount(); ++r)
             QCOMPARE(d.intValue(r, QStringLiteral("COLOR")), 1);
@@ -409,11 +409,11 @@ private slots:
         const QImage image = grid->viewport()->grab().toImage();
         const QRect cell = grid->visualRect(grid->model()->index(0, 1));
         QCOMPARE(QColor(image.pixel(cell.center().x(), cell.top() + 1)), HighlightDelegate::highlightColor());
-        window().modulePage(3)->popupAction(ModulePage::PopupItem::HighlightOff)->trigger();
+        window().modulePage(Module::Antibody)->popupAction(ModulePage::PopupItem::HighlightOff)->trigger();
         QCOMPARE(d.intValue(0, QStringLiteral("COLOR")), 0);
         const QStringList before = column(grid, QStringLiteral("COLOR"));
         grid->clearSelection();
-        window().modulePage(3)->popupAction(ModulePage::PopupItem::HighlightOn)->trigger();   // nothing selected
+        window().modulePage(Module::Antibody)->popupAction(ModulePage::PopupItem::HighlightOn)->trigger();   // nothing selected
         QCOMPARE(column(grid, QStringLiteral("COLOR")), before);
         QCOMPARE(before.count(QStringLiteral("0")), 1);
     }
@@ -435,14 +435,14 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, clicked);
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        ModulePage *page = window().modulePage(2);
+        ModulePage *page = window().modulePage(Module::Plasmid);
         QSignalSpy add(page->commandButton(ModulePage::Command::AddCustom), &QAbstractButton::clicked);
         QSignalSpy del(page->commandButton(ModulePage::Command::Delete), &QAbstractButton::clicked);
-        QSignalSpy remove(window().customPage(2)->removeButton(), &QAbstractButton::clicked);
+        QSignalSpy remove(window().customPage(Module::Plasmid)->removeButton(), &QAbstractButton::clicked);
         QTest::keyRelease(page->grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(add.count(), clicked == QLatin1String("AddCustom") ? 1 : 0);
         QCOMPARE(del.count(), clicked == QLatin1String("Delete") ? 1 : 0);
-        QTest::keyRelease(window().customPage(2)->grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyRelease(window().customPage(Module::Plasmid)->grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(remove.count(), clicked == QLatin1String("Delete") ? 1 : 0);
         QCOMPARE(del.count(), clicked == QLatin1String("Delete") ? 1 : 0);   // the custom grid deletes no record
     }

@@ -50,17 +50,17 @@ private slots:
     void hiddenColumnStaysHiddenAfterRestartInThatLanguageOnly()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QListWidget *strains = columns().list(0);
+        QListWidget *strains = columns().list(Module::Strain);
         QCOMPARE(strains->count(), 17);
         QCOMPARE(strains->item(2)->text(), QStringLiteral("Genotype"));
         strains->item(2)->setCheckState(Qt::Unchecked);
-        QVERIFY(hidden(window().modulePage(0)->grid(), 2));
-        QVERIFY(hidden(window().customPage(0)->grid(), 2));
+        QVERIFY(hidden(window().modulePage(Module::Strain)->grid(), 2));
+        QVERIFY(hidden(window().customPage(Module::Strain)->grid(), 2));
 
         QVERIFY(m_fx->restart(QStringLiteral("admin")));
-        QVERIFY(hidden(window().modulePage(0)->grid(), 2));
-        QVERIFY(hidden(window().customPage(0)->grid(), 2));
-        QCOMPARE(columns().list(0)->item(2)->checkState(), Qt::Unchecked);
+        QVERIFY(hidden(window().modulePage(Module::Strain)->grid(), 2));
+        QVERIFY(hidden(window().customPage(Module::Strain)->grid(), 2));
+        QCOMPARE(columns().list(Module::Strain)->item(2)->checkState(), Qt::Unchecked);
         QCOMPARE(m_fx->setting(QStringLiteral("Strain_col"), QStringLiteral("2")), QStringLiteral("0"));
         QCOMPARE(m_fx->setting(QStringLiteral("Strain_col"), QStringLiteral("2"), QStringLiteral("Cryoledger_se.ini")),
                  QStringLiteral("1"));
@@ -71,64 +71,64 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         QCOMPARE(m_fx->setting(QStringLiteral("StrainText"), QStringLiteral("16")), QStringLiteral("Name:"));
         m_fx->ui().promptAnswers.enqueue(QStringLiteral("Strain name"));
-        columns().renameColumn(0, 1);
-        QCOMPARE(title(window().modulePage(0)->grid(), 1), QStringLiteral("Strain name"));
-        QCOMPARE(title(window().customPage(0)->grid(), 1), QStringLiteral("Strain name"));
-        QCOMPARE(columns().list(0)->item(1)->text(), QStringLiteral("Strain name"));
+        columns().renameColumn(Module::Strain, 1);
+        QCOMPARE(title(window().modulePage(Module::Strain)->grid(), 1), QStringLiteral("Strain name"));
+        QCOMPARE(title(window().customPage(Module::Strain)->grid(), 1), QStringLiteral("Strain name"));
+        QCOMPARE(columns().list(Module::Strain)->item(1)->text(), QStringLiteral("Strain name"));
         // Written at once, not only at shutdown.
         QCOMPARE(m_fx->setting(QStringLiteral("StrainGridOrder_user_title"), QStringLiteral("1")),
                  QStringLiteral("Strain name"));
         QCOMPARE(m_fx->setting(QStringLiteral("StrainText"), QStringLiteral("16")), QStringLiteral("Strain name:"));
 
         m_fx->ui().promptAnswers.enqueue(QString());   // an empty title is accepted
-        columns().renameColumn(0, 0);
-        QCOMPARE(title(window().modulePage(0)->grid(), 0), QString());
+        columns().renameColumn(Module::Strain, 0);
+        QCOMPARE(title(window().modulePage(Module::Strain)->grid(), 0), QString());
         m_fx->ui().promptAnswers.enqueue(std::nullopt);   // cancelling keeps the title
-        columns().renameColumn(0, 2);
-        QCOMPARE(title(window().modulePage(0)->grid(), 2), QStringLiteral("Genotype"));
+        columns().renameColumn(Module::Strain, 2);
+        QCOMPARE(title(window().modulePage(Module::Strain)->grid(), 2), QStringLiteral("Genotype"));
     }
 
     void draggedColumnOrderIsKept()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        QTableView *plasmids = window().modulePage(2)->grid();
+        QTableView *plasmids = window().modulePage(Module::Plasmid)->grid();
         plasmids->horizontalHeader()->moveSection(3, 0);
-        QCOMPARE(columns().list(2)->item(0)->text(), QStringLiteral("Length bp"));   // the list follows at once
-        QCOMPARE(title(window().customPage(2)->grid(), 0), QStringLiteral("Number"));   // the custom grid keeps its order
+        QCOMPARE(columns().list(Module::Plasmid)->item(0)->text(), QStringLiteral("Length bp"));   // the list follows at once
+        QCOMPARE(title(window().customPage(Module::Plasmid)->grid(), 0), QStringLiteral("Number"));   // the custom grid keeps its order
         QVERIFY(m_fx->restart(QStringLiteral("admin")));
-        QCOMPARE(title(window().modulePage(2)->grid(), 0), QStringLiteral("Length bp"));
-        QCOMPARE(title(window().customPage(2)->grid(), 0), QStringLiteral("Length bp"));
+        QCOMPARE(title(window().modulePage(Module::Plasmid)->grid(), 0), QStringLiteral("Length bp"));
+        QCOMPARE(title(window().customPage(Module::Plasmid)->grid(), 0), QStringLiteral("Length bp"));
     }
 
     void selectAllShowsEveryColumn()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        columns().list(1)->item(3)->setCheckState(Qt::Unchecked);
-        QVERIFY(hidden(window().customPage(1)->grid(), 3));
+        columns().list(Module::Oligo)->item(3)->setCheckState(Qt::Unchecked);
+        QVERIFY(hidden(window().customPage(Module::Oligo)->grid(), 3));
         window().named<QPushButton>("SelectAll2Button")->click();
-        QVERIFY(!hidden(window().modulePage(1)->grid(), 3));
-        QVERIFY(hidden(window().customPage(1)->grid(), 3));   // until the next click or start
-        QCOMPARE(columns().list(1)->item(3)->checkState(), Qt::Checked);
+        QVERIFY(!hidden(window().modulePage(Module::Oligo)->grid(), 3));
+        QVERIFY(hidden(window().customPage(Module::Oligo)->grid(), 3));   // until the next click or start
+        QCOMPARE(columns().list(Module::Oligo)->item(3)->checkState(), Qt::Checked);
     }
 
     void renamingAModuleReachesEveryPlace()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         m_fx->ui().promptAnswers.enqueue(QStringLiteral("Vectors"));
-        columns().renameModule(2);
+        columns().renameModule(Module::Plasmid);
         const QString all = m_fx->program().app().L(QStringLiteral("all"));
-        QCOMPARE(window().moduleButton(2)->text(), QStringLiteral("Vectors"));
+        QCOMPARE(window().moduleButton(Module::Plasmid)->text(), QStringLiteral("Vectors"));
         QCOMPARE(window().named<QLabel>("SettingPlasmidLabel")->text(), QStringLiteral("Vectors"));
         for (const char *item : {"Plasmids3", "ImportPlasmids1", "Plasmid1"})
             QCOMPARE(window().named<QAction>(item)->text(), QStringLiteral("Vectors"));
         QCOMPARE(window().named<QAction>("Plasmidsmenu1")->text(), all + QStringLiteral(" Vectors"));
         QCOMPARE(window().named<QComboBox>("SearchCombobox")->itemText(2), QStringLiteral("Vectors"));
-        QCOMPARE(window().moduleButton(1)->text(), QStringLiteral("Oligos"));   // no other module changes
+        QCOMPARE(window().moduleButton(Module::Oligo)->text(), QStringLiteral("Oligos"));   // no other module changes
         QCOMPARE(m_fx->setting(QStringLiteral("ModuleCaption"), QStringLiteral("3")), QStringLiteral("Vectors"));
 
         m_fx->ui().promptAnswers.enqueue(QString());
-        columns().renameModule(2);
-        QCOMPARE(window().moduleButton(2)->text(), QStringLiteral("Vectors"));
+        columns().renameModule(Module::Plasmid);
+        QCOMPARE(window().moduleButton(Module::Plasmid)->text(), QStringLiteral("Vectors"));
         QCOMPARE(m_fx->ui().messages.last(), m_fx->program().app().L(QStringLiteral("Title_cannot_be_blank")));
     }
 
@@ -136,16 +136,16 @@ private slots:
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         m_fx->ui().promptAnswers.enqueue(QStringLiteral("Customize"));
-        columns().renameModule(4);
-        QVERIFY(window().moduleButton(4)->font().underline());
+        columns().renameModule(Module::Inventory);
+        QVERIFY(window().moduleButton(Module::Inventory)->font().underline());
         window().named<QAction>("Inventories2")->trigger();
         QCOMPARE(window().settingsPageControl()->currentWidget()->objectName(), QStringLiteral("StrainColumns"));
         QVERIFY(m_fx->ui().messages.last().startsWith(QStringLiteral("Under \"Settings\" - \"Show or hide columns\"")));
 
         m_fx->ui().promptAnswers.enqueue(QStringLiteral("Reagents"));
-        columns().renameModule(4);
-        QVERIFY(!window().moduleButton(4)->font().underline());
-        window().moduleButton(4)->click();
+        columns().renameModule(Module::Inventory);
+        QVERIFY(!window().moduleButton(Module::Inventory)->font().underline());
+        window().moduleButton(Module::Inventory)->click();
         QCOMPARE(window().pageControl()->currentWidget()->objectName(), QStringLiteral("InventoryPage"));
     }
 

@@ -100,7 +100,7 @@ private slots:
     void columnLayoutRoundTrips()
     {
         AppSettings settings(m_db.folder().path());
-        const ModuleDesc &plasmids = ModuleCatalog::module(2);
+        const ModuleDesc &plasmids = ModuleCatalog::module(Module::Plasmid);
         QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, plasmids);
         QCOMPARE(columns.size(), 13);
         QCOMPARE(columns.first().field, QStringLiteral("PLASMIDNO"));
@@ -126,7 +126,7 @@ private slots:
         file.writeString(QStringLiteral("oligogridorder_USER"), QStringLiteral("2"), QStringLiteral("KEYWORD"));
         file.writeString(QStringLiteral("OligoGridOrder_user_title"), QStringLiteral("2"), QStringLiteral("Tags"));
         AppSettings settings(m_db.folder().path());
-        const QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, ModuleCatalog::module(1));
+        const QVector<DatasetModel::Column> columns = ColumnLayout::load(settings, ModuleCatalog::module(Module::Oligo));
         QCOMPARE(columns[0].field, QStringLiteral("OLIGONO"));
         QCOMPARE(columns[0].title, QStringLiteral("Number"));
         QCOMPARE(columns[2].field, QStringLiteral("KEYWORD"));

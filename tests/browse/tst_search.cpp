@@ -103,14 +103,14 @@ private:
               {"k", keyword}, {"c", custom}, {"o", otherMarker}});
     }
     // Every designed column ticked: entry k stands for grid position k - 1.
-    static QVector<SearchEngine::ColumnEntry> allEntries(int module)
+    static QVector<SearchEngine::ColumnEntry> allEntries(Module module)
     {
         QVector<QPair<QString, bool>> list;
         for (const GridColumn &c : ModuleCatalog::module(module).defaultColumns)
             list.append({QString::fromLatin1(c.title), true});
-        return SearchEngine::FillSearchColumns(module == 4 ? 5 : module, list);
+        return SearchEngine::FillSearchColumns(ModuleCatalog::module(module).searchColumnSection, list);
     }
-    static int entryOf(int module, const QString &field)
+    static int entryOf(Module module, const QString &field)
     {
         const auto &columns = ModuleCatalog::module(module).defaultColumns;
         for (int i = 0; i < columns.size(); ++i)
@@ -174,7 +174,7 @@ private slots:
     void composition_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<bool>("customList");
         QTest::addColumn<int>("species");
         QTest::addColumn<QString>("text");
@@ -187,132 +187,132 @@ private slots:
         const QString noColumn;
         // All columns of a module.
         QTest::newRow("strains all, empty, all species")
-            << int(AllModule) << 0 << false << 0 << "" << false << noColumn << noColumn
+            << int(AllModule) << Module::Strain << false << 0 << "" << false << noColumn << noColumn
             << "select * from STRAINS order by STRAINNO, ID" << "";
         QTest::newRow("strains all, empty, a species: natural order")
-            << int(AllModule) << 0 << false << 3 << "" << false << noColumn << noColumn
+            << int(AllModule) << Module::Strain << false << 3 << "" << false << noColumn << noColumn
             << "select * from STRAINS where SPECIESID = :species" << "species=3";
         QTest::newRow("strains all, empty, no species selected")
-            << int(AllModule) << 0 << false << -1 << "" << false << noColumn << noColumn
+            << int(AllModule) << Module::Strain << false << -1 << "" << false << noColumn << noColumn
             << "select * from STRAINS where SPECIESID = :species" << "species=-1";
         QTest::newRow("strains all, text")
-            << int(AllModule) << 0 << false << 0 << "abc" << false << noColumn << noColumn
+            << int(AllModule) << Module::Strain << false << 0 << "abc" << false << noColumn << noColumn
             << "select * from STRAINS where " + anyOf(kStrainCols) + " order by STRAINNO, ID" << "pattern=%abc%";
         QTest::newRow("strains all, text and species")
-            << int(AllModule) << 0 << false << 3 << "O'Brien" << false << noColumn << noColumn
+            << int(AllModule) << Module::Strain << false << 3 << "O'Brien" << false << noColumn << noColumn
             << "select * from STRAINS where SPECIESID = :species and " + anyOf(kStrainCols) + " order by STRAINNO, ID"
             << "species=3;pattern=%O'Brien%";
         QTest::newRow("oligos all, text, species ignored")
-            << int(AllModule) << 1 << false << 3 << "x_y%" << false << noColumn << noColumn
+            << int(AllModule) << Module::Oligo << false << 3 << "x_y%" << false << noColumn << noColumn
             << "select * from OLIGO where " + anyOf(kOligoCols) + " order by ID" << "pattern=%x_y%%";
         QTest::newRow("oligos all, empty")
-            << int(AllModule) << 1 << false << 0 << "" << false << noColumn << noColumn
+            << int(AllModule) << Module::Oligo << false << 0 << "" << false << noColumn << noColumn
             << "select * from OLIGO order by ID" << "";
         QTest::newRow("plasmids all, text")
-            << int(AllModule) << 2 << false << 0 << "pUC" << false << noColumn << noColumn
+            << int(AllModule) << Module::Plasmid << false << 0 << "pUC" << false << noColumn << noColumn
             << "select * from PLASMID where " + anyOf(kPlasmidCols) + " order by ID" << "pattern=%pUC%";
         QTest::newRow("antibodies all, text")
-            << int(AllModule) << 3 << false << 0 << "gfp" << false << noColumn << noColumn
+            << int(AllModule) << Module::Antibody << false << 0 << "gfp" << false << noColumn << noColumn
             << "select * from ANTIBODY where " + anyOf(kAntibodyCols) + " order by ID" << "pattern=%gfp%";
         QTest::newRow("inventories all, text")
-            << int(AllModule) << 4 << false << 0 << "tip" << false << noColumn << noColumn
+            << int(AllModule) << Module::Inventory << false << 0 << "tip" << false << noColumn << noColumn
             << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by NAME, ID" << "pattern=%tip%";
         QTest::newRow("inventories all, empty")
-            << int(AllModule) << 4 << false << 0 << "" << false << noColumn << noColumn
+            << int(AllModule) << Module::Inventory << false << 0 << "" << false << noColumn << noColumn
             << "select * from INVENTORY order by NAME, ID" << "";
 
         // One column of a module.
         QTest::newRow("strains one, text")
-            << int(OneModule) << 0 << false << 0 << "abc" << true << "GENOTYPE" << noColumn
+            << int(OneModule) << Module::Strain << false << 0 << "abc" << true << "GENOTYPE" << noColumn
             << "select * from STRAINS where " + like("GENOTYPE") + " order by GENOTYPE, ID" << "pattern=%abc%";
         QTest::newRow("strains one, number as text, species")
-            << int(OneModule) << 0 << false << 2 << "12" << true << "strainno" << noColumn
+            << int(OneModule) << Module::Strain << false << 2 << "12" << true << "strainno" << noColumn
             << "select * from STRAINS where SPECIESID = :species and " + like("CAST(STRAINNO AS VARCHAR(20))")
                    + " order by STRAINNO, ID"
             << "species=2;pattern=%12%";
         QTest::newRow("strains one, empty")
-            << int(OneModule) << 0 << false << 0 << "" << true << "NAME" << noColumn
+            << int(OneModule) << Module::Strain << false << 0 << "" << true << "NAME" << noColumn
             << "select * from STRAINS order by NAME, ID" << "";
         QTest::newRow("strains one, empty, species: natural order")
-            << int(OneModule) << 0 << false << 2 << "" << true << "NAME" << noColumn
+            << int(OneModule) << Module::Strain << false << 2 << "" << true << "NAME" << noColumn
             << "select * from STRAINS where SPECIESID = :species" << "species=2";
         QTest::newRow("oligos one, empty: natural order")
-            << int(OneModule) << 1 << false << 0 << "" << true << "SEQUENCE" << noColumn
+            << int(OneModule) << Module::Oligo << false << 0 << "" << true << "SEQUENCE" << noColumn
             << "select * from OLIGO" << "";
         QTest::newRow("oligos one, text")
-            << int(OneModule) << 1 << false << 0 << "gat" << true << "SEQUENCE" << noColumn
+            << int(OneModule) << Module::Oligo << false << 0 << "gat" << true << "SEQUENCE" << noColumn
             << "select * from OLIGO where " + like("SEQUENCE") + " order by SEQUENCE, ID" << "pattern=%gat%";
         QTest::newRow("plasmids one, empty: ordered")
-            << int(OneModule) << 2 << false << 0 << "" << true << "OTHERMARKER" << noColumn
+            << int(OneModule) << Module::Plasmid << false << 0 << "" << true << "OTHERMARKER" << noColumn
             << "select * from PLASMID order by OTHERMARKER, ID" << "";
         QTest::newRow("antibodies one, empty: natural order")
-            << int(OneModule) << 3 << false << 0 << "" << true << "ABNAME" << noColumn
+            << int(OneModule) << Module::Antibody << false << 0 << "" << true << "ABNAME" << noColumn
             << "select * from ANTIBODY" << "";
         QTest::newRow("inventories one, empty: natural order")
-            << int(OneModule) << 4 << false << 0 << "" << true << "OWNER" << noColumn
+            << int(OneModule) << Module::Inventory << false << 0 << "" << true << "OWNER" << noColumn
             << "select * from INVENTORY" << "";
         QTest::newRow("inventories one, time stamp")
-            << int(OneModule) << 4 << false << 0 << "2024" << true << "TIMEADDED" << noColumn
+            << int(OneModule) << Module::Inventory << false << 0 << "2024" << true << "TIMEADDED" << noColumn
             << "select * from INVENTORY where " + like("TIMEADDED") + " order by TIMEADDED, ID" << "pattern=%2024%";
 
         // Custom lists.
         QTest::newRow("custom strains all, text")
-            << int(AllCustom) << 0 << true << 0 << "abc" << false << noColumn << noColumn
+            << int(AllCustom) << Module::Strain << true << 0 << "abc" << false << noColumn << noColumn
             << "select * from STRAINS where CUSTOMSTRAIN = 1 and " + anyOf(kStrainCols) + " order by NAME, ID"
             << "pattern=%abc%";
         QTest::newRow("custom oligos all, text: no keyword")
-            << int(AllCustom) << 1 << true << 0 << "abc" << false << noColumn << noColumn
+            << int(AllCustom) << Module::Oligo << true << 0 << "abc" << false << noColumn << noColumn
             << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by NAME, ID"
             << "pattern=%abc%";
         QTest::newRow("custom antibodies all, empty")
-            << int(AllCustom) << 3 << true << 0 << "" << false << noColumn << noColumn
+            << int(AllCustom) << Module::Antibody << true << 0 << "" << false << noColumn << noColumn
             << "select * from ANTIBODY where CUSTOMANTIBODY = 1 order by ABNAME, ID" << "";
         QTest::newRow("custom inventories all, text: no time stamp")
-            << int(AllCustom) << 4 << true << 0 << "tip" << false << noColumn << noColumn
+            << int(AllCustom) << Module::Inventory << true << 0 << "tip" << false << noColumn << noColumn
             << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols) + " order by NAME, ID"
             << "pattern=%tip%";
         QTest::newRow("custom inventories one, empty: ordered")
-            << int(OneCustom) << 4 << true << 0 << "" << true << "COMPANY" << noColumn
+            << int(OneCustom) << Module::Inventory << true << 0 << "" << true << "COMPANY" << noColumn
             << "select * from INVENTORY where CUSTOMID = 1 order by COMPANY, ID" << "";
         QTest::newRow("custom plasmids one, text")
-            << int(OneCustom) << 2 << true << 0 << "amp" << true << "SELMARKER" << noColumn
+            << int(OneCustom) << Module::Plasmid << true << 0 << "amp" << true << "SELMARKER" << noColumn
             << "select * from PLASMID where CUSTOMPLASMID = 1 and " + like("SELMARKER") + " order by SELMARKER, ID"
             << "pattern=%amp%";
 
         // Title clicks: always ordered by the sort column.
         QTest::newRow("title strains, empty, species")
-            << int(TitleClick) << 0 << false << 3 << "" << true << "GENOTYPE" << "SPECIESID"
+            << int(TitleClick) << Module::Strain << false << 3 << "" << true << "GENOTYPE" << "SPECIESID"
             << "select * from STRAINS where SPECIESID = :species order by SPECIESID, ID" << "species=3";
         QTest::newRow("title strains, all columns")
-            << int(TitleClick) << 0 << false << 0 << "abc" << false << noColumn << "LOCATION"
+            << int(TitleClick) << Module::Strain << false << 0 << "abc" << false << noColumn << "LOCATION"
             << "select * from STRAINS where " + anyOf(kStrainCols) + " order by LOCATION, ID" << "pattern=%abc%";
         QTest::newRow("title strains, one column, species")
-            << int(TitleClick) << 0 << false << 1 << "abc" << true << "GENOTYPE" << "NAME"
+            << int(TitleClick) << Module::Strain << false << 1 << "abc" << true << "GENOTYPE" << "NAME"
             << "select * from STRAINS where SPECIESID = :species and " + like("GENOTYPE") + " order by NAME, ID"
             << "species=1;pattern=%abc%";
         QTest::newRow("title strains, chosen column with no filter column")
-            << int(TitleClick) << 0 << false << 1 << "abc" << true << noColumn << "NAME"
+            << int(TitleClick) << Module::Strain << false << 1 << "abc" << true << noColumn << "NAME"
             << "select * from STRAINS where SPECIESID = :species order by NAME, ID" << "species=1";
         QTest::newRow("title oligos, species ignored")
-            << int(TitleClick) << 1 << false << 4 << "" << false << noColumn << "OLIGONO"
+            << int(TitleClick) << Module::Oligo << false << 4 << "" << false << noColumn << "OLIGONO"
             << "select * from OLIGO order by OLIGONO, ID" << "";
         QTest::newRow("title custom strains, species ignored")
-            << int(TitleClick) << 0 << true << 4 << "" << false << noColumn << "STRAINNO"
+            << int(TitleClick) << Module::Strain << true << 4 << "" << false << noColumn << "STRAINNO"
             << "select * from STRAINS where CUSTOMSTRAIN = 1 order by STRAINNO, ID" << "";
         QTest::newRow("title custom oligos, all columns: no keyword")
-            << int(TitleClick) << 1 << true << 0 << "abc" << false << noColumn << "LOCATION"
+            << int(TitleClick) << Module::Oligo << true << 0 << "abc" << false << noColumn << "LOCATION"
             << "select * from OLIGO where CUSTOMOLIGO = 1 and " + anyOf(kCustomOligoCols) + " order by LOCATION, ID"
             << "pattern=%abc%";
         QTest::newRow("title custom inventories, all columns: with time stamp")
-            << int(TitleClick) << 4 << true << 0 << "tip" << false << noColumn << "LOCATIONID"
+            << int(TitleClick) << Module::Inventory << true << 0 << "tip" << false << noColumn << "LOCATIONID"
             << "select * from INVENTORY where CUSTOMID = 1 and " + anyOf(kInventoryCols + " TIMEADDED")
                    + " order by LOCATIONID, ID"
             << "pattern=%tip%";
         QTest::newRow("title inventories, all columns: no time stamp")
-            << int(TitleClick) << 4 << false << 0 << "tip" << false << noColumn << "ID"
+            << int(TitleClick) << Module::Inventory << false << 0 << "tip" << false << noColumn << "ID"
             << "select * from INVENTORY where " + anyOf(kInventoryCols) + " order by ID" << "pattern=%tip%";
         QTest::newRow("title custom antibodies, one column")
-            << int(TitleClick) << 3 << true << 0 << "7" << true << "ABNUMBER" << "ABNAME"
+            << int(TitleClick) << Module::Antibody << true << 0 << "7" << true << "ABNUMBER" << "ABNAME"
             << "select * from ANTIBODY where CUSTOMANTIBODY = 1 and " + like("CAST(ABNUMBER AS VARCHAR(20))")
                    + " order by ABNAME, ID"
             << "pattern=%7%";
@@ -321,7 +321,7 @@ private slots:
     void composition()
     {
         QFETCH(int, kind);
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(bool, customList);
         QFETCH(int, species);
         QFETCH(QString, text);
@@ -350,21 +350,21 @@ private slots:
 
     void columnNames_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("gridField");
         QTest::addColumn<QString>("sortColumn");
-        QTest::newRow("strain location") << 0 << "locationname" << "LOCATION";
-        QTest::newRow("strain species") << 0 << "speciesname" << "SPECIESID";
-        QTest::newRow("oligo location") << 1 << "locationname" << "LOCATION";
-        QTest::newRow("plasmid location") << 2 << "locationname" << "LOCATION";
-        QTest::newRow("antibody location") << 3 << "locationname" << "LOCATIONID";
-        QTest::newRow("inventory location") << 4 << "LocationName" << "LOCATIONID";
-        QTest::newRow("plain column") << 2 << "lenghtbp" << "LENGHTBP";
+        QTest::newRow("strain location") << Module::Strain << "locationname" << "LOCATION";
+        QTest::newRow("strain species") << Module::Strain << "speciesname" << "SPECIESID";
+        QTest::newRow("oligo location") << Module::Oligo << "locationname" << "LOCATION";
+        QTest::newRow("plasmid location") << Module::Plasmid << "locationname" << "LOCATION";
+        QTest::newRow("antibody location") << Module::Antibody << "locationname" << "LOCATIONID";
+        QTest::newRow("inventory location") << Module::Inventory << "LocationName" << "LOCATIONID";
+        QTest::newRow("plain column") << Module::Plasmid << "lenghtbp" << "LENGHTBP";
     }
 
     void columnNames()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QString, gridField);
         QFETCH(QString, sortColumn);
         QCOMPARE(SearchComposer::sortColumnFor(module, gridField), sortColumn);
@@ -372,44 +372,43 @@ private slots:
 
     void captions()
     {
-        QCOMPARE(SearchComposer::filterColumnForCaption(3, QStringLiteral("Name")), QStringLiteral("ABNAME"));
-        QCOMPARE(SearchComposer::filterColumnForCaption(4, QStringLiteral("Timestamp")), QStringLiteral("TIMEADDED"));
+        QCOMPARE(SearchComposer::filterColumnForCaption(Module::Antibody, QStringLiteral("Name")), QStringLiteral("ABNAME"));
+        QCOMPARE(SearchComposer::filterColumnForCaption(Module::Inventory, QStringLiteral("Timestamp")), QStringLiteral("TIMEADDED"));
         // Titles the table does not know: a grid title, a renamed one, another case.
-        QCOMPARE(SearchComposer::filterColumnForCaption(0, QStringLiteral("Other marker")), QString());
-        QCOMPARE(SearchComposer::filterColumnForCaption(4, QStringLiteral("Description")), QString());
-        QCOMPARE(SearchComposer::filterColumnForCaption(0, QStringLiteral("name")), QString());
+        QCOMPARE(SearchComposer::filterColumnForCaption(Module::Strain, QStringLiteral("Other marker")), QString());
+        QCOMPARE(SearchComposer::filterColumnForCaption(Module::Inventory, QStringLiteral("Description")), QString());
+        QCOMPARE(SearchComposer::filterColumnForCaption(Module::Strain, QStringLiteral("name")), QString());
 
-        QVERIFY(SearchComposer::isSearchableColumn(2, QStringLiteral("othermarker")));
-        QVERIFY(SearchComposer::isSearchableColumn(4, QStringLiteral("TIMEADDED")));
-        QVERIFY(!SearchComposer::isSearchableColumn(0, QStringLiteral("locationname")));
-        QVERIFY(!SearchComposer::isSearchableColumn(0, QStringLiteral("SPECIESID")));
+        QVERIFY(SearchComposer::isSearchableColumn(Module::Plasmid, QStringLiteral("othermarker")));
+        QVERIFY(SearchComposer::isSearchableColumn(Module::Inventory, QStringLiteral("TIMEADDED")));
+        QVERIFY(!SearchComposer::isSearchableColumn(Module::Strain, QStringLiteral("locationname")));
+        QVERIFY(!SearchComposer::isSearchableColumn(Module::Strain, QStringLiteral("SPECIESID")));
     }
 
     void foreignColumnsAreRefused_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("sort");
-        QTest::newRow("one column, injected") << int(OneModule) << 0 << "NAME) or (1=1" << "";
-        QTest::newRow("one column, lookup") << int(OneModule) << 0 << "locationname" << "";
-        QTest::newRow("one column, unsearched") << int(OneModule) << 0 << "SPECIESID" << "";
-        QTest::newRow("one column, empty text still checked") << int(OneModule) << 1 << "PWD" << "";
-        QTest::newRow("one column, other module's") << int(OneCustom) << 3 << "NAME" << "";
-        QTest::newRow("title, foreign sort") << int(TitleClick) << 0 << "" << "NAME; drop table strains";
-        QTest::newRow("title, other module's lookup") << int(TitleClick) << 1 << ""
-                                                      << SearchComposer::sortColumnFor(1, "speciesname");
-        QTest::newRow("title, foreign filter") << int(TitleClick) << 0 << "PWD" << "NAME";
-        QTest::newRow("no such module") << int(AllModule) << 5 << "" << "";
+        QTest::newRow("one column, injected") << int(OneModule) << Module::Strain << "NAME) or (1=1" << "";
+        QTest::newRow("one column, lookup") << int(OneModule) << Module::Strain << "locationname" << "";
+        QTest::newRow("one column, unsearched") << int(OneModule) << Module::Strain << "SPECIESID" << "";
+        QTest::newRow("one column, empty text still checked") << int(OneModule) << Module::Oligo << "PWD" << "";
+        QTest::newRow("one column, other module's") << int(OneCustom) << Module::Antibody << "NAME" << "";
+        QTest::newRow("title, foreign sort") << int(TitleClick) << Module::Strain << "" << "NAME; drop table strains";
+        QTest::newRow("title, other module's lookup") << int(TitleClick) << Module::Oligo << ""
+                                                      << SearchComposer::sortColumnFor(Module::Oligo, "speciesname");
+        QTest::newRow("title, foreign filter") << int(TitleClick) << Module::Strain << "PWD" << "NAME";
     }
 
     void foreignColumnsAreRefused()
     {
         QFETCH(int, kind);
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QString, column);
         QFETCH(QString, sort);
-        const QString text = kind == OneModule && module == 1 ? QString() : QStringLiteral("x");
+        const QString text = kind == OneModule && module == Module::Oligo ? QString() : QStringLiteral("x");
         switch (Kind(kind)) {
         case AllModule:
             QVERIFY_THROWS_EXCEPTION(CryoError, SearchComposer::allColumnsModule(module, 0, text));
@@ -490,9 +489,9 @@ private slots:
 
         SearchEngine engine(*m_app);
         engine.setTarget(target);
-        engine.setCustomPageModule(customPage);
+        engine.setCustomPageModule(ModuleCatalog::moduleAt(customPage));
         engine.setSpeciesKey(species);
-        const int module = target == 5 ? customPage : target;
+        const Module module = *ModuleCatalog::moduleAt(target == 5 ? customPage : target);
         const int entry = column.isEmpty() ? 0 : entryOf(module, column);
         QVERIFY(entry >= 0);
         engine.runSearch(text, entry, allEntries(module), QStringLiteral("T"), QStringLiteral("C"));
@@ -525,7 +524,7 @@ private slots:
         QFETCH(int, logged);
         // The stored order still says NAME, GENOTYPE, ...; the grid now shows this.
         SearchEngine engine(*m_app);
-        engine.setLiveColumns([](int) {
+        engine.setLiveColumns([](Module) {
             return QVector<DatasetModel::Column>{
                 {"STRAINNO", "Number"}, {"GENOTYPE", "Genotype"}, {"NAME", "Name"}, {"OTHERMARKER", "Name"}};
         });
@@ -541,7 +540,7 @@ private slots:
                                                 "GAL SUC2 mal0 [cir+] pep4::HIS3 prb1-delta1.6R");
         exec(QStringLiteral("update strains set genotype = :g where id = 3"), {{"g", genotype}});
         SearchEngine engine(*m_app);
-        engine.runSearch(genotype.mid(5).toLower(), 0, allEntries(0), QStringLiteral("Strains"),
+        engine.runSearch(genotype.mid(5).toLower(), 0, allEntries(Module::Strain), QStringLiteral("Strains"),
                          QStringLiteral("all columns"));
         // Written behind the list's back, as by another installation: the
         // database's answer, read behind the one from memory, brings it.
@@ -552,12 +551,12 @@ private slots:
     void searchIsLogged()
     {
         SearchEngine engine(*m_app);
-        engine.runSearch(QString(), 0, allEntries(0), QStringLiteral("Strains"), QStringLiteral("all columns"));
+        engine.runSearch(QString(), 0, allEntries(Module::Strain), QStringLiteral("Strains"), QStringLiteral("all columns"));
         engine.setTarget(2);
-        engine.runSearch(QStringLiteral("pUC"), 0, allEntries(2), QStringLiteral("Plasmids"),
+        engine.runSearch(QStringLiteral("pUC"), 0, allEntries(Module::Plasmid), QStringLiteral("Plasmids"),
                          QStringLiteral("all columns"));
         engine.setTarget(0);
-        engine.runSearch(QStringLiteral("abc"), entryOf(0, "GENOTYPE"), allEntries(0), QStringLiteral("Strains"),
+        engine.runSearch(QStringLiteral("abc"), entryOf(Module::Strain, "GENOTYPE"), allEntries(Module::Strain), QStringLiteral("Strains"),
                          QStringLiteral("Genotype"));
         QCOMPARE(logData(), (QStringList{"anna  Searched:  All items in Strains (all columns)",
                                          "anna  Searched:  pUC in Plasmids (all columns)",
@@ -580,7 +579,7 @@ private slots:
     void failedSearchKeepsRows()
     {
         SearchEngine engine(*m_app);
-        const QVector<SearchEngine::ColumnEntry> entries = allEntries(0);
+        const QVector<SearchEngine::ColumnEntry> entries = allEntries(Module::Strain);
         engine.runSearch(QStringLiteral("abc"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
         const QString searchSql = dmod().query(Chain::Strain).sql();
         const auto searchParams = dmod().query(Chain::Strain).bindings();
@@ -595,7 +594,7 @@ private slots:
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), rows);
 
         // A lookup column and a column the table lacks search nothing, and only a search that ran is logged.
-        engine.runSearch(QStringLiteral("Freezer"), entryOf(0, "locationname"), entries, QStringLiteral("Strains"),
+        engine.runSearch(QStringLiteral("Freezer"), entryOf(Module::Strain, "locationname"), entries, QStringLiteral("Strains"),
                          QStringLiteral("Location"));
         m_app->settings.WriteStrToIni(QStringLiteral("StrainGridOrder_user"), QStringLiteral("1"),
                                       QStringLiteral("NOSUCHCOLUMN"));
@@ -690,7 +689,7 @@ private slots:
     void speciesChangeDropsSearch()
     {
         SearchEngine engine(*m_app);
-        engine.runSearch(QStringLiteral("abc"), 0, allEntries(0), QStringLiteral("Strains"),
+        engine.runSearch(QStringLiteral("abc"), 0, allEntries(Module::Strain), QStringLiteral("Strains"),
                          QStringLiteral("all columns"));
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{112, 120}));
 
@@ -702,7 +701,7 @@ private slots:
 
         // Another target's grid is searched anew, unless the strain page is showing.
         engine.setTarget(1);
-        engine.runSearch(QStringLiteral("needle"), 0, allEntries(1), QStringLiteral("Oligos"),
+        engine.runSearch(QStringLiteral("needle"), 0, allEntries(Module::Oligo), QStringLiteral("Oligos"),
                          QStringLiteral("all columns"));
         engine.speciesChanged(0, true);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{5, 7, 9, 112, 120, 312}));
@@ -714,12 +713,12 @@ private slots:
     void titleClickSortsByKeyColumns()
     {
         SearchEngine engine(*m_app);
-        const auto entries = allEntries(0);
+        const auto entries = allEntries(Module::Strain);
         Dataset &strains = dmod().dataset(Chain::Strain);
         strains.last();
 
         // Species are grouped by key, not by name (Zebrafish is 1, Arabidopsis 2).
-        engine.titleClick(0, false, QStringLiteral("speciesname"), QString(), 0, QStringLiteral("all columns"),
+        engine.titleClick(Module::Strain, false, QStringLiteral("speciesname"), QString(), 0, QStringLiteral("all columns"),
                           entries);
         QVERIFY(dmod().query(Chain::Strain).sql().endsWith(QLatin1String("order by SPECIESID, ID")));
         QCOMPARE(strains.currentRow(), 0);
@@ -730,18 +729,18 @@ private slots:
 
         // The chosen species and search stay in force.
         engine.setSpeciesKey(1);
-        engine.titleClick(0, false, QStringLiteral("locationname"), QStringLiteral("abc"), entryOf(0, "GENOTYPE"),
+        engine.titleClick(Module::Strain, false, QStringLiteral("locationname"), QStringLiteral("abc"), entryOf(Module::Strain, "GENOTYPE"),
                           QStringLiteral("Genotype"), entries);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{120, 112}));   // locations 1, 2
         engine.setSpeciesKey(0);
-        engine.titleClick(0, false, QStringLiteral("locationname"), QString(), 0, QString(), entries);
+        engine.titleClick(Module::Strain, false, QStringLiteral("locationname"), QString(), 0, QString(), entries);
         QCOMPARE(numbers(Chain::Strain, "LOCATION"), (QList<int>{1, 1, 2, 2, 3, 3}));
 
-        engine.titleClick(3, false, QStringLiteral("locationname"), QString(), 0, QString(), allEntries(3));
+        engine.titleClick(Module::Antibody, false, QStringLiteral("locationname"), QString(), 0, QString(), allEntries(Module::Antibody));
         QCOMPARE(numbers(Chain::Antibody, "ABNUMBER"), (QList<int>{2, 3, 1}));
 
         // Custom list: ordered the same way, by its key column.
-        engine.titleClick(0, true, QStringLiteral("locationname"), QString(), 0, QString(), entries);
+        engine.titleClick(Module::Strain, true, QStringLiteral("locationname"), QString(), 0, QString(), entries);
         QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{120, 7}));
         QVERIFY(dmod().query(Chain::CustomStrain).sql().endsWith(QLatin1String("order by LOCATION, ID")));
     }
@@ -767,25 +766,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<int>, numbers);
         SearchEngine engine(*m_app);
-        engine.titleClick(0, false, QStringLiteral("STRAINNO"), text, entryOf(0, field), caption, allEntries(0));
+        engine.titleClick(Module::Strain, false, QStringLiteral("STRAINNO"), text, entryOf(Module::Strain, field), caption, allEntries(Module::Strain));
         QCOMPARE(this->numbers(Chain::Strain, "STRAINNO"), numbers);
     }
 
     void titleClickFailures()
     {
         SearchEngine engine(*m_app);
-        const auto entries = allEntries(0);
+        const auto entries = allEntries(Module::Strain);
         const QString moduleSql = dmod().query(Chain::Strain).sql();
         const QString customSql = dmod().query(Chain::CustomStrain).sql();
 
         // A module grid reports the failure and keeps its rows and statement.
-        QVERIFY_THROWS_EXCEPTION(CryoError, engine.titleClick(0, false, QStringLiteral("PWD"), QString(), 0,
+        QVERIFY_THROWS_EXCEPTION(CryoError, engine.titleClick(Module::Strain, false, QStringLiteral("PWD"), QString(), 0,
                                                               QString(), entries));
         QCOMPARE(dmod().query(Chain::Strain).sql(), moduleSql);
         QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{5, 7, 9, 112, 120, 312}));
 
         // A custom-list grid says nothing.
-        engine.titleClick(0, true, QStringLiteral("PWD"), QString(), 0, QString(), entries);
+        engine.titleClick(Module::Strain, true, QStringLiteral("PWD"), QString(), 0, QString(), entries);
         QCOMPARE(dmod().query(Chain::CustomStrain).sql(), customSql);
         QCOMPARE(numbers(Chain::CustomStrain, "STRAINNO"), (QList<int>{7, 120}));
     }

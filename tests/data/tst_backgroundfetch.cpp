@@ -145,7 +145,7 @@ private slots:
             m_db.exec(QStringLiteral("update strains set name = 'Strain 99999' where id = :id"), {{"id", id}});
             break;
         }
-        m_db.dmod().recordChanged(0, id);
+        m_db.dmod().recordChanged(Module::Strain, id);
         QVERIFY(!strains().isFetching());
         const QStringList after = datasetRows(strains());
         QCOMPARE(after, wholeRead());

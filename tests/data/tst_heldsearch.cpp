@@ -137,7 +137,7 @@ private slots:
             fill();
             m_shared = true;
         }
-        const int strainModule = int(Module::Strain);
+        const Module strainModule = Module::Strain;
         const ListStatement statement = column.isEmpty()
             ? SearchComposer::allColumnsModule(strainModule, 0, text)
             : SearchComposer::oneColumnModule(strainModule, 0, text, column);
@@ -178,14 +178,14 @@ private slots:
         query().setStatement(ModuleCatalog::chain(Chain::Strain).statement);
         query().open();
         const RowSet rows = query().fetch();
-        ListStatement s = SearchComposer::allColumnsModule(int(Module::Strain), 0, QStringLiteral("a"));
+        ListStatement s = SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("a"));
         QVERIFY(HeldFilter::make(s, rows));
         s.pattern = QStringLiteral("%") + QString(600, QLatin1Char('a')) + QStringLiteral("%");
         QVERIFY(!HeldFilter::make(s, rows));   // longer than the parameter: the database refuses it
-        s = SearchComposer::allColumnsModule(int(Module::Strain), 0, QStringLiteral("a"));
+        s = SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("a"));
         s.condition = QStringLiteral("STRAINNO > 3");
         QVERIFY(!HeldFilter::make(s, rows));
-        s = SearchComposer::allColumnsModule(int(Module::Strain), 0, QStringLiteral("a"));
+        s = SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("a"));
         s.searched.append({QStringLiteral("NO_SUCH_COLUMN"), false});
         QVERIFY(!HeldFilter::make(s, rows));
     }
@@ -211,7 +211,7 @@ private slots:
         m_db.open();
         fill(count);
         loadWhole();
-        const int strainModule = int(Module::Strain);
+        const Module strainModule = Module::Strain;
         const ListStatement statement = column.isEmpty()
             ? SearchComposer::allColumnsModule(strainModule, 0, text)
             : SearchComposer::oneColumnModule(strainModule, 0, text, column);
@@ -251,7 +251,7 @@ private slots:
         fill();
         loadWhole();
         m_db.exec(write);
-        const ListStatement statement = SearchComposer::allColumnsModule(int(Module::Strain), 0, QStringLiteral("émile"));
+        const ListStatement statement = SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("émile"));
         showHeld(statement);
         QCOMPARE(datasetRows(strains()), databaseRows(statement));
         // The ID index follows the replaced rows.
@@ -266,7 +266,7 @@ private slots:
         m_db.open();
         fill(60000);
         loadWhole();
-        const ListStatement statement = SearchComposer::allColumnsModule(int(Module::Strain), 0, QStringLiteral("Strain 1"));
+        const ListStatement statement = SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("Strain 1"));
         QSignalSpy reloaded(&strains(), &Dataset::reloaded);
         QVERIFY(strains().showHeld(statement));
         QVERIFY(reloaded.wait(60000));

@@ -110,7 +110,7 @@ private slots:
         m_db.open();
         fill(rows);
         loadWhole();
-        const int strainModule = int(Module::Strain);
+        const Module strainModule = Module::Strain;
         const SqlStatement statement = SearchComposer::titleClick(strainModule, false, 0, QString(), false,
                                                                   QString(), SearchComposer::sortColumnFor(strainModule, field));
         sortHeld(statement);
@@ -129,7 +129,7 @@ private slots:
         m_db.exec(QStringLiteral("insert into strains (id, name) values (500, :n)"),
                   {{QStringLiteral("n"), QStringLiteral("abc\t")}});
         loadWhole();
-        const SqlStatement statement = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
+        const SqlStatement statement = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false,
                                                                   QString(), QStringLiteral("NAME"));
         if (strains().sortHeld(statement)) {
             QSignalSpy reloaded(&strains(), &Dataset::reloaded);
@@ -150,7 +150,7 @@ private slots:
     {
         m_db.open();
         fill(60000);
-        const int strainModule = int(Module::Strain);
+        const Module strainModule = Module::Strain;
         const SqlStatement byName = SearchComposer::titleClick(strainModule, false, 0, QString(), false, QString(),
                                                                QStringLiteral("NAME"));
         const SqlStatement searched = SearchComposer::titleClick(strainModule, false, 0, QStringLiteral("Strain 1"),
@@ -172,7 +172,7 @@ private slots:
         m_db.open();
         fill(60000);
         loadWhole();
-        const SqlStatement byName = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
+        const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false,
                                                                QString(), QStringLiteral("NAME"));
         QVERIFY(strains().sortHeld(byName));
         m_db.exec(QStringLiteral("update strains set name = 'AAA first' where id = 2500"));
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(datasetRows(strains()), databaseRows(byName));
 
         loadWhole();
-        const SqlStatement byComment = SearchComposer::titleClick(int(Module::Strain), false, 0, QString(), false,
+        const SqlStatement byComment = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false,
                                                                   QString(), QStringLiteral("COMMENT1"));
         QVERIFY(strains().sortHeld(byComment));
         strains().refresh();   // reads the statement it holds: the sort is dropped

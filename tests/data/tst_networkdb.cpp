@@ -372,7 +372,7 @@ private slots:
         };
         const std::unique_ptr<AppContext> a = open(folderA, QStringLiteral("anna"));
         const std::unique_ptr<AppContext> b = open(folderB, QStringLiteral("bert"));
-        const FormDesc &form = FormCatalog::moduleForm(0);
+        const FormDesc &form = FormCatalog::moduleForm(Module::Strain);
         auto read = [&](AppContext &app, int id) {
             RecordCommands::FieldValues values;
             const Dataset &d = app.DMod.dataset(Chain::Strain);
@@ -387,30 +387,30 @@ private slots:
 
         RecordCommands::FieldValues typedA = readA;
         typedA[QStringLiteral("COMMENT1")] = QStringLiteral("c1-A");
-        RecordCommands(*a).saveEdit(0, 1, typedA, readA);
+        RecordCommands(*a).saveEdit(Module::Strain, 1, typedA, readA);
 
         RecordCommands::FieldValues typedB = readB;
         typedB[QStringLiteral("GENOTYPE")] = QStringLiteral("g-B");
         RecordCommands cmdB(*b);
         try {
-            cmdB.saveEdit(0, 1, typedB, readB);
+            cmdB.saveEdit(Module::Strain, 1, typedB, readB);
             QFAIL("B's save wrote over A's comment");
         } catch (const RecordChangedError &e) {
             QCOMPARE(e.fields().size(), 1);
             QCOMPARE(e.fields().first().column, QStringLiteral("COMMENT1"));
             QCOMPARE(selectOn(database, QStringLiteral("select comment1 || '/' || genotype from strains where id = 1")).text(0, 0),
                      QStringLiteral("c1-A/g-old"));
-            cmdB.saveEdit(0, 1, RecordGuard::merge(typedB, readB, e.stored()), e.stored());
+            cmdB.saveEdit(Module::Strain, 1, RecordGuard::merge(typedB, readB, e.stored()), e.stored());
         }
         QCOMPARE(selectOn(database, QStringLiteral("select comment1 || '/' || genotype from strains where id = 1")).text(0, 0),
                  QStringLiteral("c1-A/g-B"));
 
         // A deletes strain 2 under B's open edit.
         const RecordCommands::FieldValues read2 = read(*b, 2);
-        RecordCommands(*a).remove(0, 2);
+        RecordCommands(*a).remove(Module::Strain, 2);
         RecordCommands::FieldValues typed2 = read2;
         typed2[QStringLiteral("COMMENT2")] = QStringLiteral("typed by B");
-        QVERIFY_THROWS_EXCEPTION(RecordGoneError, cmdB.saveEdit(0, 2, typed2, read2));
+        QVERIFY_THROWS_EXCEPTION(RecordGoneError, cmdB.saveEdit(Module::Strain, 2, typed2, read2));
         QCOMPARE(selectOn(database, QStringLiteral("select count(*) from strains where id = 2")).text(0, 0), QStringLiteral("0"));
         QVERIFY(folderB.logLines().filter(QStringLiteral("s2")).isEmpty());
     }

@@ -175,7 +175,7 @@ private slots:
         QVERIFY2(ui().errors.first().contains(app().L(QStringLiteral("Connection_lost")).section(QLatin1Char('%'), 0, 0)),
                  qPrintable(ui().errors.first()));
         QCOMPARE(strains().rowCount(), shown);
-        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), shown);
+        QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), shown);
         QCOMPARE(searchedLines(), searched);
     }
 
@@ -211,7 +211,7 @@ private slots:
         RecordCommands commands(app());
         if (!commandWhileAway) {
             try {
-                commands.saveNew(int(Module::Strain), strain(QStringLiteral("first try")));
+                commands.saveNew(Module::Strain, strain(QStringLiteral("first try")));
                 QFAIL("a write on a lost connection was reported as done");
             } catch (const CryoError &e) {
                 QVERIFY2(e.message().contains(m_database), qPrintable(e.message()));
@@ -220,7 +220,7 @@ private slots:
         }
         ui().errors.clear();
 
-        const RecordCommands::Outcome outcome = commands.saveNew(int(Module::Strain), strain(QStringLiteral("after the restart")));
+        const RecordCommands::Outcome outcome = commands.saveNew(Module::Strain, strain(QStringLiteral("after the restart")));
         QVERIFY(outcome.committed);
         QVERIFY2(outcome.warning.isEmpty(), qPrintable(outcome.warning));
         QCOMPARE(strainsOnServer(), kStrains + 2);

@@ -98,8 +98,8 @@ private slots:
 
 private:
     // A request as the wizard makes it: the number box filled when empty.
-    ImportRequest request(int module, const QString &numbers, const QString &names) const;
-    QVariantList column(int module, const char *column);
+    ImportRequest request(Module module, const QString &numbers, const QString &names) const;
+    QVariantList column(Module module, const char *column);
 
     DbFixture m_db;
     std::unique_ptr<AppContext> m_app;
@@ -133,21 +133,21 @@ void TestImporter::cleanup()
     m_db.close();
 }
 
-ImportRequest TestImporter::request(int module, const QString &numbers, const QString &names) const
+ImportRequest TestImporter::request(Module module, const QString &numbers, const QString &names) const
 {
-    const ModuleCase &c = kModules[module];
+    const ModuleCase &c = kModules[int(module)];
     const QHash<QString, QString> boxes{
         {QLatin1String(c.numberParameter), ImportRows::filledNumbers(numbers, names)},
         {QLatin1String(c.nameParameter), names}};
-    return Importer::fromBoxes(Module(module), boxes, m_locations[module],
-                               module == int(Module::Strain) ? m_species : 0);
+    return Importer::fromBoxes(module, boxes, m_locations[int(module)],
+                               module == Module::Strain ? m_species : 0);
 }
 
-QVariantList TestImporter::column(int module, const char *column)
+QVariantList TestImporter::column(Module module, const char *column)
 {
     SqlQuery q(m_app->DMod.SQLConnection);
     q.setSql(QStringLiteral("select %1 from %2 where id > 1 order by id")
-                 .arg(QLatin1String(column), QLatin1String(kModules[module].table)));
+                 .arg(QLatin1String(column), QLatin1String(kModules[int(module)].table)));
     const RowSet rows = q.select();
     QVariantList out;
     for (int r = 0; r < rows.rowCount(); ++r)
@@ -185,7 +185,7 @@ void TestImporter::pastedLines()
 
 void TestImporter::importsEveryModule_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QString>("numbers");
     QTest::addColumn<QString>("names");
     QTest::addColumn<QVariantList>("storedNumbers");
@@ -197,29 +197,29 @@ void TestImporter::importsEveryModule_data()
         QVariantList names;
         for (const QString &n : names120.split(QLatin1Char('\n')))
             names << n;
-        QTest::addRow("%s: 120 names, no numbers", kModuleNames[m]) << m << QString() << names120 + "\n"
+        QTest::addRow("%s: 120 names, no numbers", kModuleNames[m]) << ModuleCatalog::allModules[size_t(m)] << QString() << names120 + "\n"
                                                                     << ints(1, 120) << names;
         QTest::addRow("%s: 10 numbers, 12 names", kModuleNames[m])
-            << m << numbered(QStringLiteral("%1"), 101, 110) << numbered(QStringLiteral("n%1"), 1, 12)
+            << ModuleCatalog::allModules[size_t(m)] << numbered(QStringLiteral("%1"), 101, 110) << numbered(QStringLiteral("n%1"), 1, 12)
             << ints(101, 110) << QVariantList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10"};
         QTest::addRow("%s: 12 numbers, 10 names", kModuleNames[m])
-            << m << numbered(QStringLiteral("%1"), 1, 12) << numbered(QStringLiteral("n%1"), 1, 10)
+            << ModuleCatalog::allModules[size_t(m)] << numbered(QStringLiteral("%1"), 1, 12) << numbered(QStringLiteral("n%1"), 1, 10)
             << ints(1, 12) << QVariantList{"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n10", "", ""};
         QTest::addRow("%s: a blank number line", kModuleNames[m])
-            << m << "4\n\n6\n" << "a\nb\nc\n" << QVariantList{4, -1, 6} << QVariantList{"a", "b", "c"};
+            << ModuleCatalog::allModules[size_t(m)] << "4\n\n6\n" << "a\nb\nc\n" << QVariantList{4, -1, 6} << QVariantList{"a", "b", "c"};
         QTest::addRow("%s: accents and tabs", kModuleNames[m])
-            << m << " 8\n" << accented + "\r\n" << QVariantList{8} << QVariantList{accented};
+            << ModuleCatalog::allModules[size_t(m)] << " 8\n" << accented + "\r\n" << QVariantList{8} << QVariantList{accented};
     }
 }
 
 void TestImporter::importsEveryModule()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QString, numbers);
     QFETCH(QString, names);
     QFETCH(QVariantList, storedNumbers);
     QFETCH(QVariantList, storedNames);
-    const ModuleCase &c = kModules[module];
+    const ModuleCase &c = kModules[int(module)];
 
     int lastDone = 0, lastTotal = 0;
     Importer importer(*m_app, m_clock);
@@ -242,8 +242,8 @@ void TestImporter::importsEveryModule()
     QCOMPARE(gotNames, storedNames);
     // Each module's rows in its own location; strains in the chosen species.
     for (const QVariant &v : column(module, c.locationColumn))
-        QCOMPARE(v.toInt(), m_locations[module]);
-    if (module == int(Module::Strain)) {
+        QCOMPARE(v.toInt(), m_locations[int(module)]);
+    if (module == Module::Strain) {
         for (const QVariant &v : column(module, "SPECIESID"))
             QCOMPARE(v.toInt(), m_species);
     }
@@ -255,7 +255,7 @@ void TestImporter::importsEveryModule()
 
 void TestImporter::refusedRowImportsNothing_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QString>("numbers");
     QTest::addColumn<QString>("names");
     QTest::addColumn<int>("line");
@@ -268,24 +268,24 @@ void TestImporter::refusedRowImportsNothing_data()
     numbers[56] = QStringLiteral("57a");
     for (int m = 0; m < 5; ++m) {
         QTest::addRow("%s: non-integer number in line 57", kModuleNames[m])
-            << m << numbers.join(QLatin1Char('\n')) << names << 57 << true << "57a" << "57";
+            << ModuleCatalog::allModules[size_t(m)] << numbers.join(QLatin1Char('\n')) << names << 57 << true << "57a" << "57";
         QStringList longName = names.split(QLatin1Char('\n'));
         longName[2] = QString(300, QLatin1Char('x'));
         QTest::addRow("%s: 300-character name in line 3", kModuleNames[m])
-            << m << QString() << longName.join(QLatin1Char('\n')) << 3 << false << "300" << "n3";
+            << ModuleCatalog::allModules[size_t(m)] << QString() << longName.join(QLatin1Char('\n')) << 3 << false << "300" << "n3";
     }
 }
 
 void TestImporter::refusedRowImportsNothing()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QString, numbers);
     QFETCH(QString, names);
     QFETCH(int, line);
     QFETCH(bool, numberRefused);
     QFETCH(QString, reasonHolds);
     QFETCH(QString, fixedLine);
-    const ModuleCase &c = kModules[module];
+    const ModuleCase &c = kModules[int(module)];
     const QStringList before = m_db.tableSnapshot(QLatin1String(c.table));
 
     Importer importer(*m_app, m_clock);
@@ -317,19 +317,19 @@ void TestImporter::refusedRowImportsNothing()
 
 void TestImporter::readOnlyUserRefused_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     for (int m = 0; m < 5; ++m)
-        QTest::newRow(kModuleNames[m]) << m;
+        QTest::newRow(kModuleNames[m]) << ModuleCatalog::allModules[size_t(m)];
 }
 
 void TestImporter::readOnlyUserRefused()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     m_app->SetUserRights(3);
-    const QStringList before = m_db.tableSnapshot(QLatin1String(kModules[module].table));
+    const QStringList before = m_db.tableSnapshot(QLatin1String(kModules[int(module)].table));
     Importer importer(*m_app, m_clock);
     QVERIFY_THROWS_EXCEPTION(CryoError, importer.run(request(module, QString(), QStringLiteral("a\nb"))));
-    QCOMPARE(m_db.tableSnapshot(QLatin1String(kModules[module].table)), before);
+    QCOMPARE(m_db.tableSnapshot(QLatin1String(kModules[int(module)].table)), before);
 }
 
 void TestImporter::previewShowsTitlesLocationAndSpecies()
@@ -342,7 +342,7 @@ void TestImporter::previewShowsTitlesLocationAndSpecies()
     QCOMPARE(titles.at(14), QStringLiteral("Species"));
     QCOMPARE(titles.at(15), QStringLiteral("Strain position"));
 
-    ImportRequest r = request(int(Module::Strain), QStringLiteral("5\n6"), QStringLiteral("a\nb"));
+    ImportRequest r = request(Module::Strain, QStringLiteral("5\n6"), QStringLiteral("a\nb"));
     r.set(QStringLiteral("strainposition"), {QStringLiteral("box 1")});
     const QVector<QStringList> rows = importer.preview(r);
     QCOMPARE(rows.size(), 2);
@@ -353,13 +353,13 @@ void TestImporter::previewShowsTitlesLocationAndSpecies()
 
 void TestImporter::locationsAndSpeciesByName()
 {
-    ImportRequest r = request(int(Module::Strain), QString(), QStringLiteral("a\nb\nc"));
+    ImportRequest r = request(Module::Strain, QString(), QStringLiteral("a\nb\nc"));
     r.locationNames = QStringList{QStringLiteral("freezer 3 "), QString(), QStringLiteral("Freezer 4")};
     r.speciesNames = QStringList{QString(), QStringLiteral("e. COLI")};
     Importer importer(*m_app, m_clock);
     importer.run(r);
-    QCOMPARE(column(0, "LOCATION"), (QVariantList{m_locations[3], m_locations[0], m_locations[4]}));
-    QCOMPARE(column(0, "SPECIESID"), (QVariantList{m_species, m_species, m_species}));
+    QCOMPARE(column(Module::Strain, "LOCATION"), (QVariantList{m_locations[3], m_locations[0], m_locations[4]}));
+    QCOMPARE(column(Module::Strain, "SPECIESID"), (QVariantList{m_species, m_species, m_species}));
 
     const QStringList before = m_db.tableSnapshot(QStringLiteral("STRAINS"));
     r.locationNames = QStringList{QString(), QStringLiteral("Fridge")};
@@ -421,23 +421,23 @@ void TestImporter::windows1252DatabaseRefusesUnstorableText()
 // and the user chose: the import names it and stores no key to nothing.
 void TestImporter::entryChosenInTheWizardDeletedElsewhere_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<bool>("species");
-    for (int module = 0; module < 5; ++module)
-        QTest::addRow("%s, location", kModuleNames[module]) << module << false;
-    QTest::newRow("strains, species") << 0 << true;
+    for (Module module : ModuleCatalog::allModules)
+        QTest::addRow("%s, location", kModuleNames[int(module)]) << module << false;
+    QTest::newRow("strains, species") << Module::Strain << true;
 }
 
 void TestImporter::entryChosenInTheWizardDeletedElsewhere()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(bool, species);
-    const QString table = QLatin1String(kModules[module].table);
+    const QString table = QLatin1String(kModules[int(module)].table);
     // Through the fixture's own attachment, not the program's.
     if (species)
         m_db.exec(QStringLiteral("delete from species where id = :id"), {{"id", m_species}});
     else
-        m_db.exec(QStringLiteral("delete from locations where id = :id"), {{"id", m_locations[module]}});
+        m_db.exec(QStringLiteral("delete from locations where id = :id"), {{"id", m_locations[int(module)]}});
     const QStringList before = m_db.tableSnapshot(table);
     Importer importer(*m_app, m_clock);
     try {
@@ -446,7 +446,7 @@ void TestImporter::entryChosenInTheWizardDeletedElsewhere()
     } catch (const ImportError &e) {
         QCOMPARE(e.line(), 1);
         QCOMPARE(e.reason(), m_app->L(QStringLiteral("Entry_deleted_elsewhere")) + QLatin1Char(' ')
-                                 + (species ? QStringLiteral("E. coli") : QStringLiteral("Freezer %1").arg(module)));
+                                 + (species ? QStringLiteral("E. coli") : QStringLiteral("Freezer %1").arg(int(module))));
     }
     QCOMPARE(m_db.tableSnapshot(table), before);
 }
@@ -479,7 +479,7 @@ void TestImporter::longCells()
     QFETCH(QVector<int>, leftOut);
     // A letter outside the basic plane counts once, as the database counts it.
     const QString name100 = QString(99, QLatin1Char('n')) + QString::fromUtf8("😀");
-    ImportRequest r = request(int(Module::Plasmid), QString(), QStringList{"pA", "pB", name100 + "xyz", "pD"}.join('\n'));
+    ImportRequest r = request(Module::Plasmid, QString(), QStringList{"pA", "pB", name100 + "xyz", "pD"}.join('\n'));
     r.set(QStringLiteral("comment1"),
           {QStringLiteral("short"), QString(300, QLatin1Char('d')), QStringLiteral("fits"), QString(256, QLatin1Char('e'))});
     Importer importer(*m_app, m_clock);
@@ -513,22 +513,22 @@ void TestImporter::longCells()
     QCOMPARE(outcome.cut, cut);
     QCOMPARE(outcome.leftOut, leftOut);
     QStringList names, comments;
-    for (const QVariant &v : column(int(Module::Plasmid), "NAME"))
+    for (const QVariant &v : column(Module::Plasmid, "NAME"))
         names << v.toString();
-    for (const QVariant &v : column(int(Module::Plasmid), "COMMENT1"))
+    for (const QVariant &v : column(Module::Plasmid, "COMMENT1"))
         comments << v.toString();
     QCOMPARE(names, storedNames);
     QCOMPARE(comments, storedComments);
     // The records keep their own numbers, whichever are left out.
-    QCOMPARE(column(int(Module::Plasmid), "PLASMIDNO").size(), storedNames.size());
-    QCOMPARE(column(int(Module::Plasmid), "PLASMIDNO").first().toInt(), 1);
+    QCOMPARE(column(Module::Plasmid, "PLASMIDNO").size(), storedNames.size());
+    QCOMPARE(column(Module::Plasmid, "PLASMIDNO").first().toInt(), 1);
 }
 
 // Every location and species name the database lacks, listed once; added in
 // the import's transaction when asked, so a refused row adds none of them.
 void TestImporter::missingNamesAddedWithTheImport()
 {
-    ImportRequest r = request(int(Module::Strain), QStringLiteral("1\n2\n3\n4"), QStringLiteral("a\nb\nc\nd"));
+    ImportRequest r = request(Module::Strain, QStringLiteral("1\n2\n3\n4"), QStringLiteral("a\nb\nc\nd"));
     r.locationNames = {QStringLiteral("Rack 9"), QStringLiteral("freezer 1"), QStringLiteral("rack 9 "),
                        QStringLiteral("Shelf B")};
     r.speciesNames = {QString(), QStringLiteral("S. pombe"), QString(), QString()};
@@ -550,8 +550,8 @@ void TestImporter::missingNamesAddedWithTheImport()
     const int rack = m_db.scalar(QStringLiteral("select id from locations where text = 'Rack 9'")).toInt();
     const int shelf = m_db.scalar(QStringLiteral("select id from locations where text = 'Shelf B'")).toInt();
     const int pombe = m_db.scalar(QStringLiteral("select id from species where name = 'S. pombe'")).toInt();
-    QCOMPARE(column(0, "LOCATION"), (QVariantList{rack, m_locations[1], rack, shelf}));
-    QCOMPARE(column(0, "SPECIESID"), (QVariantList{m_species, pombe, m_species, m_species}));
+    QCOMPARE(column(Module::Strain, "LOCATION"), (QVariantList{rack, m_locations[1], rack, shelf}));
+    QCOMPARE(column(Module::Strain, "SPECIESID"), (QVariantList{m_species, pombe, m_species, m_species}));
     QVERIFY(importer.check(r).missingLocations.isEmpty());
     // The pickers know the new names at once.
     QVERIFY(m_app->DMod.dataset(Chain::Storage).findRow(QStringLiteral("TEXT"), QStringLiteral("Shelf B")) >= 0);
@@ -562,7 +562,7 @@ void TestImporter::missingNamesAddedWithTheImport()
 void TestImporter::leftOutRecordsSavedToImportAgain()
 {
     const QString longName = QString(101, QLatin1Char('n'));
-    ImportRequest r = request(int(Module::Plasmid), QString(),
+    ImportRequest r = request(Module::Plasmid, QString(),
                               QStringList{"pA", longName, "pC", longName + "2"}.join('\n'));
     r.set(QStringLiteral("comment1"), {QStringLiteral("a"), QStringLiteral("tab\there \"quoted\"\nnext line"),
                                        QStringLiteral("c"), QString()});

@@ -88,7 +88,7 @@ private:
     // Begin, species and location steps, up to the first field page.
     void walkToFields(ImportWizard &w);
     // The file page with a file loaded for a module.
-    FileImportPage *openFile(int module, const QString &path);
+    FileImportPage *openFile(Module module, const QString &path);
     QString writeFile(const QString &name, const QByteArray &content);
     QTemporaryDir m_dir;
 
@@ -134,21 +134,21 @@ void TestImportWizard::walkToFields(ImportWizard &w)
 
 void TestImportWizard::pastedColumnsImported_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("locationColumn");
     const char *const tables[] = {"STRAINS", "OLIGO", "PLASMID", "ANTIBODY", "INVENTORY"};
     const char *const locations[] = {"LOCATION", "LOCATION", "LOCATION", "LOCATIONID", "LOCATIONID"};
     for (int m = 0; m < 5; ++m) {
-        QTest::addRow("%s, administrator", kModuleNames[m]) << m << "admin" << tables[m] << locations[m];
-        QTest::addRow("%s, writer", kModuleNames[m]) << m << "writer" << tables[m] << locations[m];
+        QTest::addRow("%s, administrator", kModuleNames[m]) << ModuleCatalog::allModules[size_t(m)] << "admin" << tables[m] << locations[m];
+        QTest::addRow("%s, writer", kModuleNames[m]) << ModuleCatalog::allModules[size_t(m)] << "writer" << tables[m] << locations[m];
     }
 }
 
 void TestImportWizard::pastedColumnsImported()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QString, user);
     QFETCH(QString, table);
     QFETCH(QString, locationColumn);
@@ -195,7 +195,7 @@ void TestImportWizard::pastedColumnsImported()
     QCOMPARE(m_fx->ui().questions.size(), 1);
     QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2 = 8").arg(table, locationColumn)).toInt(), 3);
     QCOMPARE(scalar(QStringLiteral("select count(*) from %1 where %2 = 'y'").arg(table, lastParameter)).toInt(), 1);
-    if (module == int(Module::Strain))
+    if (module == Module::Strain)
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains where speciesid = 4")).toInt(), 3);
     QCOMPARE(m_fx->ui().messages.last(), app().L(QStringLiteral("Import_complete")));
     QVERIFY(m_fx->ui().errors.isEmpty());
@@ -285,14 +285,14 @@ void TestImportWizard::stepsRefuseEmptyChoices()
 
 void TestImportWizard::readOnlyUserCannotBegin_data()
 {
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     for (int m = 0; m < 5; ++m)
-        QTest::newRow(kModuleNames[m]) << m;
+        QTest::newRow(kModuleNames[m]) << ModuleCatalog::allModules[size_t(m)];
 }
 
 void TestImportWizard::readOnlyUserCannotBegin()
 {
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QVERIFY(m_fx->start(QStringLiteral("reader")));
     window().moduleControls(module).importAction->trigger();
     ImportWizard &w = imports().wizard(Module(module));
@@ -329,16 +329,16 @@ void TestImportWizard::fileImportEndsInTheSameImport_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sheet");
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QString>("check");   // counts the imported rows as they should be
 
     QTest::newRow("CSV into strains, location and species chosen")
-        << "quoted.csv" << 0 << int(Module::Strain)
+        << "quoted.csv" << 0 << Module::Strain
         << "select count(*) from strains where location = 7 and speciesid = 4 and "
            "((strainno = 1 and name = 'Smith, J.' and comment1 = 'said \"hello\"') or "
            "(strainno = 2 and comment1 = 'two' || ascii_char(13) || ascii_char(10) || 'lines') or strainno = 3)";
     QTest::newRow("second sheet of a workbook into plasmids")
-        << "two_sheets.xlsx" << 1 << int(Module::Plasmid)
+        << "two_sheets.xlsx" << 1 << Module::Plasmid
         << "select count(*) from plasmid where name = 'pUC19' and lenghtbp = '2686' and plasmidno = 1 "
            "and location = 7";
 }
@@ -347,14 +347,14 @@ void TestImportWizard::fileImportEndsInTheSameImport()
 {
     QFETCH(QString, file);
     QFETCH(int, sheet);
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QString, check);
     QVERIFY(m_fx->start(QStringLiteral("writer")));
     window().mainMenu().importFromFile->trigger();
     FileImportPage *page = imports().fileImportPage();
     QCOMPARE(window().settingsPageControl()->currentWidget(), page);
     const FileImportPage::Controls &c = page->controls();
-    c.module->setCurrentIndex(c.module->findData(module));
+    c.module->setCurrentIndex(c.module->findData(int(module)));
     m_fx->ui().fileAnswers.enqueue(QStringLiteral(CRYO_IMPORT_FIXTURES "/") + file);
     c.chooseFile->click();
     QCOMPARE(c.sheet->isVisibleTo(page), file.endsWith(QLatin1String(".xlsx")));
@@ -463,12 +463,12 @@ void TestImportWizard::hostileFilesOnTheFilePage()
     QVERIFY(c.preview->isEnabled());
 }
 
-FileImportPage *TestImportWizard::openFile(int module, const QString &path)
+FileImportPage *TestImportWizard::openFile(Module module, const QString &path)
 {
     window().mainMenu().importFromFile->trigger();
     FileImportPage *page = imports().fileImportPage();
     const FileImportPage::Controls &c = page->controls();
-    c.module->setCurrentIndex(c.module->findData(module));
+    c.module->setCurrentIndex(c.module->findData(int(module)));
     m_fx->ui().fileAnswers.enqueue(path);
     c.chooseFile->click();
     return page;
@@ -486,7 +486,7 @@ QString TestImportWizard::writeFile(const QString &name, const QByteArray &conte
 void TestImportWizard::delimiterAndTitleRowFollowAtOnce()
 {
     QVERIFY(m_fx->start(QStringLiteral("admin")));
-    FileImportPage *page = openFile(int(Module::Strain), QStringLiteral(CRYO_IMPORT_FIXTURES "/commented.tab"));
+    FileImportPage *page = openFile(Module::Strain, QStringLiteral(CRYO_IMPORT_FIXTURES "/commented.tab"));
     const FileImportPage::Controls &c = page->controls();
     QVERIFY(c.delimiter->isVisibleTo(page));
     QCOMPARE(c.delimiter->currentData().toString(), QStringLiteral("\t"));
@@ -531,7 +531,7 @@ void TestImportWizard::twoColumnsForOneFieldRefused()
 {
     QVERIFY(m_fx->start(QStringLiteral("admin")));
     const QString path = writeFile(QStringLiteral("twice.csv"), "Name,Plasmid,Plasmid\na,pA,pB\n");
-    FileImportPage *page = openFile(int(Module::Strain), path);
+    FileImportPage *page = openFile(Module::Strain, path);
     const FileImportPage::Controls &c = page->controls();
     const QString first = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(2);
     const QString second = importText(app(), QStringLiteral("Import_title_at_column")).arg(QStringLiteral("Plasmid")).arg(3);
@@ -598,7 +598,7 @@ void TestImportWizard::pastedMultiLineCellsAndUnequalBoxes()
 void TestImportWizard::longCellsChosenInThePreview()
 {
     QVERIFY(m_fx->start(QStringLiteral("admin")));
-    FileImportPage *page = openFile(int(Module::Plasmid), QStringLiteral(CRYO_IMPORT_FIXTURES "/long_cells.csv"));
+    FileImportPage *page = openFile(Module::Plasmid, QStringLiteral(CRYO_IMPORT_FIXTURES "/long_cells.csv"));
     pick(page->controls().location, 7);
     page->controls().preview->click();
     ImportWizard &w = imports().wizard(Module::Plasmid);
@@ -641,7 +641,7 @@ void TestImportWizard::missingLocationsAddedInOneStep()
     QVERIFY(m_fx->start(QStringLiteral("writer")));
     const QString path = writeFile(QStringLiteral("places.csv"),
                                    "Name;Location\nEthanol;Cabinet 3\nAcetone;Freezer\nTris;cabinet 3\nNaCl;Shelf 9\n");
-    FileImportPage *page = openFile(int(Module::Inventory), path);
+    FileImportPage *page = openFile(Module::Inventory, path);
     page->controls().preview->click();
     ImportWizard &w = imports().wizard(Module::Inventory);
     const ImportWizard::Controls &c = w.controls();
@@ -727,7 +727,7 @@ void TestImportWizard::errorsNameTheFilesOwnRow()
     QFETCH(QString, where);
     QVERIFY(m_fx->start(QStringLiteral("admin")));
     const QString path = content.isEmpty() ? file : writeFile(file, content);
-    FileImportPage *page = openFile(int(Module::Strain), path);
+    FileImportPage *page = openFile(Module::Strain, path);
     const FileImportPage::Controls &c = page->controls();
     for (QComboBox *choice : c.mapping) {
         if (choice->currentData().toInt() == 0)
@@ -761,7 +761,7 @@ void TestImportWizard::wideFileFitsTheScreen()
     window().resize(1366, 768);
     window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
-    FileImportPage *page = openFile(int(Module::Strain), writeFile(QStringLiteral("wide.csv"), content));
+    FileImportPage *page = openFile(Module::Strain, writeFile(QStringLiteral("wide.csv"), content));
     QCoreApplication::processEvents();
     auto *pageScroll = page->findChild<QScrollArea *>(QStringLiteral("ImportFilePageScroll"));
     auto *mappingScroll = page->findChild<QScrollArea *>(QStringLiteral("ImportFileMappingScroll"));

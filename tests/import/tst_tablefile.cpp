@@ -353,25 +353,25 @@ void TestTableFile::memoryStaysNearTheText()
 void TestTableFile::headersMatchFieldTitles_data()
 {
     QTest::addColumn<QString>("languageType");
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<QStringList>("headers");
     QTest::addColumn<QVector<int>>("mapping");
 
     // Preview columns of strains: 0 number, 1 name, 8 location, 9 comment 1, 14 species.
     QTest::newRow("English, any case, colon and blanks")
-        << "1" << int(Module::Strain) << QStringList{" NAME ", "number:", "Colour", "comment 1", "Species", "Name"}
+        << "1" << Module::Strain << QStringList{" NAME ", "number:", "Colour", "comment 1", "Species", "Name"}
         << QVector<int>{1, 0, -1, 9, 14, -1};
     QTest::newRow("German, accents ignored")
-        << "5" << int(Module::Inventory) << QStringList{"Beschreibung", "STUCKPREIS", "lagerort", "Kaufdatum"}
+        << "5" << Module::Inventory << QStringList{"Beschreibung", "STUCKPREIS", "lagerort", "Kaufdatum"}
         << QVector<int>{1, 10, 11, 6};
     QTest::newRow("English titles in the German file do not match")
-        << "5" << int(Module::Inventory) << QStringList{"Description", "Unit cost"} << QVector<int>{-1, -1};
+        << "5" << Module::Inventory << QStringList{"Description", "Unit cost"} << QVector<int>{-1, -1};
 }
 
 void TestTableFile::headersMatchFieldTitles()
 {
     QFETCH(QString, languageType);
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(QStringList, headers);
     QFETCH(QVector<int>, mapping);
 

@@ -53,7 +53,7 @@ private:
     qint64 currentId(Module m)
     {
         QTableView *g = grid(m);
-        const Dataset &d = m_fx->program().app().DMod.moduleDataset(int(m));
+        const Dataset &d = m_fx->program().app().DMod.moduleDataset(m);
         return g->currentIndex().isValid() ? d.intValue(g->currentIndex().row(), QStringLiteral("ID")) : -1;
     }
     // Keys as a hand scanner sends them: a few milliseconds apart, then Enter.
@@ -132,24 +132,24 @@ private slots:
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<qint64>("id");
         QTest::addColumn<bool>("shifted");
-        QTest::newRow("search box, strain") << "search" << "CL:S:37" << int(Module::Strain) << qint64(37) << false;
-        QTest::newRow("search box, Shift pressed as keys") << "search" << "CL:S:38" << int(Module::Strain)
+        QTest::newRow("search box, strain") << "search" << "CL:S:37" << Module::Strain << qint64(37) << false;
+        QTest::newRow("search box, Shift pressed as keys") << "search" << "CL:S:38" << Module::Strain
                                                            << qint64(38) << true;
-        QTest::newRow("strain grid, Shift pressed as keys") << "grid" << "CL:O:102" << int(Module::Oligo)
+        QTest::newRow("strain grid, Shift pressed as keys") << "grid" << "CL:O:102" << Module::Oligo
                                                             << qint64(102) << true;
-        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << int(Module::Strain) << qint64(12) << false;
-        QTest::newRow("strain grid, oligo: the module changes") << "grid" << "CL:O:103" << int(Module::Oligo)
+        QTest::newRow("strain grid, strain") << "grid" << "CL:S:12" << Module::Strain << qint64(12) << false;
+        QTest::newRow("strain grid, oligo: the module changes") << "grid" << "CL:O:103" << Module::Oligo
                                                                 << qint64(103) << false;
-        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << int(Module::Oligo) << qint64(105) << false;
+        QTest::newRow("search box, oligo") << "search" << "CL:O:105" << Module::Oligo << qint64(105) << false;
     }
     void scanOpensTheRecordWhereverTheFocusIs()
     {
         QFETCH(QString, focus);
         QFETCH(QString, code);
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(qint64, id);
         QFETCH(bool, shifted);
         window().showModulePage(Module::Strain);
@@ -419,7 +419,7 @@ private slots:
         QProcess read;
         read.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + pages);
         QVERIFY(read.waitForFinished(60000));
-        const Dataset &d = m_fx->program().app().DMod.moduleDataset(int(Module::Strain));
+        const Dataset &d = m_fx->program().app().DMod.moduleDataset(Module::Strain);
         QStringList expected;
         for (int row : {2, 3, 4})
             expected << LabelKey::format(Module::Strain, d.intValue(row, QStringLiteral("ID")));
@@ -622,7 +622,7 @@ private slots:
             return dialog.result();
         });
         labels.setPreviewRunner([&](ReportPreview &preview) { labelPages = preview.pageCount(); });
-        m_fx->program().records().CreateNew(int(Module::Strain));
+        m_fx->program().records().CreateNew(Module::Strain);
         QCOMPARE(choiceTexts, QStringList{QStringLiteral("Print label after saving")});
         QCOMPARE(labelPages, 1);
         QCOMPARE(m_fx->setting(QStringLiteral("LabelPrint"), QStringLiteral("PrintAfterSave")),
@@ -633,7 +633,7 @@ private slots:
             startsOn = dialog.afterSaveChoice() && dialog.afterSaveChoice()->isChecked();
             return int(QDialog::Rejected);
         });
-        m_fx->program().records().CreateNew(int(Module::Strain));
+        m_fx->program().records().CreateNew(Module::Strain);
         QVERIFY(startsOn);
     }
 };

@@ -106,25 +106,25 @@ void TestLabelSheets::keys_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("module");
+    QTest::addColumn<Module>("module");
     QTest::addColumn<qint64>("id");
-    QTest::newRow("strain") << "CL:S:12345" << true << int(Module::Strain) << qint64(12345);
-    QTest::newRow("oligo") << "CL:O:1" << true << int(Module::Oligo) << qint64(1);
-    QTest::newRow("plasmid") << "CL:P:77" << true << int(Module::Plasmid) << qint64(77);
-    QTest::newRow("antibody") << "CL:A:2147483647" << true << int(Module::Antibody) << qint64(2147483647);
-    QTest::newRow("inventory") << "CL:I:9" << true << int(Module::Inventory) << qint64(9);
-    QTest::newRow("blanks around, as a scanner may add") << " CL:S:5\r\n" << true << int(Module::Strain) << qint64(5);
-    QTest::newRow("unknown module") << "CL:X:5" << false << 0 << qint64(0);
-    QTest::newRow("lower case") << "cl:s:5" << false << 0 << qint64(0);
-    QTest::newRow("no ID") << "CL:S:" << false << 0 << qint64(0);
-    QTest::newRow("zero") << "CL:S:0" << false << 0 << qint64(0);
-    QTest::newRow("leading zero") << "CL:S:05" << false << 0 << qint64(0);
-    QTest::newRow("negative") << "CL:S:-5" << false << 0 << qint64(0);
-    QTest::newRow("letters after") << "CL:S:5a" << false << 0 << qint64(0);
-    QTest::newRow("inner blank") << "CL:S:1 2" << false << 0 << qint64(0);
-    QTest::newRow("text before") << "xCL:S:5" << false << 0 << qint64(0);
-    QTest::newRow("too long") << "CL:S:1234567890123456789" << false << 0 << qint64(0);
-    QTest::newRow("a search") << "CLN1 deletion" << false << 0 << qint64(0);
+    QTest::newRow("strain") << "CL:S:12345" << true << Module::Strain << qint64(12345);
+    QTest::newRow("oligo") << "CL:O:1" << true << Module::Oligo << qint64(1);
+    QTest::newRow("plasmid") << "CL:P:77" << true << Module::Plasmid << qint64(77);
+    QTest::newRow("antibody") << "CL:A:2147483647" << true << Module::Antibody << qint64(2147483647);
+    QTest::newRow("inventory") << "CL:I:9" << true << Module::Inventory << qint64(9);
+    QTest::newRow("blanks around, as a scanner may add") << " CL:S:5\r\n" << true << Module::Strain << qint64(5);
+    QTest::newRow("unknown module") << "CL:X:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("lower case") << "cl:s:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("no ID") << "CL:S:" << false << Module::Strain << qint64(0);
+    QTest::newRow("zero") << "CL:S:0" << false << Module::Strain << qint64(0);
+    QTest::newRow("leading zero") << "CL:S:05" << false << Module::Strain << qint64(0);
+    QTest::newRow("negative") << "CL:S:-5" << false << Module::Strain << qint64(0);
+    QTest::newRow("letters after") << "CL:S:5a" << false << Module::Strain << qint64(0);
+    QTest::newRow("inner blank") << "CL:S:1 2" << false << Module::Strain << qint64(0);
+    QTest::newRow("text before") << "xCL:S:5" << false << Module::Strain << qint64(0);
+    QTest::newRow("too long") << "CL:S:1234567890123456789" << false << Module::Strain << qint64(0);
+    QTest::newRow("a search") << "CLN1 deletion" << false << Module::Strain << qint64(0);
 }
 
 void TestLabelSheets::keys()
@@ -135,9 +135,9 @@ void TestLabelSheets::keys()
     QCOMPARE(bool(r), valid);
     if (!valid)
         return;
-    QFETCH(int, module);
+    QFETCH(Module, module);
     QFETCH(qint64, id);
-    QCOMPARE(int(r->module), module);
+    QCOMPARE(r->module, module);
     QCOMPARE(r->id, id);
     // What is printed reads back as the same record.
     QCOMPARE(LabelKey::parse(LabelKey::format(r->module, r->id)), r);

@@ -26,7 +26,7 @@ inline RecordCommands::FieldValues storedRecord(FbConnection &connection, const 
     return out;
 }
 
-inline RecordCommands::FieldValues storedRecord(AppContext &app, int module, int id)
+inline RecordCommands::FieldValues storedRecord(AppContext &app, Module module, int id)
 {
     return storedRecord(app.DMod.SQLConnection, FormCatalog::moduleForm(module), id);
 }

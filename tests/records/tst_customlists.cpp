@@ -23,16 +23,16 @@ private:
         m_app = m_db.openApp();
         m_cmd = std::make_unique<RecordCommands>(*m_app);
     }
-    static QString table(int module) { return QLatin1String(ModuleCatalog::module(module).table); }
-    static QString flag(int module) { return QLatin1String(ModuleCatalog::module(module).flagColumn); }
+    static QString table(Module module) { return QLatin1String(ModuleCatalog::module(module).table); }
+    static QString flag(Module module) { return QLatin1String(ModuleCatalog::module(module).flagColumn); }
     // Rows 1..count of a module, the given ones already on the list.
-    void insertRows(int module, int count, const QVector<int> &listed = {})
+    void insertRows(Module module, int count, const QVector<int> &listed = {})
     {
         for (int id = 1; id <= count; ++id)
             m_db.exec(QStringLiteral("insert into %1 (id, %2) values (:id, :flag)").arg(table(module), flag(module)),
                       {{"id", id}, {"flag", listed.contains(id) ? QVariant(1) : QVariant()}});
     }
-    QVariantList flags(int module)
+    QVariantList flags(Module module)
     {
         QVariantList out;
         const int n = m_db.scalar(QStringLiteral("select count(*) from ") + table(module)).toInt();
@@ -41,7 +41,7 @@ private:
                                {{"id", id}});
         return out;
     }
-    QVector<int> customIds(int module)
+    QVector<int> customIds(Module module)
     {
         const Dataset &d = m_app->DMod.customDataset(module);
         QVector<int> ids;
@@ -52,9 +52,9 @@ private:
     }
     void modules()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         for (const ModuleDesc &m : ModuleCatalog::modules())
-            QTest::newRow(m.table) << m.number;
+            QTest::newRow(m.table) << m.module;
     }
 
 private slots:
@@ -68,22 +68,22 @@ private slots:
 
     void addSetsTheFlagsOfTheSelection_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QVector<int>>("selected");
         QTest::addColumn<QVariantList>("expected");
         for (const ModuleDesc &m : ModuleCatalog::modules()) {
-            QTest::addRow("%s none", m.table) << m.number << QVector<int>{}
+            QTest::addRow("%s none", m.table) << m.module << QVector<int>{}
                                               << QVariantList{QVariant(), 1, QVariant(), QVariant()};
-            QTest::addRow("%s one", m.table) << m.number << QVector<int>{3}
+            QTest::addRow("%s one", m.table) << m.module << QVector<int>{3}
                                              << QVariantList{QVariant(), 1, 1, QVariant()};
             // Row 2 is on the list already and stays there.
-            QTest::addRow("%s several", m.table) << m.number << QVector<int>{4, 2, 1}
+            QTest::addRow("%s several", m.table) << m.module << QVector<int>{4, 2, 1}
                                                  << QVariantList{1, 1, QVariant(), 1};
         }
     }
     void addSetsTheFlagsOfTheSelection()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QVector<int>, selected);
         QFETCH(QVariantList, expected);
         insertRows(module, 4, {2});
@@ -102,7 +102,7 @@ private slots:
     void flagChangesReloadOnlyTheCustomList_data() { modules(); }
     void flagChangesReloadOnlyTheCustomList()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         insertRows(module, 2);
         start();
         m_db.exec(QStringLiteral("insert into %1 (id) values (3)").arg(table(module)));
@@ -118,7 +118,7 @@ private slots:
     void removeTakesOneRecordOff_data() { modules(); }
     void removeTakesOneRecordOff()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         insertRows(module, 3, {1, 2, 3});
         start();
         m_cmd->setCustomFlag(module, 2, 0);
@@ -131,8 +131,8 @@ private slots:
     void clearWritesZeroOnEveryMember_data() { modules(); }
     void clearWritesZeroOnEveryMember()
     {
-        QFETCH(int, module);
-        const int other = (module + 1) % ModuleCatalog::moduleCount;
+        QFETCH(Module, module);
+        const Module other = ModuleCatalog::allModules[(int(module) + 1) % ModuleCatalog::moduleCount];
         insertRows(module, 3, {1, 3});
         insertRows(other, 1, {1});
         start();
@@ -147,19 +147,19 @@ private slots:
     // the command returns instead of reporting that nothing was written.
     void committedFlagsWithAFailingReloadWarn_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QVariantList>("expected");
         for (const ModuleDesc &m : ModuleCatalog::modules()) {
-            QTest::addRow("%s add one", m.table) << m.number << "add one" << QVariantList{1, 1, QVariant()};
-            QTest::addRow("%s add several", m.table) << m.number << "add several" << QVariantList{1, 1, 1};
-            QTest::addRow("%s remove", m.table) << m.number << "remove" << QVariantList{0, QVariant(), QVariant()};
-            QTest::addRow("%s clear", m.table) << m.number << "clear" << QVariantList{0, QVariant(), QVariant()};
+            QTest::addRow("%s add one", m.table) << m.module << "add one" << QVariantList{1, 1, QVariant()};
+            QTest::addRow("%s add several", m.table) << m.module << "add several" << QVariantList{1, 1, 1};
+            QTest::addRow("%s remove", m.table) << m.module << "remove" << QVariantList{0, QVariant(), QVariant()};
+            QTest::addRow("%s clear", m.table) << m.module << "clear" << QVariantList{0, QVariant(), QVariant()};
         }
     }
     void committedFlagsWithAFailingReloadWarn()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QString, command);
         QFETCH(QVariantList, expected);
         insertRows(module, 3, {1});
@@ -195,20 +195,20 @@ private slots:
     // are on the list and reported as saved; the list shows them.
     void addRefusedPartWayWarns()
     {
-        insertRows(2, 3);
+        insertRows(Module::Plasmid, 3);
         m_db.exec(QStringLiteral("create exception no_flag 'The list is locked'"));
         m_db.exec(QStringLiteral("create trigger no_flag_trigger for plasmid before update as begin "
                                  "if (new.id = 3) then exception no_flag; end"));
         start();
-        const RecordCommands::Outcome outcome = m_cmd->addToCustom(2, {1, 3, 2});
+        const RecordCommands::Outcome outcome = m_cmd->addToCustom(Module::Plasmid, {1, 3, 2});
         QVERIFY(outcome.committed);
         QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
         QVERIFY2(outcome.warning.contains(QStringLiteral("The list is locked")), qPrintable(outcome.warning));
-        QCOMPARE(flags(2), (QVariantList{1, QVariant(), QVariant()}));
-        QCOMPARE(customIds(2), QVector<int>{1});
+        QCOMPARE(flags(Module::Plasmid), (QVariantList{1, QVariant(), QVariant()}));
+        QCOMPARE(customIds(Module::Plasmid), QVector<int>{1});
         // Refused at the first record: nothing was written, and it says so by throwing.
-        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->addToCustom(2, {3, 2}));
-        QCOMPARE(flags(2), (QVariantList{1, QVariant(), QVariant()}));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->addToCustom(Module::Plasmid, {3, 2}));
+        QCOMPARE(flags(Module::Plasmid), (QVariantList{1, QVariant(), QVariant()}));
     }
 
     void countsAndCaptions_data()
@@ -226,10 +226,10 @@ private slots:
     {
         QFETCH(bool, storedNames);
         QFETCH(QStringList, captions);
-        insertRows(1, 2, {2});
-        insertRows(2, 4, {1, 2, 4});
-        insertRows(3, 1);
-        insertRows(4, 2, {1, 2});
+        insertRows(Module::Oligo, 2, {2});
+        insertRows(Module::Plasmid, 4, {1, 2, 4});
+        insertRows(Module::Antibody, 1);
+        insertRows(Module::Inventory, 2, {1, 2});
         start();
         if (!storedNames)
             m_app->settings.EraseSection(QStringLiteral("ModuleCaption"));
@@ -237,14 +237,14 @@ private slots:
         QCOMPARE(counts.size(), 5);
         const QVector<int> expectedCounts{0, 1, 3, 0, 2};
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(counts[i].module, i);
+            QCOMPARE(counts[i].module, ModuleCatalog::allModules[size_t(i)]);
             QCOMPARE(counts[i].count, expectedCounts[i]);
             QCOMPARE(counts[i].caption, captions[i]);
             QCOMPARE(counts[i].visible, expectedCounts[i] > 0);
         }
         // The counts follow the lists as the commands change them.
-        m_cmd->clearCustom(2);
-        m_cmd->addToCustom(3, {1});
+        m_cmd->clearCustom(Module::Plasmid);
+        m_cmd->addToCustom(Module::Antibody, {1});
         const QVector<RecordCommands::CustomCount> after = m_cmd->GetCustomRecordCount();
         QVERIFY(!after[2].visible);
         QVERIFY(after[3].visible);

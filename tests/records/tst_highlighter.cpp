@@ -50,18 +50,18 @@ private slots:
 
     void onAndOffForSelections_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QVector<int>>("selected");
         QTest::addColumn<QVector<int>>("changed");
         for (const ModuleDesc &m : ModuleCatalog::modules()) {
-            QTest::addRow("%s none", m.table) << m.number << QVector<int>{} << QVector<int>{};
-            QTest::addRow("%s one", m.table) << m.number << QVector<int>{2} << QVector<int>{2};
-            QTest::addRow("%s three", m.table) << m.number << QVector<int>{1, 3, 4} << QVector<int>{1, 3, 4};
+            QTest::addRow("%s none", m.table) << m.module << QVector<int>{} << QVector<int>{};
+            QTest::addRow("%s one", m.table) << m.module << QVector<int>{2} << QVector<int>{2};
+            QTest::addRow("%s three", m.table) << m.module << QVector<int>{1, 3, 4} << QVector<int>{1, 3, 4};
         }
     }
     void onAndOffForSelections()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QVector<int>, selected);
         QFETCH(QVector<int>, changed);
         const ModuleDesc &m = ModuleCatalog::module(module);

@@ -74,14 +74,14 @@ const ModuleCase kModules[] = {
      "Inventories"},
 };
 
-const ModuleCase &moduleCase(int module)
+const ModuleCase &moduleCase(Module module)
 {
-    return kModules[module];
+    return kModules[int(module)];
 }
 
 // The values a module's dialog hands over: tagged texts, the typed number,
 // species 2 and location 1 in the pickers.
-Values dialogValues(int module, const QString &tag, const QString &number)
+Values dialogValues(Module module, const QString &tag, const QString &number)
 {
     const ModuleCase &m = moduleCase(module);
     Values v;
@@ -95,7 +95,7 @@ Values dialogValues(int module, const QString &tag, const QString &number)
 }
 
 // The values as the database holds them.
-QVariantMap storedValues(int module, const Values &values)
+QVariantMap storedValues(Module module, const Values &values)
 {
     QVariantMap out;
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -105,12 +105,12 @@ QVariantMap storedValues(int module, const Values &values)
     return out;
 }
 
-QString tableOf(int module)
+QString tableOf(Module module)
 {
     return QLatin1String(moduleCase(module).table);
 }
 
-QString shippedCaption(int module)
+QString shippedCaption(Module module)
 {
     return QLatin1String(moduleCase(module).caption);
 }
@@ -144,7 +144,7 @@ private:
 
     // A module row with the given dialog values, highlighted, on the custom
     // list and stamped long ago.
-    void insertRow(int module, int id, const Values &values)
+    void insertRow(Module module, int id, const Values &values)
     {
         const ModuleCase &m = moduleCase(module);
         QStringList columns{QStringLiteral("ID"), QStringLiteral("COLOR"), QStringLiteral("TIMEADDED"),
@@ -162,14 +162,14 @@ private:
                       .arg(tableOf(module), columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", "))),
                   params);
     }
-    QVariant cell(int module, const QString &column, int id)
+    QVariant cell(Module module, const QString &column, int id)
     {
         return m_db.scalar(QStringLiteral("select %1 from %2 where id = :id").arg(column, tableOf(module)),
                            {{"id", id}});
     }
-    int rows(int module) { return m_db.scalar(QStringLiteral("select count(*) from ") + tableOf(module)).toInt(); }
+    int rows(Module module) { return m_db.scalar(QStringLiteral("select count(*) from ") + tableOf(module)).toInt(); }
     // Every row and column of a table, to show a failed command changed nothing.
-    QStringList tableSnapshot(int module) { return m_db.tableSnapshot(tableOf(module)); }
+    QStringList tableSnapshot(Module module) { return m_db.tableSnapshot(tableOf(module)); }
     QStringList datasetSnapshot(const Dataset &d)
     {
         QStringList out;
@@ -191,19 +191,19 @@ private:
         const QStringList lines = m_db.folder().logLines();
         return lines.isEmpty() ? QString() : lines.last();
     }
-    Dataset &dataset(int module) { return m_app->DMod.moduleDataset(module); }
-    int currentId(int module)
+    Dataset &dataset(Module module) { return m_app->DMod.moduleDataset(module); }
+    int currentId(Module module)
     {
         const Dataset &d = dataset(module);
         return d.currentRow() < 0 ? -1 : int(d.intValue(d.currentRow(), QStringLiteral("ID")));
     }
-    void compareDialogColumns(int module, int id, const QVariantMap &expected)
+    void compareDialogColumns(Module module, int id, const QVariantMap &expected)
     {
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QVERIFY2(cell(module, it.key(), id) == it.value(), qPrintable(it.key()));
     }
     // A delete trigger that refuses, as a locked table would.
-    void refuseDeletes(int module)
+    void refuseDeletes(Module module)
     {
         m_db.exec(QStringLiteral("create exception no_delete 'Deletes are locked'"));
         m_db.exec(QStringLiteral("create trigger no_delete_trigger for %1 before delete "
@@ -213,13 +213,13 @@ private:
 
     void modules()
     {
-        QTest::addColumn<int>("module");
-        for (int module = 0; module < 5; ++module)
-            QTest::newRow(kModules[module].table) << module;
+        QTest::addColumn<Module>("module");
+        for (Module module : ModuleCatalog::allModules)
+            QTest::newRow(kModules[int(module)].table) << ModuleCatalog::allModules[size_t(module)];
     }
     // A reload the database refuses: the list's statement fails on its first row.
     // The list's statement refused by the database, for every row alike.
-    void refuseReloads(int module)
+    void refuseReloads(Module module)
     {
         m_app->DMod.query(moduleCase(module).chain)
             .setSql(QStringLiteral("select * from %1 where NO_SUCH_COLUMN = 0").arg(tableOf(module)));
@@ -244,17 +244,17 @@ private slots:
 
     void addStoresTheDialogAndLogs_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QVariant>("color");
-        QTest::newRow("strains") << 0 << QVariant(0);
-        QTest::newRow("oligos") << 1 << QVariant(0);
-        QTest::newRow("plasmids") << 2 << QVariant(0);
-        QTest::newRow("antibodies") << 3 << QVariant();   // their insert leaves COLOR out
-        QTest::newRow("inventories") << 4 << QVariant();
+        QTest::newRow("strains") << Module::Strain << QVariant(0);
+        QTest::newRow("oligos") << Module::Oligo << QVariant(0);
+        QTest::newRow("plasmids") << Module::Plasmid << QVariant(0);
+        QTest::newRow("antibodies") << Module::Antibody << QVariant();   // their insert leaves COLOR out
+        QTest::newRow("inventories") << Module::Inventory << QVariant();
     }
     void addStoresTheDialogAndLogs()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QVariant, color);
         const ModuleCase &m = moduleCase(module);
         insertRow(module, 5, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
@@ -276,27 +276,27 @@ private slots:
 
     void addRefreshesLocationsForStrainsAndInventories_data()
     {
-        QTest::addColumn<int>("module");
-        QTest::newRow("strains") << 0;
-        QTest::newRow("inventories") << 4;
+        QTest::addColumn<Module>("module");
+        QTest::newRow("strains") << Module::Strain;
+        QTest::newRow("inventories") << Module::Inventory;
     }
     void addRefreshesLocationsForStrainsAndInventories()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         const ModuleCase &m = moduleCase(module);
         start();
         m_db.exec(QStringLiteral("insert into locations (id, text, color) values (2, 'New shelf', 0)"));
         Values values = dialogValues(module, QStringLiteral("a"), QStringLiteral("7"));
         values[QLatin1String(m.locationColumn)] = 2;
         m_cmd->saveNew(module, values);
-        const QString lookup = module == 4 ? QStringLiteral("LocationName") : QStringLiteral("locationname");
+        const QString lookup = module == Module::Inventory ? QStringLiteral("LocationName") : QStringLiteral("locationname");
         QCOMPARE(dataset(module).text(0, lookup), QStringLiteral("New shelf"));
     }
 
     void editStoresTheDialogOnly_data() { modules(); }
     void editStoresTheDialogOnly()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("old"), QStringLiteral("3")));
         start();
@@ -319,18 +319,18 @@ private slots:
     // not be the edited record: for strains possibly one of another species.
     void editRepositionsOnTheFirstRowWithTheSavedValue_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("strains by number") << 0 << "STRAINNO" << QVariant(7);
-        QTest::newRow("oligos by number") << 1 << "OLIGONO" << QVariant(7);
-        QTest::newRow("plasmids by name") << 2 << "NAME" << QVariant("pSame");
-        QTest::newRow("antibodies by name") << 3 << "ABNAME" << QVariant("Same");
-        QTest::newRow("inventories by name") << 4 << "NAME" << QVariant("Same");
+        QTest::newRow("strains by number") << Module::Strain << "STRAINNO" << QVariant(7);
+        QTest::newRow("oligos by number") << Module::Oligo << "OLIGONO" << QVariant(7);
+        QTest::newRow("plasmids by name") << Module::Plasmid << "NAME" << QVariant("pSame");
+        QTest::newRow("antibodies by name") << Module::Antibody << "ABNAME" << QVariant("Same");
+        QTest::newRow("inventories by name") << Module::Inventory << "NAME" << QVariant("Same");
     }
     void editRepositionsOnTheFirstRowWithTheSavedValue()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         // Row 1 shares only the reposition column with what row 2 will hold.
@@ -351,23 +351,23 @@ private slots:
 
     void duplicateCopiesEachRecordOnce_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QVector<int>>("sources");
         QTest::addColumn<QVariant>("color");
         QTest::addColumn<bool>("keepsTimeAdded");
         QTest::addColumn<QVariant>("flag");
-        for (int module = 0; module < 5; ++module) {
-            const bool inventory = module == 4;
+        for (Module module : ModuleCatalog::allModules) {
+            const bool inventory = module == Module::Inventory;
             const QVariant color = inventory ? QVariant() : QVariant(1);
             const QVariant flag = inventory ? QVariant(0) : QVariant();
-            QTest::addRow("%s one", kModules[module].table) << module << QVector<int>{2} << color << inventory << flag;
-            QTest::addRow("%s several", kModules[module].table)
+            QTest::addRow("%s one", kModules[int(module)].table) << module << QVector<int>{2} << color << inventory << flag;
+            QTest::addRow("%s several", kModules[int(module)].table)
                 << module << QVector<int>{3, 1} << color << inventory << flag;
         }
     }
     void duplicateCopiesEachRecordOnce()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QVector<int>, sources);
         QFETCH(QVariant, color);
         QFETCH(bool, keepsTimeAdded);
@@ -411,42 +411,42 @@ private slots:
         m_db.exec(QStringLiteral("insert into strains (id, name, speciesid, strainno, customstrain) "
                                  "values (3, 'c', 2, 10, 1)"));
         start();
-        m_cmd->duplicate(0, {2, 3, 1});
+        m_cmd->duplicate(Module::Strain, {2, 3, 1});
         const QVector<QVector<QVariant>> expected{
             // id, name, species, number, color
             {4, "b", 1, 3, 0}, {5, "c", 2, 11, QVariant()}, {6, "a", 1, 4, 1}};
         for (const auto &e : expected) {
             const int id = e[0].toInt();
-            QCOMPARE(cell(0, QStringLiteral("NAME"), id), e[1]);
-            QCOMPARE(cell(0, QStringLiteral("SPECIESID"), id), e[2]);
-            QCOMPARE(cell(0, QStringLiteral("STRAINNO"), id), e[3]);
-            QCOMPARE(cell(0, QStringLiteral("COLOR"), id), e[4]);
-            QCOMPARE(cell(0, QStringLiteral("CUSTOMSTRAIN"), id), QVariant());
+            QCOMPARE(cell(Module::Strain, QStringLiteral("NAME"), id), e[1]);
+            QCOMPARE(cell(Module::Strain, QStringLiteral("SPECIESID"), id), e[2]);
+            QCOMPARE(cell(Module::Strain, QStringLiteral("STRAINNO"), id), e[3]);
+            QCOMPARE(cell(Module::Strain, QStringLiteral("COLOR"), id), e[4]);
+            QCOMPARE(cell(Module::Strain, QStringLiteral("CUSTOMSTRAIN"), id), QVariant());
         }
     }
 
     void proposeNumber_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<int>("species");
         QTest::addColumn<bool>("filled");
         QTest::addColumn<int>("expected");
-        for (int module = 0; module < 5; ++module) {
-            QTest::addRow("%s empty", kModules[module].table) << module << 1 << false << 1;
-            QTest::addRow("%s filled", kModules[module].table) << module << 1 << true << 501;
+        for (Module module : ModuleCatalog::allModules) {
+            QTest::addRow("%s empty", kModules[int(module)].table) << module << 1 << false << 1;
+            QTest::addRow("%s filled", kModules[int(module)].table) << module << 1 << true << 501;
         }
-        QTest::newRow("strains of a species without strains") << 0 << 2 << true << 1;
-        QTest::newRow("strains without species") << 0 << 0 << true << 1;
+        QTest::newRow("strains of a species without strains") << Module::Strain << 2 << true << 1;
+        QTest::newRow("strains without species") << Module::Strain << 0 << true << 1;
     }
     void proposeNumber()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(int, species);
         QFETCH(bool, filled);
         QFETCH(int, expected);
         const ModuleCase &m = moduleCase(module);
         if (filled) {
-            const QString sql = module == 0
+            const QString sql = module == Module::Strain
                 ? QStringLiteral("insert into strains (id, strainno, speciesid) values (:id, :no, 1)")
                 : QStringLiteral("insert into %1 (id, %2) values (:id, :no)").arg(tableOf(module), m.numberColumn);
             m_db.exec(sql, {{"id", 1}, {"no", 500}});
@@ -460,7 +460,7 @@ private slots:
     void deleteRemovesAndLogs_data() { modules(); }
     void deleteRemovesAndLogs()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("one"), QStringLiteral("1")));
         insertRow(module, 2, dialogValues(module, QStringLiteral("two"), QStringLiteral("2")));
@@ -475,13 +475,13 @@ private slots:
 
     void refusedDeleteWritesNoLogLine()
     {
-        insertRow(0, 1, dialogValues(0, QStringLiteral("one"), QStringLiteral("1")));
-        refuseDeletes(0);
+        insertRow(Module::Strain, 1, dialogValues(Module::Strain, QStringLiteral("one"), QStringLiteral("1")));
+        refuseDeletes(Module::Strain);
         start();
-        const QStringList before = datasetSnapshot(dataset(0));
-        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->remove(0, 1));
-        QCOMPARE(rows(0), 1);
-        QCOMPARE(datasetSnapshot(dataset(0)), before);
+        const QStringList before = datasetSnapshot(dataset(Module::Strain));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->remove(Module::Strain, 1));
+        QCOMPARE(rows(Module::Strain), 1);
+        QCOMPARE(datasetSnapshot(dataset(Module::Strain)), before);
         QCOMPARE(logFile(), QByteArray());
     }
 
@@ -489,44 +489,44 @@ private slots:
     // sees it, naming the column and its limit. Nothing changes.
     void valueThatDoesNotFitNamesItsColumn_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("problem");
         const QString whole = QStringLiteral("a whole number from -2147483648 to 2147483647; ");
         QTest::newRow("strain add, 101-character name")
-            << 0 << false << "NAME" << QString(101, 'n') << "at most 100 characters; 101 typed";
-        QTest::newRow("strain add, number") << 0 << false << "STRAINNO" << "12a" << whole + "\"12a\" typed";
-        QTest::newRow("strain edit, empty number") << 0 << true << "STRAINNO" << "" << whole + "nothing typed";
+            << Module::Strain << false << "NAME" << QString(101, 'n') << "at most 100 characters; 101 typed";
+        QTest::newRow("strain add, number") << Module::Strain << false << "STRAINNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("strain edit, empty number") << Module::Strain << true << "STRAINNO" << "" << whole + "nothing typed";
         QTest::newRow("strain edit, position too long")
-            << 0 << true << "STRAINPOSITION" << QString(51, 'p') << "at most 50 characters; 51 typed";
+            << Module::Strain << true << "STRAINPOSITION" << QString(51, 'p') << "at most 50 characters; 51 typed";
         QTest::newRow("oligo add, length too long")
-            << 1 << false << "LENGTHBP" << QString(300, '1') << "at most 100 characters; 300 typed";
-        QTest::newRow("oligo edit, number") << 1 << true << "OLIGONO" << "7.5" << whole + "\"7.5\" typed";
-        QTest::newRow("plasmid add, number") << 2 << false << "PLASMIDNO" << "x" << whole + "\"x\" typed";
+            << Module::Oligo << false << "LENGTHBP" << QString(300, '1') << "at most 100 characters; 300 typed";
+        QTest::newRow("oligo edit, number") << Module::Oligo << true << "OLIGONO" << "7.5" << whole + "\"7.5\" typed";
+        QTest::newRow("plasmid add, number") << Module::Plasmid << false << "PLASMIDNO" << "x" << whole + "\"x\" typed";
         QTest::newRow("plasmid edit, number passed as text")
-            << 2 << true << "PLASMIDNO" << "12a" << whole + "\"12a\" typed";
+            << Module::Plasmid << true << "PLASMIDNO" << "12a" << whole + "\"12a\" typed";
         QTest::newRow("plasmid edit, length under its own spelling")
-            << 2 << true << "LENGHTBP" << QString(256, 'l') << "at most 255 characters; 256 typed";
-        QTest::newRow("antibody add, number") << 3 << false << "ABNUMBER" << "1e3" << whole + "\"1e3\" typed";
-        QTest::newRow("antibody edit, number") << 3 << true << "ABNUMBER" << "9x" << whole + "\"9x\" typed";
+            << Module::Plasmid << true << "LENGHTBP" << QString(256, 'l') << "at most 255 characters; 256 typed";
+        QTest::newRow("antibody add, number") << Module::Antibody << false << "ABNUMBER" << "1e3" << whole + "\"1e3\" typed";
+        QTest::newRow("antibody edit, number") << Module::Antibody << true << "ABNUMBER" << "9x" << whole + "\"9x\" typed";
         QTest::newRow("antibody add, name too long")
-            << 3 << false << "ABNAME" << QString(256, 'a') << "at most 255 characters; 256 typed";
+            << Module::Antibody << false << "ABNAME" << QString(256, 'a') << "at most 255 characters; 256 typed";
         QTest::newRow("inventory add, number passed as text")
-            << 4 << false << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
-        QTest::newRow("inventory edit, number") << 4 << true << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+            << Module::Inventory << false << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
+        QTest::newRow("inventory edit, number") << Module::Inventory << true << "INVENTORYNO" << "12a" << whole + "\"12a\" typed";
         QTest::newRow("inventory edit, beyond 32 bits")
-            << 4 << true << "INVENTORYNO" << "99999999999" << whole + "\"99999999999\" typed";
+            << Module::Inventory << true << "INVENTORYNO" << "99999999999" << whole + "\"99999999999\" typed";
         QTest::newRow("inventory add, date too long")
-            << 4 << false << "DOP" << QString(256, 'd') << "at most 255 characters; 256 typed";
+            << Module::Inventory << false << "DOP" << QString(256, 'd') << "at most 255 characters; 256 typed";
         // Characters, not bytes or UTF-16 units: 101 emoji are 404 bytes.
         QTest::newRow("strain add, 101 emoji")
-            << 0 << false << "NAME" << QStringLiteral("\U0001F600").repeated(101) << "at most 100 characters; 101 typed";
+            << Module::Strain << false << "NAME" << QStringLiteral("\U0001F600").repeated(101) << "at most 100 characters; 101 typed";
     }
     void valueThatDoesNotFitNamesItsColumn()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(bool, edit);
         QFETCH(QString, column);
         QFETCH(QString, value);
@@ -556,31 +556,31 @@ private slots:
     void valuesAtTheirLimitsAreStored()
     {
         start();
-        Values values = dialogValues(0, QStringLiteral("a"), QStringLiteral(" 2147483647 "));
+        Values values = dialogValues(Module::Strain, QStringLiteral("a"), QStringLiteral(" 2147483647 "));
         values[QStringLiteral("NAME")] = QStringLiteral("\U0001F600").repeated(100);
         values[QStringLiteral("STRAINPOSITION")] = QString(50, QChar(0xE9));
-        m_cmd->saveNew(0, values);
-        QCOMPARE(cell(0, QStringLiteral("NAME"), 1), values.value(QStringLiteral("NAME")));
-        QCOMPARE(cell(0, QStringLiteral("STRAINPOSITION"), 1), values.value(QStringLiteral("STRAINPOSITION")));
-        QCOMPARE(cell(0, QStringLiteral("STRAINNO"), 1), QVariant(2147483647));
+        m_cmd->saveNew(Module::Strain, values);
+        QCOMPARE(cell(Module::Strain, QStringLiteral("NAME"), 1), values.value(QStringLiteral("NAME")));
+        QCOMPARE(cell(Module::Strain, QStringLiteral("STRAINPOSITION"), 1), values.value(QStringLiteral("STRAINPOSITION")));
+        QCOMPARE(cell(Module::Strain, QStringLiteral("STRAINNO"), 1), QVariant(2147483647));
     }
 
     // On an older database: what Windows-1252 cannot hold is refused under
     // the column it was meant for, the characters named, nothing written.
     void unstorableTextNamesItsColumn_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("column");
-        QTest::newRow("strain add, name") << 0 << false << "NAME";
-        QTest::newRow("oligo edit, sequence") << 1 << true << "SEQUENCE";
-        QTest::newRow("plasmid add, length under its own spelling") << 2 << false << "LENGHTBP";
-        QTest::newRow("antibody edit, name") << 3 << true << "ABNAME";
-        QTest::newRow("inventory add, purchase date") << 4 << false << "DOP";
+        QTest::newRow("strain add, name") << Module::Strain << false << "NAME";
+        QTest::newRow("oligo edit, sequence") << Module::Oligo << true << "SEQUENCE";
+        QTest::newRow("plasmid add, length under its own spelling") << Module::Plasmid << false << "LENGHTBP";
+        QTest::newRow("antibody edit, name") << Module::Antibody << true << "ABNAME";
+        QTest::newRow("inventory add, purchase date") << Module::Inventory << false << "DOP";
     }
     void unstorableTextNamesItsColumn()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(bool, edit);
         QFETCH(QString, column);
         TestFolder folder;
@@ -630,12 +630,12 @@ private slots:
     // warning: the command returns, so nobody saves the record again.
     void committedWriteWithAFailingLaterStepWarns_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("failing");
         QTest::addColumn<int>("rowsAfter");   // of the three there before
-        for (int module = 0; module < 5; ++module) {
-            const char *t = kModules[module].table;
+        for (Module module : ModuleCatalog::allModules) {
+            const char *t = kModules[int(module)].table;
             QTest::addRow("%s add, log", t) << module << int(Command::Add) << int(Failing::Log) << 4;
             QTest::addRow("%s edit, log", t) << module << int(Command::Edit) << int(Failing::Log) << 3;
             QTest::addRow("%s delete, log", t) << module << int(Command::Delete) << int(Failing::Log) << 2;
@@ -650,7 +650,7 @@ private slots:
     }
     void committedWriteWithAFailingLaterStepWarns()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(int, command);
         QFETCH(int, failing);
         QFETCH(int, rowsAfter);
@@ -714,38 +714,38 @@ private slots:
     void duplicateRefusedPartWayWarns()
     {
         for (int id = 1; id <= 3; ++id)
-            insertRow(1, id, dialogValues(1, QStringLiteral("old%1").arg(id), QString::number(id)));
+            insertRow(Module::Oligo, id, dialogValues(Module::Oligo, QStringLiteral("old%1").arg(id), QString::number(id)));
         m_db.exec(QStringLiteral("create exception no_copy 'No more copies'"));
         m_db.exec(QStringLiteral("create trigger one_copy for oligo before insert as begin "
                                  "if ((select count(*) from oligo) >= 4) then exception no_copy; end"));
         start();
-        const RecordCommands::Outcome outcome = m_cmd->duplicate(1, {3, 1, 2});
+        const RecordCommands::Outcome outcome = m_cmd->duplicate(Module::Oligo, {3, 1, 2});
         QVERIFY(outcome.committed);
         QVERIFY(outcome.warning.startsWith(QStringLiteral("Saved, but then this failed:\n")));
         QVERIFY2(outcome.warning.contains(QStringLiteral("No more copies")), qPrintable(outcome.warning));
-        QCOMPARE(rows(1), 4);
-        QCOMPARE(cell(1, QStringLiteral("NAME"), 4), QVariant(QStringLiteral("name-old3")));
-        QCOMPARE(dataset(1).rowCount(), 4);
-        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->duplicate(1, {1}));
-        QCOMPARE(rows(1), 4);
+        QCOMPARE(rows(Module::Oligo), 4);
+        QCOMPARE(cell(Module::Oligo, QStringLiteral("NAME"), 4), QVariant(QStringLiteral("name-old3")));
+        QCOMPARE(dataset(Module::Oligo).rowCount(), 4);
+        QVERIFY_THROWS_EXCEPTION(DbError, m_cmd->duplicate(Module::Oligo, {1}));
+        QCOMPARE(rows(Module::Oligo), 4);
     }
 
     void numbersPassedAsTextAreStoredWhenNumeric()
     {
-        insertRow(2, 1, dialogValues(2, QStringLiteral("one"), QStringLiteral("1")));
+        insertRow(Module::Plasmid, 1, dialogValues(Module::Plasmid, QStringLiteral("one"), QStringLiteral("1")));
         start();
-        Values plasmid = dialogValues(2, QStringLiteral("new"), QStringLiteral("12"));
-        m_cmd->saveEdit(2, 1, plasmid, storedRecord(*m_app, 2, 1));
-        QCOMPARE(cell(2, QStringLiteral("PLASMIDNO"), 1), QVariant(12));
-        m_cmd->saveNew(4, dialogValues(4, QStringLiteral("new"), QStringLiteral("13")));
-        QCOMPARE(cell(4, QStringLiteral("INVENTORYNO"), 1), QVariant(13));
+        Values plasmid = dialogValues(Module::Plasmid, QStringLiteral("new"), QStringLiteral("12"));
+        m_cmd->saveEdit(Module::Plasmid, 1, plasmid, storedRecord(*m_app, Module::Plasmid, 1));
+        QCOMPARE(cell(Module::Plasmid, QStringLiteral("PLASMIDNO"), 1), QVariant(12));
+        m_cmd->saveNew(Module::Inventory, dialogValues(Module::Inventory, QStringLiteral("new"), QStringLiteral("13")));
+        QCOMPARE(cell(Module::Inventory, QStringLiteral("INVENTORYNO"), 1), QVariant(13));
     }
 
     // A search or re-sort replaced the module's statement: saves keep it.
     void activeSearchStaysAfterSaves_data() { modules(); }
     void activeSearchStaysAfterSaves()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         const ModuleCase &m = moduleCase(module);
         insertRow(module, 1, dialogValues(module, QStringLiteral("other"), QStringLiteral("1")));
         start();
@@ -770,19 +770,19 @@ private slots:
 
     void logFallbacksWithoutModuleNames_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("deleted");
-        QTest::newRow("strains") << 0 << "Strains" << "Strains" << "Strains";
-        QTest::newRow("oligos") << 1 << "Oligos" << "Oligos" << "Oligos";
-        QTest::newRow("plasmids") << 2 << "Plasmid" << "Plasmids" << "Plasmids";
-        QTest::newRow("antibodies") << 3 << "Antibodies" << "Antibodies" << "Antibody";
-        QTest::newRow("inventories") << 4 << "Inventories" << "Inventory" << "Inventory";
+        QTest::newRow("strains") << Module::Strain << "Strains" << "Strains" << "Strains";
+        QTest::newRow("oligos") << Module::Oligo << "Oligos" << "Oligos" << "Oligos";
+        QTest::newRow("plasmids") << Module::Plasmid << "Plasmid" << "Plasmids" << "Plasmids";
+        QTest::newRow("antibodies") << Module::Antibody << "Antibodies" << "Antibodies" << "Antibody";
+        QTest::newRow("inventories") << Module::Inventory << "Inventories" << "Inventory" << "Inventory";
     }
     void logFallbacksWithoutModuleNames()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(QString, added);
         QFETCH(QString, edited);
         QFETCH(QString, deleted);

@@ -28,7 +28,7 @@ RecordCommands::Outcome saveEdit(RecordCommands &cmd, const FormDesc &form, int 
                                  const Values &read)
 {
     if (form.module)
-        return cmd.saveEdit(int(*form.module), id, values, read);
+        return cmd.saveEdit(*form.module, id, values, read);
     switch (form.kind) {
     case FormKind::Species: return cmd.saveEditSpecies(id, values, read);
     case FormKind::Storage: return cmd.saveEditLocation(id, values, read);
@@ -39,7 +39,7 @@ RecordCommands::Outcome saveEdit(RecordCommands &cmd, const FormDesc &form, int 
 RecordCommands::Outcome remove(RecordCommands &cmd, const FormDesc &form, int id)
 {
     if (form.module)
-        return cmd.remove(int(*form.module), id);
+        return cmd.remove(*form.module, id);
     switch (form.kind) {
     case FormKind::Species: return cmd.removeSpecies(id);
     case FormKind::Storage: return cmd.removeLocation(id);
@@ -239,20 +239,20 @@ private slots:
     // picked: A's save names the entry's column and stores no key to nothing.
     void entryDeletedElsewhereIsRefused_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<bool>("species");
-        for (int module = 0; module < ModuleCatalog::moduleCount; ++module) {
+        for (Module module : ModuleCatalog::allModules) {
             const char *table = ModuleCatalog::module(module).table;
             QTest::addRow("%s add, location", table) << module << false << false;
             QTest::addRow("%s edit, location", table) << module << true << false;
         }
-        QTest::newRow("STRAINS add, species") << 0 << false << true;
-        QTest::newRow("STRAINS edit, species") << 0 << true << true;
+        QTest::newRow("STRAINS add, species") << Module::Strain << false << true;
+        QTest::newRow("STRAINS edit, species") << Module::Strain << true << true;
     }
     void entryDeletedElsewhereIsRefused()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(bool, edit);
         QFETCH(bool, species);
         const FormDesc &form = FormCatalog::moduleForm(module);

@@ -33,7 +33,7 @@ private:
         q.setSql(QStringLiteral("select count(*) from ") + table);
         return q.scalar().toInt();
     }
-    void selectFirstRow(int module)
+    void selectFirstRow(Module module)
     {
         QTableView *grid = window().modulePage(module)->grid();
         grid->selectRow(0);
@@ -101,7 +101,7 @@ private slots:
             {"new plasmid", [&] { records().CreateNewPlasmid(); }},
             {"new antibody", [&] { records().CreateNewAntibody(); }},
             {"new inventory", [&] { records().CreateNewInventory(); }},
-            {"edit inventory", [&] { selectFirstRow(4); records().EditCurrentInventory(); }},
+            {"edit inventory", [&] { selectFirstRow(Module::Inventory); records().EditCurrentInventory(); }},
             {"new species", [&] { records().CreateNewSpecies(); }},
             {"new location", [&] { records().CreateNewLocation(); }},
             {"new antibiotic", [&] { records().CreateNewAntibiotic(); }},

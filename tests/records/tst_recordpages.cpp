@@ -67,7 +67,7 @@ private:
             return int(QDialog::Accepted);
         });
     }
-    void selectRows(int module, QVector<int> rows)
+    void selectRows(Module module, QVector<int> rows)
     {
         QTableView *grid = window().modulePage(module)->grid();
         grid->clearSelection();
@@ -100,17 +100,17 @@ private slots:
     void addingAStrainFromTheButton()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        window().modulePage(0)->speciesFilter()->SetKeyValue(4);
+        window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);
         answerDialogs({{{"STRAINNAMEEDIT", "new strain"}, {"GENOTYPE", "MATa"}}});
-        window().modulePage(0)->commandButton(ModulePage::Command::New)->click();
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::New)->click();
         QCOMPARE(scalar(QStringLiteral("select name || '/' || strainno || '/' || speciesid from strains where id = 4")).toString(),
                  QStringLiteral("new strain/4/4"));
         QCOMPARE(m_dialogTitles, QStringList{L("Add_new") + QStringLiteral(" - Strains")});
         QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Added new data:  new strain in Strains"));
-        const GridBinding *grid = m_fx->program().browse().moduleGrid(0);
+        const GridBinding *grid = m_fx->program().browse().moduleGrid(Module::Strain);
         QCOMPARE(grid->currentId(), 4);
         // The grid itself rests on the new last row, not only the dataset.
-        QTableView *view = window().modulePage(0)->grid();
+        QTableView *view = window().modulePage(Module::Strain)->grid();
         QCOMPARE(view->currentIndex().row(), view->model()->rowCount() - 1);
         QVERIFY(view->selectionModel()->isRowSelected(view->model()->rowCount() - 1, QModelIndex()));
     }
@@ -130,9 +130,9 @@ private slots:
 
         // Cancelling after a refused write leaves everything as it was.
         answerDialogs({{{"STRAINNAMEEDIT", QString(101, QLatin1Char('x'))}}, {}});
-        const int rows = window().modulePage(0)->grid()->model()->rowCount();
+        const int rows = window().modulePage(Module::Strain)->grid()->model()->rowCount();
         window().named<QAction>("Strain1")->trigger();
-        QCOMPARE(window().modulePage(0)->grid()->model()->rowCount(), rows);
+        QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), rows);
         QCOMPARE(m_fx->folder().logLines().last(), added);
     }
 
@@ -168,13 +168,13 @@ private slots:
         answerDialogs({{{field, name}}, {{field, name}}});
         m_fx->ui().yesNoAnswers.enqueue(true);
         if (command == QLatin1String("add strain")) {
-            window().modulePage(0)->commandButton(ModulePage::Command::New)->click();
+            window().modulePage(Module::Strain)->commandButton(ModulePage::Command::New)->click();
         } else if (command == QLatin1String("edit strain")) {
-            selectRows(0, {1});
-            window().modulePage(0)->commandButton(ModulePage::Command::Edit)->click();
+            selectRows(Module::Strain, {1});
+            window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Edit)->click();
         } else if (command == QLatin1String("delete strain")) {
-            selectRows(0, {1});
-            window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+            selectRows(Module::Strain, {1});
+            window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Delete)->click();
         } else {
             window().named<QPushButton>("AddNewLocationButton")->click();
         }
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from ") + table).toInt(), rowsAfter);
         QCOMPARE(m_fx->ui().errors.size(), 1);
         QCOMPARE(m_fx->ui().errors.first(), L("Saved_but") + QStringLiteral("\nUnable to write to ") + log);
-        QTableView *view = gridName.isEmpty() ? window().modulePage(0)->grid() : window().findChild<QTableView *>(gridName);
+        QTableView *view = gridName.isEmpty() ? window().modulePage(Module::Strain)->grid() : window().findChild<QTableView *>(gridName);
         QCOMPARE(view->model()->rowCount(), rowsAfter);
         if (command.startsWith(QLatin1String("delete"))) {
             QCOMPARE(scalar(QStringLiteral("select count(*) from strains where name = 's2'")).toInt(), 0);
@@ -217,8 +217,8 @@ private slots:
         const QString refusal = L("You_do_not_have_the_rights_to_perform_this_action");
         answerDialogs({{}, {}, {}});
         m_fx->ui().yesNoAnswers = {};
-        selectRows(1, {0});
-        ModulePage *oligos = window().modulePage(1);
+        selectRows(Module::Oligo, {0});
+        ModulePage *oligos = window().modulePage(Module::Oligo);
         oligos->commandButton(ModulePage::Command::New)->click();
         oligos->commandButton(ModulePage::Command::Edit)->click();
         oligos->commandButton(ModulePage::Command::Duplicate)->click();
@@ -232,35 +232,35 @@ private slots:
     void duplicateEditAndDeleteOnSelections()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        selectRows(0, {0, 2});
-        window().modulePage(0)->commandButton(ModulePage::Command::Edit)->click();
+        selectRows(Module::Strain, {0, 2});
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Edit)->click();
         QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections are not allowed when editing data."));
-        window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Delete)->click();
         QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("Multiple selections are not allowed when deleting data."));
         QVERIFY(m_fx->ui().questions.isEmpty());
-        window().modulePage(0)->commandButton(ModulePage::Command::Duplicate)->click();
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Duplicate)->click();
         QCOMPARE(m_fx->ui().messages.last(), L("items_have_been_duplicated"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), 5);
 
-        selectRows(0, {1});
+        selectRows(Module::Strain, {1});
         m_fx->ui().yesNoAnswers.enqueue(true);
-        window().modulePage(0)->commandButton(ModulePage::Command::Delete)->click();
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Delete)->click();
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains where id = 2")).toInt(), 0);
         QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("admin  Deleted data:  s2 from Strains"));
 
-        selectRows(0, {});
+        selectRows(Module::Strain, {});
         const int before = scalar(QStringLiteral("select count(*) from strains")).toInt();
-        window().modulePage(0)->commandButton(ModulePage::Command::Duplicate)->click();
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Duplicate)->click();
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains")).toInt(), before);
     }
 
     void editFillsTheDialogAndSaves()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        window().moduleButton(3)->click();
-        selectRows(3, {0});
+        window().moduleButton(Module::Antibody)->click();
+        selectRows(Module::Antibody, {0});
         answerDialogs({{{"Abname", "renamed"}, {"abnumber", "9"}}});
-        window().modulePage(3)->popupAction(ModulePage::PopupItem::Edit)->trigger();
+        window().modulePage(Module::Antibody)->popupAction(ModulePage::PopupItem::Edit)->trigger();
         QCOMPARE(scalar(QStringLiteral("select abname || '/' || abnumber || '/' || locationid from antibody")).toString(),
                  QStringLiteral("renamed/9/7"));
         QCOMPARE(m_dialogTitles, QStringList{L("title_edit").arg(QStringLiteral("Proteins"))});
@@ -269,7 +269,7 @@ private slots:
     void newAntibodyStartsAtTheCurrentLocation()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        selectRows(3, {0});
+        selectRows(Module::Antibody, {0});
         QVariant proposed;
         records().setDialogRunner([&](TNewFm &dialog) {
             proposed = dialog.value(QStringLiteral("LocationCB"));
@@ -286,27 +286,27 @@ private slots:
         customButton->click();
         QCOMPARE(m_fx->ui().messages.last(), L("you_need_to_add_data_to_the_custom_list_first"));
 
-        selectRows(0, {0, 1});
-        QTest::keyRelease(window().modulePage(0)->grid(), Qt::Key_Plus);
+        selectRows(Module::Strain, {0, 1});
+        QTest::keyRelease(window().modulePage(Module::Strain)->grid(), Qt::Key_Plus);
         QCOMPARE(m_fx->ui().messages.last(), L("Items_added_to_custom_list"));
         customButton->click();   // one list: straight to its page
         QCOMPARE(window().named<QAction>("Strains1")->text(), QStringLiteral("Strains (2)"));
         QCOMPARE(window().pageControl()->currentWidget()->objectName(), QStringLiteral("CustomStrainsPage"));
         QCOMPARE(window().named<QComboBox>("SearchCombobox")->currentIndex(), 5);
 
-        window().customPage(0)->removeButton()->click();
+        window().customPage(Module::Strain)->removeButton()->click();
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains where customstrain = 1")).toInt(), 1);
-        window().customPage(0)->clearButton()->click();
+        window().customPage(Module::Strain)->clearButton()->click();
         QCOMPARE(scalar(QStringLiteral("select count(*) from strains where customstrain = 1")).toInt(), 0);
-        window().customPage(0)->removeButton()->click();   // an empty list: nothing happens
+        window().customPage(Module::Strain)->removeButton()->click();   // an empty list: nothing happens
         QVERIFY(m_fx->ui().errors.isEmpty());
     }
 
     void openFileAndCopySequence()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));
-        selectRows(0, {0});
-        window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();
+        selectRows(Module::Strain, {0});
+        window().modulePage(Module::Strain)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();
         QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The file  was not found."));
         const QString file = m_fx->folder().file(QStringLiteral("protocol.txt"));
         QFile f(file);
@@ -314,14 +314,14 @@ private slots:
         f.close();
         m_fx->sql(QStringLiteral("update strains set comment2 = :f where id = 1"), {{"f", file}});
         app().DMod.reload(Chain::Strain);
-        selectRows(0, {0});
-        window().modulePage(0)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();   // answered No
+        selectRows(Module::Strain, {0});
+        window().modulePage(Module::Strain)->popupAction(ModulePage::PopupItem::OpenFile)->trigger();   // answered No
         QCOMPARE(m_fx->ui().questions.last(),
                  QStringLiteral("This will open protocol.txt with the associated program.\nDo you want to continue?"));
 
-        window().moduleButton(1)->click();
-        selectRows(1, {0});
-        window().modulePage(1)->popupAction(ModulePage::PopupItem::CopySequence)->trigger();
+        window().moduleButton(Module::Oligo)->click();
+        selectRows(Module::Oligo, {0});
+        window().modulePage(Module::Oligo)->popupAction(ModulePage::PopupItem::CopySequence)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ACGT"));
         QCOMPARE(m_fx->ui().messages.last(), QStringLiteral("The sequence has been copied to the clipboard."));
     }
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         answerDialogs({{{"NAME", "Mouse"}}});
         window().named<QPushButton>("AddNewSpeciesButton")->click();
-        TCodedComboBox *filter = window().modulePage(0)->speciesFilter();
+        TCodedComboBox *filter = window().modulePage(Module::Strain)->speciesFilter();
         QCOMPARE(filter->count(), 3);
         QCOMPARE(filter->itemText(2), QStringLiteral("Mouse"));
         answerDialogs({{{"TEXT", "Box 2"}}});

@@ -43,12 +43,12 @@ private:
     DbFixture m_db;
     std::unique_ptr<AppContext> m_app;
 
-    static QString nameColumn(int module) { return QLatin1String(ModuleCatalog::module(module).nameColumn); }
+    static QString nameColumn(Module module) { return QLatin1String(ModuleCatalog::module(module).nameColumn); }
 
     // Records 1..24 of the module, two species, numbers repeating across
     // them, some on the custom list; then a few deleted so that a new record
     // may take their place in the table's stored order.
-    void fill(int module)
+    void fill(Module module)
     {
         const ModuleDesc &m = ModuleCatalog::module(module);
         m_db.exec(QStringLiteral("insert into locations (id, text, color) values (1, 'Freezer', 0)"));
@@ -73,7 +73,7 @@ private:
         m_db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(m.table)));
     }
 
-    RecordCommands::FieldValues values(int module, const QVariant &name, int number, int species)
+    RecordCommands::FieldValues values(Module module, const QVariant &name, int number, int species)
     {
         const ModuleDesc &m = ModuleCatalog::module(module);
         RecordCommands::FieldValues v;
@@ -85,10 +85,10 @@ private:
         return v;
     }
 
-    void setView(SearchEngine &engine, int module, View view)
+    void setView(SearchEngine &engine, Module module, View view)
     {
         const QString name = nameColumn(module);
-        engine.setTarget(module);
+        engine.setTarget(int(module));
         switch (view) {
         case View::All:
             break;
@@ -114,7 +114,7 @@ private:
             engine.titleClick(module, true, name, QString(), 0, QString(), {});
     }
 
-    void write(int module, Write kind)
+    void write(Module module, Write kind)
     {
         RecordCommands cmd(*m_app);
         Highlighter highlighter(*m_app);
@@ -162,7 +162,7 @@ private slots:
 
     void listsEqualAFullReloadAfterEveryWrite_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         QTest::addColumn<int>("view");
         QTest::addColumn<int>("write");
         const QVector<QPair<const char *, Write>> writes{
@@ -180,10 +180,10 @@ private slots:
             {"all", View::All},           {"search", View::Search},
             {"species", View::Species},   {"sorted by name", View::SortedByName},
             {"sorted search", View::SortedSearch}, {"sorted, species", View::SortedSpecies}};
-        for (int module : {int(Module::Strain), int(Module::Antibody)}) {
+        for (Module module : {Module::Strain, Module::Antibody}) {
             for (const auto &view : views) {
                 if (view.second == View::Species || view.second == View::SortedSpecies) {
-                    if (module != int(Module::Strain))
+                    if (module != Module::Strain)
                         continue;
                 }
                 for (const auto &w : writes)
@@ -194,7 +194,7 @@ private slots:
     }
     void listsEqualAFullReloadAfterEveryWrite()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QFETCH(int, view);
         QFETCH(int, write);
         fill(module);

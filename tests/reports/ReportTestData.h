@@ -11,12 +11,12 @@
 // "rec-<i>" in the column every overview shows.
 namespace ReportTestData {
 
-inline QString nameColumn(int module)
+inline QString nameColumn(Module module)
 {
     return QLatin1String(ModuleCatalog::module(module).nameColumn);
 }
 
-inline void insertRecords(DbFixture &db, int module, int count, int firstId = 1, bool custom = false)
+inline void insertRecords(DbFixture &db, Module module, int count, int firstId = 1, bool custom = false)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     for (int i = firstId; i < firstId + count; ++i)

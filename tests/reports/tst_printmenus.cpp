@@ -73,9 +73,9 @@ private:
     QMenu *printMenu(int page)
     {
         if (page < 5)
-            return window().modulePage(page)->printMenu();
+            return window().modulePage(ModuleCatalog::allModules[size_t(page)])->printMenu();
         if (page < 10)
-            return window().customPage(page - 5)->printMenu();
+            return window().customPage(ModuleCatalog::allModules[size_t(page - 5)])->printMenu();
         return window().speciesList().printMenu;
     }
     QStringList gridColumn(QTableView *grid, int column)
@@ -172,7 +172,7 @@ private slots:
     // the grid shows what it showed before.
     void selectedPlasmidsToCsv()
     {
-        QTableView *grid = window().modulePage(2)->grid();
+        QTableView *grid = window().modulePage(Module::Plasmid)->grid();
         const QStringList before = gridColumn(grid, 0);
         QCOMPARE(before.size(), 12);
         grid->clearSelection();

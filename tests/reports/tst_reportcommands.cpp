@@ -90,7 +90,7 @@ private slots:
         QFETCH(int, scope);
         QFETCH(QVector<int>, selected);
         QFETCH(QStringList, expected);
-        insertRecords(m_db, 0, 6);
+        insertRecords(m_db, Module::Strain, 6);
         m_db.exec(QStringLiteral("update strains set genotype = 'ura3' where mod(id, 2) = 0"));
         start();
         ServerQuery &query = m_app->DMod.query(Chain::Strain);
@@ -102,7 +102,7 @@ private slots:
 
         for (ReportKind kind : {ReportKind::Overview, ReportKind::Detail}) {
             const ReportDocument doc =
-                m_commands->build(ReportSource::modulePage(0), kind, ReportScope(scope), selected);
+                m_commands->build(ReportSource::modulePage(Module::Strain), kind, ReportScope(scope), selected);
             QCOMPARE(printedNames(doc), expected);
         }
         // The page keeps its search and its rows.
@@ -122,11 +122,11 @@ private slots:
     void selectedPlasmidsExportAsCsv()
     {
         QFETCH(QVector<int>, order);
-        insertRecords(m_db, 2, 10);
+        insertRecords(m_db, Module::Plasmid, 10);
         start();
         const QList<qint64> before = datasetIds(Chain::Plasmid);
         const ReportDocument doc =
-            m_commands->build(ReportSource::modulePage(2), ReportKind::Overview, ReportScope::Selected, order);
+            m_commands->build(ReportSource::modulePage(Module::Plasmid), ReportKind::Overview, ReportScope::Selected, order);
         const QStringList lines = ReportExport::csv(doc).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QStringList numbers;
         for (const QString &line : lines.mid(2, lines.size() - 3))   // title and column labels; the footer
@@ -139,10 +139,10 @@ private slots:
     // A custom-list page's selection reads the list's own dataset.
     void customSelectionReadsTheList()
     {
-        insertRecords(m_db, 3, 3, 1, false);
-        insertRecords(m_db, 3, 3, 4, true);
+        insertRecords(m_db, Module::Antibody, 3, 1, false);
+        insertRecords(m_db, Module::Antibody, 3, 4, true);
         start();
-        const ReportDocument doc = m_commands->build(ReportSource::customPage(3), ReportKind::Detail,
+        const ReportDocument doc = m_commands->build(ReportSource::customPage(Module::Antibody), ReportKind::Detail,
                                                      ReportScope::Selected, {2, 5, 6});
         QCOMPARE(doc.pageCount(), 2);
         QCOMPARE(printedNames(doc), names({5, 6}));
@@ -181,7 +181,7 @@ private slots:
         QVector<int> selected;
         for (int id = total; id > 1000; --id)
             selected << id;   // 5,000 IDs, in reverse grid order
-        const ReportDocument doc = m_commands->build(ReportSource::modulePage(0), ReportKind::Overview,
+        const ReportDocument doc = m_commands->build(ReportSource::modulePage(Module::Strain), ReportKind::Overview,
                                                      ReportScope::Selected, selected);
         const QStringList printed = printedNames(doc);
         QCOMPARE(printed.size(), 5000);

@@ -97,12 +97,12 @@ private slots:
     void initTestCase()
     {
         m_db.open();
-        insertRecords(m_db, 0, 12);
+        insertRecords(m_db, Module::Strain, 12);
         m_db.exec(QStringLiteral("update strains set genotype = :g where id = 1"), {{"g", QStringLiteral("ade2; \"his3\"")}});
         m_app = m_db.openApp();
         TReportForm form(m_app->settings, m_app->texts);
         ReportCommands commands(m_app->DMod, form);
-        m_strains = commands.build(ReportSource::modulePage(0), ReportKind::Overview, ReportScope::All);
+        m_strains = commands.build(ReportSource::modulePage(Module::Strain), ReportKind::Overview, ReportScope::All);
         QCOMPARE(m_strains.pageCount(), 2);
         m_dir = m_db.folder().path();
     }

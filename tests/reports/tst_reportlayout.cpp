@@ -146,12 +146,12 @@ private slots:
         if (module < 0)
             insertSpecies(m_db, records);
         else
-            insertRecords(m_db, module, records, 1, custom);
+            insertRecords(m_db, *ModuleCatalog::moduleAt(module), records, 1, custom);
         start();
 
         const ReportSource source = module < 0 ? ReportSource::speciesPage()
-            : custom                           ? ReportSource::customPage(module)
-                                               : ReportSource::modulePage(module);
+            : custom                           ? ReportSource::customPage(*ModuleCatalog::moduleAt(module))
+                                               : ReportSource::modulePage(*ModuleCatalog::moduleAt(module));
         const ReportDocument doc = build(source, ReportKind(kind));
         QCOMPARE(doc.pageCount(), pages);
         if (module < 0) {
@@ -189,7 +189,7 @@ private slots:
                   {{"g", genotype}});
         m_db.exec(QStringLiteral("insert into strains (id, strainno, name) values (2, 2, 'rec-2')"));
         start();
-        const ReportDocument doc = build(ReportSource::modulePage(0), ReportKind::Overview);
+        const ReportDocument doc = build(ReportSource::modulePage(Module::Strain), ReportKind::Overview);
 
         int count = 0;
         const ReportDocument::Item *items = doc.pageItems(0, &count);
@@ -358,10 +358,10 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, label);
         QFETCH(QString, designLabel);
-        insertRecords(m_db, module, 1, 1, custom);
+        insertRecords(m_db, *ModuleCatalog::moduleAt(module), 1, 1, custom);
         m_db.exec(QStringLiteral("update antibody set isotype = 'IgG1'"));
         start();
-        const ReportSource source = custom ? ReportSource::customPage(module) : ReportSource::modulePage(module);
+        const ReportSource source = custom ? ReportSource::customPage(*ModuleCatalog::moduleAt(module)) : ReportSource::modulePage(*ModuleCatalog::moduleAt(module));
         build(source, ReportKind(kind));   // an earlier build keeps no stale texts
         setSetting(section, key, value);
         const ReportDocument doc = build(source, ReportKind(kind));
@@ -534,11 +534,11 @@ private slots:
         if (module < 0)
             insertSpecies(m_db, records);
         else
-            insertRecords(m_db, module, records, 1, custom);
+            insertRecords(m_db, *ModuleCatalog::moduleAt(module), records, 1, custom);
         start();
         const ReportSource source = module < 0 ? ReportSource::speciesPage()
-            : custom                           ? ReportSource::customPage(module)
-                                               : ReportSource::modulePage(module);
+            : custom                           ? ReportSource::customPage(*ModuleCatalog::moduleAt(module))
+                                               : ReportSource::modulePage(*ModuleCatalog::moduleAt(module));
         QCOMPARE(m_app->L(QStringLiteral("Report_page")), QStringLiteral("Page"));
         for (const char *language : {"1", "5"}) {
             setLanguage(QLatin1String(language));

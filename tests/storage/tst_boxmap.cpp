@@ -73,9 +73,9 @@ private slots:
         QCOMPARE(shown(model, 2, 0), QStringLiteral("#99"));
         QCOMPARE(shown(model, 0, 1), QString());
         QVERIFY(!model.index(0, 1).data(Qt::BackgroundRole).isValid());   // free cells plain
-        QCOMPARE(model.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), BoxMapModel::moduleColour(0));
-        QCOMPARE(model.index(2, 3).data(Qt::BackgroundRole).value<QColor>(), BoxMapModel::moduleColour(2));
-        QVERIFY(BoxMapModel::moduleColour(0) != BoxMapModel::moduleColour(2));
+        QCOMPARE(model.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), BoxMapModel::moduleColour(Module::Strain));
+        QCOMPARE(model.index(2, 3).data(Qt::BackgroundRole).value<QColor>(), BoxMapModel::moduleColour(Module::Plasmid));
+        QVERIFY(BoxMapModel::moduleColour(Module::Strain) != BoxMapModel::moduleColour(Module::Plasmid));
         QCOMPARE(model.index(2, 3).data(BoxMapModel::ModuleRole).toInt(), 2);
         QCOMPARE(model.index(2, 3).data(BoxMapModel::RecordIdRole).toInt(), 1);
         QCOMPARE(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("C"));

@@ -35,7 +35,7 @@ class TestPlacePicker : public QObject
         q.setSql(sql);
         return q.scalar().toInt();
     }
-    static QString nameField(int module)
+    static QString nameField(Module module)
     {
         const ModuleDesc &m = ModuleCatalog::module(module);
         for (const FormField &f : FormCatalog::moduleForm(module).fields)
@@ -56,17 +56,17 @@ private slots:
 
     void aNewRecordGetsTheCellsChosenOnceSaved_data()
     {
-        QTest::addColumn<int>("module");
+        QTest::addColumn<Module>("module");
         for (const ModuleDesc &m : ModuleCatalog::modules())
-            QTest::newRow(m.prefix) << m.number;
+            QTest::newRow(m.prefix) << m.module;
     }
     void aNewRecordGetsTheCellsChosenOnceSaved()
     {
-        QFETCH(int, module);
+        QFETCH(Module, module);
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         storage().reload();
         m_box = storage().createNode(QStringLiteral("Box 1"), 0, {9, 9, CellNaming::LetterNumber});
-        storage().place(0, 1, m_box, {0, 0});   // A1 held by strain 1
+        storage().place(Module::Strain, 1, m_box, {0, 0});   // A1 held by strain 1
         QString shown;
         m_fx->program().records().setDialogRunner([&](TNewFm &dialog) {
             auto *picker = dialog.findChild<PlacePicker *>();
@@ -101,9 +101,9 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         storage().reload();
         m_box = storage().createNode(QStringLiteral("Box 1"), 0, {9, 9, CellNaming::LetterNumber});
-        storage().place(0, 1, m_box, {0, 0});
+        storage().place(Module::Strain, 1, m_box, {0, 0});
         // "Where is it?" shows the box with the record's cell marked.
-        QVERIFY(m_fx->program().storage().showRecord(0, 1));
+        QVERIFY(m_fx->program().storage().showRecord(Module::Strain, 1));
         BoxMapWindow *map = m_fx->program().storage().openBoxMap();
         QCOMPARE(map->model().box(), m_box);
         QVERIFY(map->model().index(0, 0).data(BoxMapModel::MarkedRole).toBool());
@@ -114,9 +114,9 @@ private slots:
             return int(QDialog::Rejected);
         });
         app().DMod.dataset(Chain::Strain).locate(QStringLiteral("ID"), 1);
-        m_fx->program().records().EditCurrent(0);
-        QCOMPARE(storage().placesOf(0, 1).size(), 2);
-        QCOMPARE(storage().placesOf(0, 1).last().cell, (Cell{0, 1}));
+        m_fx->program().records().EditCurrent(Module::Strain);
+        QCOMPARE(storage().placesOf(Module::Strain, 1).size(), 2);
+        QCOMPARE(storage().placesOf(Module::Strain, 1).last().cell, (Cell{0, 1}));
     }
 
     // A database the program may not change (made read-only by its owner)
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(map);
         QVERIFY(!map->findChild<QPushButton *>(QStringLiteral("AddPlaceButton"))->isEnabled());
         QVERIFY(!map->grid()->dragEnabled());
-        PlacePicker picker(app(), storage(), m_fx->ui(), 0, 1);
+        PlacePicker picker(app(), storage(), m_fx->ui(), Module::Strain, 1);
         QVERIFY(!picker.pickButton->isEnabled());
         QVERIFY(!picker.takeCell(m_box, {0, 0}));
         QCOMPARE(count(QStringLiteral("select count(*) from placement")), 0);

@@ -51,8 +51,8 @@ class TestStorage : public QObject
         const QStringList lines = m_db.folder().logLines();
         return lines.isEmpty() ? QString() : lines.last();
     }
-    static int strain() { return int(Module::Strain); }
-    static int plasmid() { return int(Module::Plasmid); }
+    static Module strain() { return Module::Strain; }
+    static Module plasmid() { return Module::Plasmid; }
 
 private slots:
     void init()
@@ -463,8 +463,8 @@ private slots:
         m_storage->place(strain(), 2, m_box, {2, 3});
         m_app->DMod.reloadAll();
         SearchEngine engine(*m_app);
-        engine.setTarget(strain());
-        engine.setPlaceLookup([&](int module, const QString &text) { return m_storage->recordsAt(module, text); });
+        engine.setTarget(int(strain()));
+        engine.setPlaceLookup([&](Module module, const QString &text) { return m_storage->recordsAt(module, text); });
         engine.runSearch(QStringLiteral("Box 7"), 0, {}, QStringLiteral("Strains"), QStringLiteral("All columns"));
         Dataset &d = m_app->DMod.dataset(Chain::Strain);
         d.finishFetch();

@@ -76,8 +76,8 @@ private slots:
         a->storage->reload();
         const int box = a->storage->createNode(QStringLiteral("Shared box"), 0, {9, 9, CellNaming::LetterNumber});
         if (byMove) {
-            a->storage->place(0, 1, box, {0, 0});
-            a->storage->place(0, 2, box, {0, 1});
+            a->storage->place(Module::Strain, 1, box, {0, 0});
+            a->storage->place(Module::Strain, 2, box, {0, 1});
         }
         QVERIFY(b->storage->available());
         b->storage->reload();
@@ -97,13 +97,13 @@ private slots:
                 }
                 try {
                     if (byMove)
-                        i.storage->move(i.storage->placesOf(0, record).first(), box, cell);
+                        i.storage->move(i.storage->placesOf(Module::Strain, record).first(), box, cell);
                     else
-                        i.storage->place(0, record, box, cell);
+                        i.storage->place(Module::Strain, record, box, cell);
                     won[who] = true;
                 } catch (const CellTakenError &e) {
                     errors[who] = e.message();
-                    takerModule[who] = e.module();
+                    takerModule[who] = int(e.module());
                     takerId[who] = e.recordId();
                 } catch (const CryoError &e) {
                     errors[who] = QStringLiteral("unexpected: ") + e.message();
@@ -132,7 +132,7 @@ private slots:
             QCOMPARE(int(rows.intValue(0, 1)), winnerRecord);
             if (!byMove) {
                 // Clear the round's cell so the next round starts alike.
-                a->storage->clear({box, cell, 0, winnerRecord, QString()});
+                a->storage->clear({box, cell, Module::Strain, winnerRecord, QString()});
             }
         }
     }

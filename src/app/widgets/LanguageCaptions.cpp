@@ -37,7 +37,7 @@ Row adding(const char *object, Tail tail, const char *tailKey, Module module = M
     r.tail = tail;
     if (tailKey)
         r.tailKey = QString::fromLatin1(tailKey);
-    r.tailModule = int(module);
+    r.tailModule = module;
     return r;
 }
 

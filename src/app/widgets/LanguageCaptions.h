@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Module.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,7 +36,7 @@ struct Row
     QString key;
     Tail tail = Tail::None;
     QString tailKey;
-    int tailModule = -1;
+    Module tailModule = Module::Strain;
 };
 
 // In the order applied.

@@ -202,7 +202,7 @@ void Program::bindGrids()
                list(m_window->speciesList(), SettingKeys::SpeciesGridWidths),
                moduleGrid(Module::Inventory)};
     for (const ModuleDesc &m : ModuleCatalog::modules())
-        m_grids.append({m_window->customPage(m.number)->grid(), m.customWidthSection});
+        m_grids.append({m_window->customPage(m.module)->grid(), m.customWidthSection});
 }
 
 DatasetModel *Program::model(QTableView *grid) const
@@ -445,15 +445,15 @@ void Program::wireCommands()
     connect(w->mainMenu().openLog, &QAction::triggered, this, &Program::Open1Click);
     connect(w->mainMenu().clearLog, &QAction::triggered, this, &Program::Clearlog1Click);
     connect(w->mainMenu().checkUpdates, &QAction::triggered, m_updates, &UpdateController::UpdateCryoledger1Click);
-    connect(w, &TFm::moduleButtonClicked, this, [this](int module) {
-        if (module == int(Module::Inventory))
+    connect(w, &TFm::moduleButtonClicked, this, [this](Module module) {
+        if (module == Module::Inventory)
             m_columns->inventoryButtonClicked();
     });
 
     // "Tools" > "Import" opens the module's import page at its introduction;
     // the guide of an empty module page offers the same, "Add new" and, for
     // strains, the species list's "Add new".
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         const TFm::ModuleControls &controls = w->moduleControls(m);
         QAction *import = controls.importAction;
         QWidget *page = controls.importPage;
@@ -476,7 +476,7 @@ void Program::wireImport()
     ImportController::Pages pages;
     pages.mainPage = w->settingsPages().importMainPage;
     pages.settingsPages = w->settingsPageControl();
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         const TFm::ModuleControls &controls = w->moduleControls(m);
         pages.modules[size_t(m)] = {controls.importPage, controls.importWizard, controls.importIntro};
     }
@@ -494,13 +494,13 @@ void Program::wireImport()
 void Program::wireReports()
 {
     QVector<ReportController::Page> pages;
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         ModulePage *page = m_window->modulePage(m);
         GridBinding *grid = m_browse->moduleGrid(m);
         pages.push_back(ReportController::Page{ReportSource::modulePage(m), page->printMenu(), page->commandButton(ModulePage::Command::Print),
                       page->grid(), [grid] { return grid->selectedIds(); }});
     }
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         CustomListPage *page = m_window->customPage(m);
         GridBinding *grid = m_browse->customGrid(m);
         pages.push_back(ReportController::Page{ReportSource::customPage(m), page->printMenu(), page->printButton(), page->grid(),
@@ -515,21 +515,21 @@ void Program::wireReports()
 void Program::wireStorage()
 {
     // The record in view: the module page showing and its grid's current row.
-    auto current = [this]() -> std::pair<int, int> {
-        for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    auto current = [this]() -> std::optional<std::pair<Module, int>> {
+        for (Module m : ModuleCatalog::allModules) {
             if (!m_window->modulePage(m)->isVisible())
                 continue;
             const Dataset &d = m_browse->moduleGrid(m)->dataset();
-            return {m, d.currentRow() >= 0 ? int(d.intValue(d.currentRow(), QStringLiteral("ID"))) : 0};
+            return std::pair{m, d.currentRow() >= 0 ? int(d.intValue(d.currentRow(), QStringLiteral("ID"))) : 0};
         }
-        return {-1, 0};
+        return std::nullopt;
     };
     m_storage = new StorageController(*m_app, m_ui, m_window->findChild<QMenu *>(QStringLiteral("ToolsMenu")),
                                       m_window.get(), current, this);
-    m_search->engine().setPlaceLookup([this](int module, const QString &text) {
+    m_search->engine().setPlaceLookup([this](Module module, const QString &text) {
         return m_storage->storage().recordsAt(module, text);
     });
-    connect(m_storage, &StorageController::openRecord, this, [this](int module, int id) {
+    connect(m_storage, &StorageController::openRecord, this, [this](Module module, int id) {
         m_window->showModulePage(module);
         Dataset &d = m_app->DMod.moduleDataset(module);
         if (d.locate(QStringLiteral("ID"), id))
@@ -542,8 +542,8 @@ void Program::wireLabels()
     TFm *w = m_window.get();
     QVector<LabelController::Page> pages;
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        GridBinding *grid = m_browse->moduleGrid(m.number);
-        GridBinding *custom = m_browse->customGrid(m.number);
+        GridBinding *grid = m_browse->moduleGrid(m.module);
+        GridBinding *custom = m_browse->customGrid(m.module);
         pages.push_back({m.module, false, w->modulePage(m.module)->printMenu(), [grid] { return grid->selectedIds(); }});
         pages.push_back({m.module, true, w->customPage(m.module)->printMenu(), [custom] { return custom->selectedIds(); }});
     }
@@ -558,10 +558,10 @@ void Program::wireLabels()
     scan.searchEdit = w->searchBar().edit;
     scan.showModule = [this, w](Module m) {
         w->showModulePage(m);
-        m_search->moduleChosen(int(m));
+        m_search->moduleChosen(m);
     };
     scan.showAll = [this](Module m) {
-        m_search->showAllRecords(int(m), false);
+        m_search->showAllRecords(m, false);
         if (m == Module::Strain && m_search->engine().speciesKey() > 0)
             m_search->selectSpecies(0);
     };

@@ -197,28 +197,24 @@ QSize TFm::designedSize() const
 
 TFm::~TFm() = default;
 
-ModulePage *TFm::modulePage(int module) const
+ModulePage *TFm::modulePage(Module module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_parts.modulePages[module];
+    return m_parts.modulePages[int(module)];
 }
 
-CustomListPage *TFm::customPage(int module) const
+CustomListPage *TFm::customPage(Module module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_parts.customPages[module];
+    return m_parts.customPages[int(module)];
 }
 
-QPushButton *TFm::moduleButton(int module) const
+QPushButton *TFm::moduleButton(Module module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_parts.moduleButtons[module];
+    return m_parts.moduleButtons[int(module)];
 }
 
-const TFm::ModuleControls &TFm::moduleControls(int module) const
+const TFm::ModuleControls &TFm::moduleControls(Module module) const
 {
-    Q_ASSERT(module >= 0 && module < ModuleCatalog::moduleCount);
-    return m_parts.controls[module];
+    return m_parts.controls[int(module)];
 }
 
 void TFm::showPage(QWidget *page)
@@ -230,7 +226,7 @@ void TFm::showPage(QWidget *page)
     }
 }
 
-void TFm::showModulePage(int module)
+void TFm::showModulePage(Module module)
 {
     showPage(modulePage(module)->parentWidget());
 }
@@ -336,10 +332,10 @@ QWidget *TFm::buildHeader()
         button->setGeometry(left, buttonRowTop, headerButtonWidth, 54);
     };
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.moduleButtons[m.number] = new QPushButton(header);
-        placeButton(m_parts.moduleButtons[m.number], m.window.button, m.window.buttonCaption,
-                    moduleButtonLefts[m.number]);
-        m_parts.controls[m.number].button = m_parts.moduleButtons[m.number];
+        m_parts.moduleButtons[int(m.module)] = new QPushButton(header);
+        placeButton(m_parts.moduleButtons[int(m.module)], m.window.button, m.window.buttonCaption,
+                    moduleButtonLefts[int(m.module)]);
+        m_parts.controls[int(m.module)].button = m_parts.moduleButtons[int(m.module)];
     }
 
     auto *customButton = new QToolButton(header);
@@ -349,7 +345,7 @@ QWidget *TFm::buildHeader()
     auto *customMenu = new QMenu(this);
     customMenu->setObjectName(QStringLiteral("CustomPopup"));
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.controls[m.number].customAction =
+        m_parts.controls[int(m.module)].customAction =
             addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
     }
     customButton->setMenu(customMenu);
@@ -392,8 +388,8 @@ void TFm::layoutHeader()
         button->setGeometry(left, buttonRowTop, w, 54);
         right = left + w;
     };
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
-        place(m_parts.moduleButtons[m], moduleButtonLefts[m]);
+    for (Module m : ModuleCatalog::allModules)
+        place(m_parts.moduleButtons[int(m)], moduleButtonLefts[int(m)]);
     place(m_parts.customButton, customButtonLeft);
     place(m_settingsButton, settingsButtonLeft);
 
@@ -411,9 +407,9 @@ void TFm::buildPages()
         QWidget *page = makePage(m.window.page);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_parts.modulePages[m.number] = new ModulePage(m, page);
-        layout->addWidget(m_parts.modulePages[m.number]);
-        modulePages[m.number] = page;
+        m_parts.modulePages[int(m.module)] = new ModulePage(m, page);
+        layout->addWidget(m_parts.modulePages[int(m.module)]);
+        modulePages[int(m.module)] = page;
     }
     for (Module m : pageOrder)
         m_parts.pageControl->addWidget(modulePages[int(m)]);
@@ -424,8 +420,8 @@ void TFm::buildPages()
         QWidget *page = makePage(m.window.customPage);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_parts.customPages[m.number] = new CustomListPage(m, page);
-        layout->addWidget(m_parts.customPages[m.number]);
+        m_parts.customPages[int(m.module)] = new CustomListPage(m, page);
+        layout->addWidget(m_parts.customPages[int(m.module)]);
         m_parts.pageControl->addWidget(page);
     }
     m_parts.pageControl->setCurrentIndex(0);
@@ -746,7 +742,7 @@ void TFm::buildMenus()
     QMenu *tools = addNamedMenu(bar, "ToolsMenu", QStringLiteral("Tools"));
     QMenu *import = addNamedMenu(tools, "ImportMenu", QStringLiteral("Import"));
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.controls[m.number].importAction =
+        m_parts.controls[int(m.module)].importAction =
             addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
     }
     import->addSeparator();
@@ -845,11 +841,11 @@ void TFm::addPageKeys()
 QAbstractButton *TFm::pageButton(ModulePage::Command command) const
 {
     QWidget *shown = m_parts.pageControl->currentWidget();
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        if (shown == m_parts.modulePages[m]->parentWidget())
-            return m_parts.modulePages[m]->commandButton(command);
-        if (shown == m_parts.customPages[m]->parentWidget())
-            return command == ModulePage::Command::Print ? m_parts.customPages[m]->printButton() : nullptr;
+    for (Module m : ModuleCatalog::allModules) {
+        if (shown == m_parts.modulePages[int(m)]->parentWidget())
+            return m_parts.modulePages[int(m)]->commandButton(command);
+        if (shown == m_parts.customPages[int(m)]->parentWidget())
+            return command == ModulePage::Command::Print ? m_parts.customPages[int(m)]->printButton() : nullptr;
     }
     if (shown != m_parts.settingsPages.settingPage)
         return nullptr;
@@ -882,15 +878,15 @@ void TFm::clickOnPage(ModulePage::Command command)
 
 void TFm::connectPageSwitching()
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        connect(m_parts.moduleButtons[m], &QAbstractButton::clicked, this, [this, m] {
+    for (Module m : ModuleCatalog::allModules) {
+        connect(m_parts.moduleButtons[int(m)], &QAbstractButton::clicked, this, [this, m] {
             // The inventory button may stand for "Customize"; its receiver decides.
-            if (m != int(Module::Inventory))
+            if (m != Module::Inventory)
                 showModulePage(m);
             emit moduleButtonClicked(m);
         });
-        const ModuleControls &controls = m_parts.controls[m];
-        connect(controls.openAction, &QAction::triggered, m_parts.moduleButtons[m], &QAbstractButton::click);
+        const ModuleControls &controls = m_parts.controls[int(m)];
+        connect(controls.openAction, &QAction::triggered, m_parts.moduleButtons[int(m)], &QAbstractButton::click);
         connect(controls.customAction, &QAction::triggered, this, [this, m] {
             showPage(customPage(m)->parentWidget());
             emit customListChosen(m);
@@ -962,8 +958,8 @@ void TFm::linkActivated(QLabel *link)
         emit userAccountsLinkClicked();
     else if (link == m_startLinks.showHideColumns)
         emit showHideColumnsLinkClicked();
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
-        if (link == m_parts.controls[m].settingsLabel)
+    for (Module m : ModuleCatalog::allModules) {
+        if (link == m_parts.controls[int(m)].settingsLabel)
             emit moduleNameClicked(m);
     }
 }

@@ -69,19 +69,14 @@ public:
     const ListPage &antibioticList() const { return m_parts.antibioticList; }
     const ListPage &userList() const { return m_parts.userList; }
     const SpeciesPopup &speciesPopup() const { return m_parts.speciesPopup; }
-    const ModuleControls &moduleControls(int module) const;
-    const ModuleControls &moduleControls(Module module) const { return moduleControls(int(module)); }
+    const ModuleControls &moduleControls(Module module) const;
 
     // The designed size of the window (client area and menu bar).
     QSize designedSize() const;
 
-    // module: 0 strains .. 4 inventories.
-    ModulePage *modulePage(int module) const;
-    ModulePage *modulePage(Module module) const { return modulePage(int(module)); }
-    CustomListPage *customPage(int module) const;
-    CustomListPage *customPage(Module module) const { return customPage(int(module)); }
-    QPushButton *moduleButton(int module) const;
-    QPushButton *moduleButton(Module module) const { return moduleButton(int(module)); }
+    ModulePage *modulePage(Module module) const;
+    CustomListPage *customPage(Module module) const;
+    QPushButton *moduleButton(Module module) const;
     QStackedWidget *pageControl() const { return m_parts.pageControl; }
     QStackedWidget *settingsPageControl() const { return m_settingsPageControl; }
 
@@ -89,8 +84,7 @@ public:
     const WindowParts &parts() const { return m_parts; }
 
     void showPage(QWidget *page) override;
-    void showModulePage(int module);
-    void showModulePage(Module module) override { showModulePage(int(module)); }
+    void showModulePage(Module module) override;
     QWidget *windowWidget() override { return this; }
     void closeWindow() override { close(); }
 
@@ -98,9 +92,9 @@ signals:
     // A module button or its "Open" item was used. For modules 0 to 3 the page
     // is already showing; the inventory page is left to the receiver, which
     // decides between the page and the "Customize" path.
-    void moduleButtonClicked(int module);
+    void moduleButtonClicked(Module module);
     // An item of the custom-list menu was chosen; its page is already showing.
-    void customListChosen(int module);
+    void customListChosen(Module module);
     // "Hide" under the column hint was clicked; both labels are hidden already.
     void hideLabelClicked();
     // A link label of the settings start page or a module name of the columns
@@ -110,7 +104,7 @@ signals:
     void userAccountsLinkClicked();
     void showHideColumnsLinkClicked();
     // The module's name on the columns page: the rename command's.
-    void moduleNameClicked(int module);
+    void moduleNameClicked(Module module);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

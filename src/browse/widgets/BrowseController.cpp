@@ -62,17 +62,17 @@ void BrowseController::bindGrids()
 {
     TDMod &dmod = m_app.DMod;
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QTableView *grid = m_parts.modulePage(m.number)->grid();
-        m_moduleGrids[m.number] = new GridBinding(grid, new DatasetModel(dmod.dataset(m.chain), {}, grid));
+        QTableView *grid = m_parts.modulePage(m.module)->grid();
+        m_moduleGrids[int(m.module)] = new GridBinding(grid, new DatasetModel(dmod.dataset(m.chain), {}, grid));
         grid->setItemDelegate(new HighlightDelegate(grid));
         grid->installEventFilter(this);
 
-        QTableView *custom = m_parts.customPage(m.number)->grid();
+        QTableView *custom = m_parts.customPage(m.module)->grid();
         auto *customModel = new DatasetModel(dmod.dataset(m.customChain), {}, custom);
         customModel->setShowsHighlight(false);   // custom lists do not mark highlighted records
-        m_customGrids[m.number] = new GridBinding(custom, customModel);
+        m_customGrids[int(m.module)] = new GridBinding(custom, customModel);
         custom->installEventFilter(this);
-        m_all << m_moduleGrids[m.number] << m_customGrids[m.number];
+        m_all << m_moduleGrids[int(m.module)] << m_customGrids[int(m.module)];
     }
     auto reference = [&](QTableView *grid, Chain c) {
         auto *binding = new GridBinding(grid, new DatasetModel(dmod.dataset(c), referenceColumns(c), grid));
@@ -95,7 +95,7 @@ void BrowseController::bindGrids()
 
 QAbstractButton *BrowseController::editButtonFor(QObject *grid) const
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         if (grid == m_parts.modulePage(m)->grid())
             return m_parts.modulePage(m)->commandButton(ModulePage::Command::Edit);
     for (const WindowParts::ListPage *list : {&m_parts.speciesList, &m_parts.locationList, &m_parts.antibioticList,
@@ -115,7 +115,7 @@ GridBinding *BrowseController::binding(QTableView *grid) const
 
 void BrowseController::wireHighlight()
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         ModulePage *page = m_parts.modulePage(m);
         connect(page->popupAction(ModulePage::PopupItem::HighlightOn), &QAction::triggered, this,
                 [this, m] { AlertModuleMulti(m, 1); });
@@ -126,9 +126,9 @@ void BrowseController::wireHighlight()
     connect(m_parts.speciesPopup.highlightOff, &QAction::triggered, this, [this] { AlertSpecies(0); });
 }
 
-void BrowseController::AlertModuleMulti(int module, int value)
+void BrowseController::AlertModuleMulti(Module module, int value)
 {
-    GridBinding *grid = m_moduleGrids[module];
+    GridBinding *grid = m_moduleGrids[int(module)];
     guarded([&] { Highlighter(m_app).AlertModuleMulti(module, grid->selectedIds(), grid->currentId(), value); });
 }
 
@@ -158,7 +158,7 @@ bool BrowseController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         if (watched == m_parts.modulePage(m)->grid()) {
             // The main keyboard's plus/equals key; the keypad's plus does nothing.
             const bool plus = (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal)

@@ -23,13 +23,13 @@ class BrowseController : public QObject
 public:
     BrowseController(AppContext &app, const WindowParts &window, UserInterface &ui, QObject *parent = nullptr);
 
-    GridBinding *moduleGrid(int module) const { return m_moduleGrids[module]; }
-    GridBinding *customGrid(int module) const { return m_customGrids[module]; }
+    GridBinding *moduleGrid(Module module) const { return m_moduleGrids[int(module)]; }
+    GridBinding *customGrid(Module module) const { return m_customGrids[int(module)]; }
     GridBinding *speciesGrid() const { return m_speciesGrid; }
     GridBinding *binding(QTableView *grid) const;
 
     // Highlight commands: the selected rows of a module grid, or the current species.
-    void AlertModuleMulti(int module, int value);
+    void AlertModuleMulti(Module module, int value);
     void AlertSpecies(int value);
 
     // Runs a command, showing any error it raises in the standard error box.

@@ -27,7 +27,7 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, const WindowPart
                                                UserInterface &ui, QObject *parent)
     : QObject(parent), m_app(app), m_parts(window), m_nav(navigation), m_browse(browse), m_ui(ui)
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         QListWidget *l = list(m);
         connect(l, &QListWidget::itemChanged, this, [this, m] { applyListTicks(m); });
         connect(l, &QListWidget::itemDoubleClicked, this, [this, m, l](QListWidgetItem *item) {
@@ -50,22 +50,22 @@ ColumnLayoutController::ColumnLayoutController(AppContext &app, const WindowPart
             &ColumnLayoutController::ResetFieldTitles);
 }
 
-QListWidget *ColumnLayoutController::list(int module) const
+QListWidget *ColumnLayoutController::list(Module module) const
 {
     return m_parts.moduleControls(module).columnList;
 }
 
-QTableView *ColumnLayoutController::moduleGrid(int module) const
+QTableView *ColumnLayoutController::moduleGrid(Module module) const
 {
     return m_parts.modulePage(module)->grid();
 }
 
-QTableView *ColumnLayoutController::customGrid(int module) const
+QTableView *ColumnLayoutController::customGrid(Module module) const
 {
     return m_parts.customPage(module)->grid();
 }
 
-QVector<QPair<QString, bool>> ColumnLayoutController::columnList(int module) const
+QVector<QPair<QString, bool>> ColumnLayoutController::columnList(Module module) const
 {
     QVector<QPair<QString, bool>> out;
     const QListWidget *l = list(module);
@@ -78,19 +78,19 @@ void ColumnLayoutController::restore()
 {
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         const QVector<DatasetModel::Column> columns = ColumnLayout::load(m_app.settings, m);
-        for (QTableView *grid : {moduleGrid(m.number), customGrid(m.number)}) {
+        for (QTableView *grid : {moduleGrid(m.module), customGrid(m.module)}) {
             m_browse.binding(grid)->model()->setColumns(columns);
-            alignColumns(grid, m.number);
+            alignColumns(grid, m.module);
         }
     }
     CompileColumns();
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QListWidget *l = list(m.number);
+        QListWidget *l = list(m.module);
         const QVector<bool> visible = ColumnLayout::loadVisibility(m_app.settings, m, l->count());
         const QSignalBlocker quiet(l);
         for (int i = 0; i < l->count(); ++i)
             l->item(i)->setCheckState(visible[i] ? Qt::Checked : Qt::Unchecked);
-        applyListTicks(m.number);
+        applyListTicks(m.module);
     }
 }
 
@@ -98,15 +98,15 @@ void ColumnLayoutController::save()
 {
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
         QVector<bool> visible;
-        for (const auto &entry : columnList(m.number))
+        for (const auto &entry : columnList(m.module))
             visible << entry.second;
         ColumnLayout::saveVisibility(m_app.settings, m, visible);
     }
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         saveOrder(m);
 }
 
-void ColumnLayoutController::alignColumns(QTableView *grid, int module)
+void ColumnLayoutController::alignColumns(QTableView *grid, Module module)
 {
     const QHeaderView *header = grid->horizontalHeader();
     DatasetModel *model = m_browse.binding(grid)->model();
@@ -121,7 +121,7 @@ void ColumnLayoutController::alignColumns(QTableView *grid, int module)
     model->setLeftAligned(left);
 }
 
-QVector<DatasetModel::Column> ColumnLayoutController::gridColumns(int module) const
+QVector<DatasetModel::Column> ColumnLayoutController::gridColumns(Module module) const
 {
     QTableView *grid = moduleGrid(module);
     const QHeaderView *header = grid->horizontalHeader();
@@ -132,12 +132,12 @@ QVector<DatasetModel::Column> ColumnLayoutController::gridColumns(int module) co
     return ordered;
 }
 
-void ColumnLayoutController::saveOrder(int module)
+void ColumnLayoutController::saveOrder(Module module)
 {
     ColumnLayout::saveOrder(m_app.settings, ModuleCatalog::module(module), gridColumns(module));
 }
 
-void ColumnLayoutController::rebuildList(int module)
+void ColumnLayoutController::rebuildList(Module module)
 {
     QTableView *grid = moduleGrid(module);
     const QHeaderView *header = grid->horizontalHeader();
@@ -155,7 +155,7 @@ void ColumnLayoutController::rebuildList(int module)
 
 void ColumnLayoutController::CompileColumns()
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         QTableView *grid = moduleGrid(m);
         const QHeaderView *header = grid->horizontalHeader();
         QListWidget *l = list(m);
@@ -170,7 +170,7 @@ void ColumnLayoutController::CompileColumns()
     }
 }
 
-void ColumnLayoutController::applyListTicks(int module)
+void ColumnLayoutController::applyListTicks(Module module)
 {
     QListWidget *l = list(module);
     for (QTableView *grid : {moduleGrid(module), customGrid(module)}) {
@@ -181,7 +181,7 @@ void ColumnLayoutController::applyListTicks(int module)
     emit columnsChanged(module);
 }
 
-void ColumnLayoutController::selectAll(int module)
+void ColumnLayoutController::selectAll(Module module)
 {
     rebuildList(module);
     QListWidget *l = list(module);
@@ -194,7 +194,7 @@ void ColumnLayoutController::selectAll(int module)
     for (int i = 0; i < header->count(); ++i)
         header->setSectionHidden(i, false);
     // Only the strains' custom list follows at once; the others at the next click or start.
-    if (module == int(Module::Strain)) {
+    if (module == Module::Strain) {
         QHeaderView *custom = customGrid(module)->horizontalHeader();
         for (int i = 0; i < custom->count(); ++i)
             custom->setSectionHidden(i, false);
@@ -202,7 +202,7 @@ void ColumnLayoutController::selectAll(int module)
     emit columnsChanged(module);
 }
 
-void ColumnLayoutController::renameColumn(int module, int entry)
+void ColumnLayoutController::renameColumn(Module module, int entry)
 {
     QListWidget *l = list(module);
     if (entry < 0 || entry >= l->count())
@@ -237,12 +237,12 @@ void ColumnLayoutController::renameColumn(int module, int entry)
     emit columnsChanged(module);
 }
 
-QString ColumnLayoutController::moduleName(int module) const
+QString ColumnLayoutController::moduleName(Module module) const
 {
     return ModuleCatalog::moduleName(m_app.settings, module);
 }
 
-void ColumnLayoutController::renameModule(int module)
+void ColumnLayoutController::renameModule(Module module)
 {
     const QString current = m_parts.moduleControls(module).settingsLabel->text();
     const std::optional<QString> answer =
@@ -258,7 +258,7 @@ void ColumnLayoutController::renameModule(int module)
         }
         RenameModules();
     }
-    if (module == int(Module::Inventory))
+    if (module == Module::Inventory)
         MakeButtonUnderlined();
 }
 
@@ -267,7 +267,7 @@ void ColumnLayoutController::FillSearchTitles()
     QComboBox *target = m_parts.searchBar.target;
     const QSignalBlocker quiet(target);
     target->clear();
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         target->addItem(moduleName(m));
     target->addItem(m_app.settings.ReadCustomTitleFromIni(SettingKeys::CustomListCaption,
                                                           QLatin1String(SettingKeys::CustomListCaptionDefault)));
@@ -278,7 +278,7 @@ void ColumnLayoutController::RenameModules()
 {
     FillSearchTitles();
     const QString all = m_app.L(QStringLiteral("all_records_of"));
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         const QString name = moduleName(m);
         const WindowParts::ModuleControls &p = m_parts.moduleControls(m);
         p.button->setText(name);

@@ -2,6 +2,7 @@
 
 #include "context/widgets/WindowParts.h"
 #include "browse/DatasetModel.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <QPair>
@@ -30,19 +31,19 @@ public:
     // Shutdown: visibility, then order and titles.
     void save();
 
-    QListWidget *list(int module) const;
+    QListWidget *list(Module module) const;
     // The module grid's columns in the order shown.
-    QVector<DatasetModel::Column> gridColumns(int module) const;
+    QVector<DatasetModel::Column> gridColumns(Module module) const;
     // (title, ticked) of each entry of a module's list.
-    QVector<QPair<QString, bool>> columnList(int module) const;
+    QVector<QPair<QString, bool>> columnList(Module module) const;
     void CompileColumns();
-    void rebuildList(int module);
-    void applyListTicks(int module);
-    void selectAll(int module);
-    void renameColumn(int module, int entry);
-    void renameModule(int module);
+    void rebuildList(Module module);
+    void applyListTicks(Module module);
+    void selectAll(Module module);
+    void renameColumn(Module module, int entry);
+    void renameModule(Module module);
 
-    QString moduleName(int module) const;
+    QString moduleName(Module module) const;
     void RenameModules();
     void FillSearchTitles();
     void MakeButtonUnderlined();
@@ -59,14 +60,14 @@ public:
 
 signals:
     // The module's visible columns changed; the search column list follows.
-    void columnsChanged(int module);
+    void columnsChanged(Module module);
 
 private:
-    QTableView *moduleGrid(int module) const;
-    QTableView *customGrid(int module) const;
+    QTableView *moduleGrid(Module module) const;
+    QTableView *customGrid(Module module) const;
     // Left alignment by where each column of the grid stands now.
-    void alignColumns(QTableView *grid, int module);
-    void saveOrder(int module);
+    void alignColumns(QTableView *grid, Module module);
+    void saveOrder(Module module);
     bool refuseWithoutWriteRight();
 
     AppContext &m_app;

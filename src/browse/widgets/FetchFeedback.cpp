@@ -12,7 +12,7 @@ FetchFeedback::FetchFeedback(AppContext &app, UserInterface &ui, QWidget *window
     : QObject(parent), m_app(app), m_window(window)
 {
     Dataset::setWaitObserver([this](const Dataset &, int rows, bool done) { waiting(rows, done); });
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         connect(&app.DMod.moduleDataset(m), &Dataset::fetchFailed, this, [this, &ui](const QString &message) {
             ui.showError(m_app.L(QStringLiteral("list_not_read_whole")) + QLatin1Char('\n') + message);
         });

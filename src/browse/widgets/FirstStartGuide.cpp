@@ -11,23 +11,23 @@
 FirstStartGuide::FirstStartGuide(AppContext &app, const WindowParts &window, QObject *parent)
     : QObject(parent), m_app(app), m_parts(window)
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         const Dataset *list = &m_app.DMod.moduleDataset(m);
         connect(list, &Dataset::reloaded, this, [this, m] { refresh(m); });
         // A record written alone comes and goes without a reload.
         connect(list, &Dataset::rowInserted, this, [this, m] { refresh(m); });
         connect(list, &Dataset::rowRemoved, this, [this, m] { refresh(m); });
     }
-    connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, [this] { refresh(int(Module::Strain)); });
+    connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, [this] { refresh(Module::Strain); });
 }
 
 void FirstStartGuide::refresh()
 {
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         refresh(m);
 }
 
-void FirstStartGuide::refresh(int module)
+void FirstStartGuide::refresh(Module module)
 {
     ModulePage *page = m_parts.modulePage(module);
     const bool empty = m_app.DMod.moduleDataset(module).isActive() && !hasRecords(module);
@@ -40,7 +40,7 @@ void FirstStartGuide::refresh(int module)
     page->setGuideShown(empty);
 }
 
-bool FirstStartGuide::hasRecords(int module)
+bool FirstStartGuide::hasRecords(Module module)
 {
     const Dataset &rows = m_app.DMod.moduleDataset(module);
     if (rows.rowCount() > 0)

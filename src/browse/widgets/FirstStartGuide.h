@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/widgets/WindowParts.h"
+#include "data/Module.h"
 
 #include <QObject>
 
@@ -20,12 +21,12 @@ public:
 
     // Looks at every module again (texts included, in the current language).
     void refresh();
-    void refresh(int module);
+    void refresh(Module module);
 
 private:
     // True when the module's table holds a record, whatever search or
     // species filter its grid shows; false also when the list is not open.
-    bool hasRecords(int module);
+    bool hasRecords(Module module);
 
     AppContext &m_app;
     WindowParts m_parts;

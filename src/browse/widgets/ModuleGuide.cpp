@@ -40,12 +40,12 @@ QPushButton *makeButton(QWidget *parent, const QString &name)
 
 } // namespace
 
-QString ModuleGuide::descriptionKey(int module)
+QString ModuleGuide::descriptionKey(Module module)
 {
     return QString::fromLatin1(ModuleCatalog::module(module).guideTextKey);
 }
 
-ModuleGuide::ModuleGuide(int module, QWidget *parent)
+ModuleGuide::ModuleGuide(Module module, QWidget *parent)
     : QWidget(parent), m_module(module)
 {
     const ModuleDesc &desc = ModuleCatalog::module(module);

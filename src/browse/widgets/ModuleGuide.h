@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Module.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +19,9 @@ class ModuleGuide : public QWidget
 
 public:
     // module: 0 strains .. 4 inventories
-    explicit ModuleGuide(int module, QWidget *parent = nullptr);
+    explicit ModuleGuide(Module module, QWidget *parent = nullptr);
 
-    int module() const { return m_module; }
+    Module module() const { return m_module; }
 
     // Texts from the language file (text gives the text of a language key)
     // and the module's own name as the user named it.
@@ -36,15 +38,15 @@ public:
     QPushButton *addSpeciesButton() const { return m_addSpecies; }
 
     // The language keys of a module's description and of the other texts.
-    static QString descriptionKey(int module);
+    static QString descriptionKey(Module module);
 
 signals:
-    void addNewRequested(int module);
-    void importRequested(int module);
+    void addNewRequested(Module module);
+    void importRequested(Module module);
     void addSpeciesRequested();
 
 private:
-    int m_module;
+    Module m_module;
     QLabel *m_heading = nullptr;
     QLabel *m_description = nullptr;
     QLabel *m_firstSteps = nullptr;

@@ -147,7 +147,7 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     m_searchNotice = new SearchNotice(m_grid, this);
     layout->addWidget(m_searchNotice);
     layout->addWidget(m_grid, 1);
-    m_guide = new ModuleGuide(module.number, this);
+    m_guide = new ModuleGuide(module.module, this);
     m_guide->hide();
     layout->addWidget(m_guide, 1);
 

@@ -40,17 +40,17 @@ SearchController::SearchController(AppContext &app, const WindowParts &window, W
 {
     m_edit->installEventFilter(this);
     connect(m_target, QOverload<int>::of(&QComboBox::activated), this, &SearchController::targetChosenByUser);
-    connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](int module) {
+    connect(&m_columns, &ColumnLayoutController::columnsChanged, this, [this](Module module) {
         if (currentModule() == module)
             FillSearchColumns(sectionFor(module));
     });
     // A chosen column is the one under that title in the grid now, wherever it was dragged.
-    m_engine.setLiveColumns([this](int module) { return m_columns.gridColumns(module); });
+    m_engine.setLiveColumns([this](Module module) { return m_columns.gridColumns(module); });
     TCodedComboBox *species = m_parts.modulePage(Module::Strain)->speciesFilter();
     connect(species, &TCodedComboBox::OnChange, this, &SearchController::SpeciesCBChange);
     // Any change to the species list refills the filter, which then shows its first entry.
     connect(&m_app.DMod.dataset(Chain::Species), &Dataset::reloaded, this, &SearchController::PopulateSpeciesCB);
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         // In the interface language from the start, shown or not.
         for (SearchNotice *notice : {m_parts.modulePage(m)->searchNotice(), m_parts.customPage(m)->searchNotice()})
             notice->setTexts(noticeTexts());
@@ -74,7 +74,7 @@ void SearchController::FillSearchColumns(int section)
     m_entries.clear();
     for (const ModuleDesc &m : ModuleCatalog::modules())
         if (m.searchColumnSection == section)
-            m_entries = SearchEngine::FillSearchColumns(section, m_columns.columnList(m.number));
+            m_entries = SearchEngine::FillSearchColumns(section, m_columns.columnList(m.module));
     for (const SearchEngine::ColumnEntry &e : m_entries) {
         m_column->addItem(e.caption);
         itemIndex->addItem(QString::number(e.position));
@@ -82,24 +82,24 @@ void SearchController::FillSearchColumns(int section)
     m_column->setCurrentIndex(0);
 }
 
-int SearchController::sectionFor(int module)
+int SearchController::sectionFor(Module module)
 {
     return ModuleCatalog::module(module).searchColumnSection;
 }
 
-void SearchController::moduleChosen(int module)
+void SearchController::moduleChosen(Module module)
 {
     // In its Customize state the inventory button opens no page, so the search keeps its target.
-    if (module == int(Module::Inventory) && m_columns.inCustomizeState())
+    if (module == Module::Inventory && m_columns.inCustomizeState())
         return;
     const QSignalBlocker quiet(m_target);
-    m_target->setCurrentIndex(module);
-    m_engine.setTarget(module);
-    m_engine.setCustomPageModule(-1);
+    m_target->setCurrentIndex(int(module));
+    m_engine.setTarget(int(module));
+    m_engine.setCustomPageModule(std::nullopt);
     FillSearchColumns(sectionFor(module));
 }
 
-void SearchController::customListOpened(int module)
+void SearchController::customListOpened(Module module)
 {
     const QSignalBlocker quiet(m_target);
     m_target->setCurrentIndex(SearchEngine::CustomListTarget);
@@ -112,12 +112,12 @@ void SearchController::targetChosenByUser(int target)
 {
     if (target < 0)
         return;
-    if (target < ModuleCatalog::moduleCount) {
-        m_parts.moduleButton(target)->setFocus();
-        m_nav.showModulePage(Module(target));
+    if (const std::optional<Module> module = ModuleCatalog::moduleAt(target)) {
+        m_parts.moduleButton(*module)->setFocus();
+        m_nav.showModulePage(*module);
         m_engine.setTarget(target);
-        m_engine.setCustomPageModule(-1);
-        FillSearchColumns(sectionFor(target));
+        m_engine.setCustomPageModule(std::nullopt);
+        FillSearchColumns(sectionFor(*module));
         return;
     }
     m_engine.setTarget(SearchEngine::CustomListTarget);
@@ -127,10 +127,10 @@ void SearchController::targetChosenByUser(int target)
     FillSearchColumns(SearchEngine::CustomListSection);   // only "all columns" until a list is opened
 }
 
-int SearchController::currentModule() const
+std::optional<Module> SearchController::currentModule() const
 {
     const int target = m_engine.target();
-    return target == SearchEngine::CustomListTarget ? m_engine.customPageModule() : target;
+    return target == SearchEngine::CustomListTarget ? m_engine.customPageModule() : ModuleCatalog::moduleAt(target);
 }
 
 QString SearchController::searchText() const
@@ -143,8 +143,8 @@ void SearchController::runSearch()
 {
     // A module page shown by other means still searches what the target names.
     const QWidget *page = m_parts.pageControl->currentWidget();
-    int customShowing = -1;
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    std::optional<Module> customShowing;
+    for (Module m : ModuleCatalog::allModules)
         if (page == m_parts.customPage(m)->parentWidget() || page == m_parts.customPage(m))
             customShowing = m;
     m_engine.setCustomPageModule(customShowing);
@@ -155,11 +155,10 @@ void SearchController::runSearch()
     } catch (const CryoError &e) {
         m_ui.showError(e.message());   // the database's or the log's refusal
     }
-    const int target = m_engine.target();
-    if (target < ModuleCatalog::moduleCount)
-        showSearchNotice(target, false, searchText());
-    else if (customShowing >= 0)
-        showSearchNotice(customShowing, true, searchText());
+    if (const std::optional<Module> target = ModuleCatalog::moduleAt(m_engine.target()))
+        showSearchNotice(*target, false, searchText());
+    else if (customShowing)
+        showSearchNotice(*customShowing, true, searchText());
 }
 
 SearchNotice::Texts SearchController::noticeTexts()
@@ -168,7 +167,7 @@ SearchNotice::Texts SearchController::noticeTexts()
             m_app.L(QStringLiteral("No_records_match")), m_app.L(QStringLiteral("Show_all_records"))};
 }
 
-void SearchController::showSearchNotice(int module, bool customList, const QString &text)
+void SearchController::showSearchNotice(Module module, bool customList, const QString &text)
 {
     SearchNotice *notice =
         customList ? m_parts.customPage(module)->searchNotice() : m_parts.modulePage(module)->searchNotice();
@@ -177,7 +176,7 @@ void SearchController::showSearchNotice(int module, bool customList, const QStri
     notice->setSearch(text, &m_app.DMod.dataset(customList ? desc.customChain : desc.chain));
 }
 
-void SearchController::showAllRecords(int module, bool customList)
+void SearchController::showAllRecords(Module module, bool customList)
 {
     // As Enter on an emptied box with "all columns": every record of the list.
     m_edit->clear();
@@ -213,12 +212,12 @@ void SearchController::SpeciesCBChange()
         m_ui.showError(e.message());
     }
     // The list shown again whole, for the species: no search is in force there.
-    const int searched = strainPage ? int(Module::Strain) : m_engine.target();
-    if (searched < ModuleCatalog::moduleCount)
-        showSearchNotice(searched, false, QString());
+    const std::optional<Module> searched = strainPage ? Module::Strain : ModuleCatalog::moduleAt(m_engine.target());
+    if (searched)
+        showSearchNotice(*searched, false, QString());
 }
 
-void SearchController::titleClicked(int module, bool customList, int logicalColumn)
+void SearchController::titleClicked(Module module, bool customList, int logicalColumn)
 {
     QTableView *grid = customList ? m_parts.customPage(module)->grid() : m_parts.modulePage(module)->grid();
     const QString field = m_browse.binding(grid)->model()->columns().value(logicalColumn).field;

@@ -3,6 +3,7 @@
 #include "context/widgets/WindowParts.h"
 #include "browse/SearchEngine.h"
 #include "browse/widgets/SearchNotice.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <QVector>
@@ -33,12 +34,12 @@ public:
 
     // section: 0 strains, 1 oligos, 2 plasmids, 3 antibodies, 5 inventories; others leave "all columns" alone.
     void FillSearchColumns(int section);
-    static int sectionFor(int module);
+    static int sectionFor(Module module);
 
     // A module page chosen by its button or the "Open" menu.
-    void moduleChosen(int module);
+    void moduleChosen(Module module);
     // A custom-list page opened: the search works on that list.
-    void customListOpened(int module);
+    void customListOpened(Module module);
     void runSearch();
     void PopulateSpeciesCB();
     // Selects the species with that key and filters the strains by it.
@@ -46,10 +47,10 @@ public:
     // Before the lists are loaded at start-up: see SearchEngine::prepareSpecies.
     void prepareSpecies(int key) { m_engine.prepareSpecies(key); }
     void SpeciesCBChange();
-    void titleClicked(int module, bool customList, int logicalColumn);
+    void titleClicked(Module module, bool customList, int logicalColumn);
     // "Show all records" of a search notice: the search box emptied, every
     // record of that list shown again.
-    void showAllRecords(int module, bool customList);
+    void showAllRecords(Module module, bool customList);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,10 +58,10 @@ protected:
 private:
     QString searchText() const;
     void targetChosenByUser(int target);
-    int currentModule() const;
+    std::optional<Module> currentModule() const;
     // The notice over the list a search has just run on; an empty text hides it.
     SearchNotice::Texts noticeTexts();
-    void showSearchNotice(int module, bool customList, const QString &text);
+    void showSearchNotice(Module module, bool customList, const QString &text);
 
     AppContext &m_app;
     WindowParts m_parts;

@@ -42,7 +42,7 @@ void PopulateLocationsCB(AppContext &app, TCodedComboBox *cb)
 void PopulatePlasmidsCB(AppContext &app, TCodedComboBox *cb)
 {
     fill(app, Chain::Plasmid,
-         ModuleCatalog::moduleName(app.settings, int(Module::Plasmid), "Plasmid"),
+         ModuleCatalog::moduleName(app.settings, Module::Plasmid, "Plasmid"),
          QStringLiteral("NAME"), cb);
 }
 

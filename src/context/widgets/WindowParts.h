@@ -151,13 +151,9 @@ struct WindowParts
     ModuleControls controls[ModuleCatalog::moduleCount];
 
     ModulePage *modulePage(Module module) const { return modulePages[int(module)]; }
-    ModulePage *modulePage(int module) const { return modulePages[module]; }
     CustomListPage *customPage(Module module) const { return customPages[int(module)]; }
-    CustomListPage *customPage(int module) const { return customPages[module]; }
     QPushButton *moduleButton(Module module) const { return moduleButtons[int(module)]; }
-    QPushButton *moduleButton(int module) const { return moduleButtons[module]; }
     const ModuleControls &moduleControls(Module module) const { return controls[int(module)]; }
-    const ModuleControls &moduleControls(int module) const { return controls[module]; }
 };
 
 // Where the feature controllers may take the main window.

@@ -100,7 +100,7 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
     m_controls.module = new QComboBox(this);
     m_controls.module->setObjectName(QStringLiteral("ImportFileModuleCB"));
     for (const ModuleDesc &m : ModuleCatalog::modules())
-        m_controls.module->addItem(ModuleCatalog::moduleName(m_app.settings, m.number), m.number);
+        m_controls.module->addItem(ModuleCatalog::moduleName(m_app.settings, m.module), int(m.module));
     top->addWidget(buddyLabel(m_app.L(QStringLiteral("import_into")), m_controls.module, this), 0, 0);
     top->addWidget(m_controls.module, 0, 1);
 
@@ -220,7 +220,7 @@ FileImportPage::FileImportPage(AppContext &app, UserInterface &ui, QWidget *pare
 
 Module FileImportPage::module() const
 {
-    return Module(m_controls.module->currentData().toInt());
+    return ModuleCatalog::moduleAt(m_controls.module->currentData().toInt()).value_or(Module::Strain);
 }
 
 void FileImportPage::refreshPickers()
@@ -230,7 +230,8 @@ void FileImportPage::refreshPickers()
         Pickers::PopulateSpeciesCB(m_app, m_controls.species, Pickers::NoSpecies::None);
         // The modules may have been renamed since.
         for (int i = 0; i < m_controls.module->count(); ++i)
-            m_controls.module->setItemText(i, ModuleCatalog::moduleName(m_app.settings, m_controls.module->itemData(i).toInt()));
+            if (const std::optional<Module> m = ModuleCatalog::moduleAt(m_controls.module->itemData(i).toInt()))
+                m_controls.module->setItemText(i, ModuleCatalog::moduleName(m_app.settings, *m));
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
@@ -452,7 +453,7 @@ void FileImportPage::rebuildMapping()
     const QStringList titles = Importer(m_app).mappingTitles(module());
     const QVector<int> matched =
         FileMapping::preMatch(m_table.headers, titles, m_table.rows.mid(0, 1000),
-                              {QLatin1String(desc.prefix), ModuleCatalog::moduleName(m_app.settings, desc.number)});
+                              {QLatin1String(desc.prefix), ModuleCatalog::moduleName(m_app.settings, desc.module)});
     for (int col = 0; col < std::min<qsizetype>(m_table.headers.size(), kMappedColumns); ++col) {
         auto *choice = new QComboBox(m_controls.mappingArea);
         choice->setObjectName(QStringLiteral("ImportFileColumn%1CB").arg(col + 1));

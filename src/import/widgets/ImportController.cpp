@@ -16,9 +16,9 @@ ImportController::ImportController(AppContext &app, UserInterface &ui, const Pag
     : QObject(parent), m_app(app), m_ui(ui), m_pages(pages)
 {
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        const ModuleWizard &w = pages.modules[size_t(m.number)];
+        const ModuleWizard &w = pages.modules[size_t(m.module)];
         auto *wizard = new ImportWizard(app, ui, m.module, w.wizard, w.intro, this);
-        m_wizards[size_t(m.number)] = wizard;
+        m_wizards[size_t(m.module)] = wizard;
         connect(wizard, &ImportWizard::imported, this, &ImportController::imported);
     }
     buildMainPage();
@@ -79,7 +79,7 @@ void ImportController::buildMainPage()
 void ImportController::nameModuleButtons()
 {
     for (const ModuleDesc &m : ModuleCatalog::modules())
-        m_buttons[size_t(m.number)]->setText(ModuleCatalog::moduleName(m_app.settings, m.number));
+        m_buttons[size_t(m.module)]->setText(ModuleCatalog::moduleName(m_app.settings, m.module));
 }
 
 bool ImportController::eventFilter(QObject *watched, QEvent *event)

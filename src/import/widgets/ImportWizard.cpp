@@ -631,7 +631,7 @@ void ImportWizard::Import()
         showIntro();
     }
     // The grid shows the first imported record.
-    Dataset &list = m_app.DMod.moduleDataset(int(m_module));
+    Dataset &list = m_app.DMod.moduleDataset(m_module);
     if (outcome.rows == 0 || !list.locate(QStringLiteral("ID"), outcome.firstId))
         list.last();
     emit imported(m_module);

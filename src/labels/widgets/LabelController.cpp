@@ -80,8 +80,8 @@ void LabelController::printFromPage(int p)
 {
     const Page &page = m_pages[p];
     const ModuleDesc &module = ModuleCatalog::module(page.module);
-    Dataset &dataset = page.customList ? m_app.DMod.customDataset(module.number)
-                                       : m_app.DMod.moduleDataset(module.number);
+    Dataset &dataset = page.customList ? m_app.DMod.customDataset(module.module)
+                                       : m_app.DMod.moduleDataset(module.module);
     // The whole list, not the part of it that has come so far.
     dataset.finishFetch();
     // Only rows really selected: the current row alone is no choice of the user's.
@@ -153,7 +153,7 @@ QVector<LabelRecord> LabelController::readRecords(const QVector<LabelKey::Record
     QVector<LabelRecord> out;
     for (const LabelKey::Record &r : records) {
         const ModuleDesc &module = ModuleCatalog::module(r.module);
-        Dataset &dataset = m_app.DMod.moduleDataset(module.number);
+        Dataset &dataset = m_app.DMod.moduleDataset(module.module);
         const int row = dataset.rowForKey(QStringLiteral("ID"), r.id);
         if (row >= 0) {
             out += LabelSheet::records(module, dataset, {row}, fields);

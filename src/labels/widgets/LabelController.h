@@ -2,6 +2,7 @@
 
 #include "labels/LabelKey.h"
 #include "labels/LabelSheet.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <QVector>

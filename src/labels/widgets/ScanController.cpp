@@ -181,7 +181,7 @@ bool ScanController::open(const LabelKey::Record &record)
         if (!exists(record))
             return false;
         m_window.showModule(record.module);
-        Dataset &dataset = m_app.DMod.moduleDataset(module.number);
+        Dataset &dataset = m_app.DMod.moduleDataset(module.module);
         int row = dataset.rowForKey(QStringLiteral("ID"), record.id);
         if (row < 0) {
             m_window.showAll(record.module);

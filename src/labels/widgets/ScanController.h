@@ -1,6 +1,7 @@
 #pragma once
 
 #include "labels/LabelKey.h"
+#include "data/Module.h"
 
 #include <QElapsedTimer>
 #include <QObject>

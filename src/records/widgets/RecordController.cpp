@@ -42,12 +42,12 @@ void RecordController::wire()
 {
     using C = ModulePage::Command;
     using I = ModulePage::PopupItem;
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (Module m : ModuleCatalog::allModules) {
         ModulePage *page = m_parts.modulePage(m);
-        auto onButton = [&](C command, void (RecordController::*fn)(int)) {
+        auto onButton = [&](C command, void (RecordController::*fn)(Module)) {
             connect(page->commandButton(command), &QAbstractButton::clicked, this, [this, m, fn] { (this->*fn)(m); });
         };
-        auto onItem = [&](I item, void (RecordController::*fn)(int)) {
+        auto onItem = [&](I item, void (RecordController::*fn)(Module)) {
             if (QAction *a = page->popupAction(item))
                 connect(a, &QAction::triggered, this, [this, m, fn] { (this->*fn)(m); });
         };
@@ -239,12 +239,12 @@ void RecordController::runEditDialog(TNewFm &dialog, RecordCommands::FieldValues
     });
 }
 
-GridBinding *RecordController::grid(int module) const
+GridBinding *RecordController::grid(Module module) const
 {
     return m_browse.moduleGrid(module);
 }
 
-void RecordController::CreateNew(int module)
+void RecordController::CreateNew(Module module)
 {
     if (refuse(m_app.CanWrite()) || refuseUnlogged())
         return;
@@ -288,7 +288,7 @@ void RecordController::CreateNew(int module)
     });
 }
 
-void RecordController::EditCurrent(int module)
+void RecordController::EditCurrent(Module module)
 {
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
@@ -329,14 +329,14 @@ void RecordController::EditCurrent(int module)
     });
 }
 
-void RecordController::DuplicateMulti(int module)
+void RecordController::DuplicateMulti(Module module)
 {
     if (refuse(m_app.CanWrite()))
         return;
     runOnSelected(module, &RecordCommands::duplicate, "item_has_been_duplicated", "items_have_been_duplicated");
 }
 
-void RecordController::runOnSelected(int module, OnSelected command, const char *oneKey, const char *manyKey)
+void RecordController::runOnSelected(Module module, OnSelected command, const char *oneKey, const char *manyKey)
 {
     const QVector<int> ids = grid(module)->selectedIds();
     if (ids.isEmpty())
@@ -349,7 +349,7 @@ void RecordController::runOnSelected(int module, OnSelected command, const char 
     });
 }
 
-void RecordController::Delete(int module)
+void RecordController::Delete(Module module)
 {
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
@@ -368,7 +368,7 @@ void RecordController::Delete(int module)
     guarded([&] { warned(RecordCommands(m_app).remove(module, id)); });
 }
 
-void RecordController::OpenFile(int module)
+void RecordController::OpenFile(Module module)
 {
     const Dataset &d = grid(module)->dataset();
     LaunchFile(d.currentRow() < 0 ? QString() : d.text(d.currentRow(), QStringLiteral("COMMENT2")));
@@ -393,18 +393,18 @@ void RecordController::LaunchFile(const QString &file)
 
 void RecordController::CopySequence()
 {
-    const Dataset &d = grid(int(Module::Oligo))->dataset();
+    const Dataset &d = grid(Module::Oligo)->dataset();
     const QString sequence = d.currentRow() < 0 ? QString() : d.text(d.currentRow(), QStringLiteral("SEQUENCE"));
     QGuiApplication::clipboard()->setText(sequence);
     m_ui.showMessage(m_app.L(QStringLiteral("sequence_copied")));
 }
 
-void RecordController::AddToCustom(int module)
+void RecordController::AddToCustom(Module module)
 {
     runOnSelected(module, &RecordCommands::addToCustom, "item_added_to_customlist", "Items_added_to_custom_list");
 }
 
-void RecordController::RemoveFromCustom(int module)
+void RecordController::RemoveFromCustom(Module module)
 {
     GridBinding *custom = m_browse.customGrid(module);
     if (custom->dataset().rowCount() == 0 || custom->dataset().currentRow() < 0)
@@ -413,7 +413,7 @@ void RecordController::RemoveFromCustom(int module)
     guarded([&] { warned(RecordCommands(m_app).setCustomFlag(module, id, 0)); });
 }
 
-void RecordController::ClearCustom(int module)
+void RecordController::ClearCustom(Module module)
 {
     guarded([&] { warned(RecordCommands(m_app).clearCustom(module)); });
 }
@@ -434,7 +434,7 @@ void RecordController::CustomButtonClick()
 {
     GetCustomRecordCount();
     QVector<QAction *> visible;
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m)
+    for (Module m : ModuleCatalog::allModules)
         if (m_parts.moduleControls(m).customAction->isVisible())
             visible << m_parts.moduleControls(m).customAction;
     if (visible.size() >= 2)
@@ -538,7 +538,7 @@ void RecordController::deleteReference(FormKind kind)
     });
 }
 
-PlacePicker *RecordController::addPlacePicker(TNewFm &dialog, int module, int id)
+PlacePicker *RecordController::addPlacePicker(TNewFm &dialog, Module module, int id)
 {
     // Without the storage tables (a read-only database) the dialog is as before.
     if (!m_storage)

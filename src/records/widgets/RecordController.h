@@ -4,6 +4,7 @@
 #include "records/FormCatalog.h"
 #include "records/RecordCommands.h"
 #include "storage/StorageService.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <functional>
@@ -28,41 +29,41 @@ public:
                      QObject *parent = nullptr);
 
     // Module commands; module 0 strains .. 4 inventories.
-    void CreateNew(int module);
-    void EditCurrent(int module);
-    void DuplicateMulti(int module);
-    void Delete(int module);
-    void OpenFile(int module);
-    void AddToCustom(int module);
-    void RemoveFromCustom(int module);
-    void ClearCustom(int module);
+    void CreateNew(Module module);
+    void EditCurrent(Module module);
+    void DuplicateMulti(Module module);
+    void Delete(Module module);
+    void OpenFile(Module module);
+    void AddToCustom(Module module);
+    void RemoveFromCustom(Module module);
+    void ClearCustom(Module module);
     void CopySequence();
 
-    void CreateNewStrain() { CreateNew(int(Module::Strain)); }
-    void CreateNewOligo() { CreateNew(int(Module::Oligo)); }
-    void CreateNewPlasmid() { CreateNew(int(Module::Plasmid)); }
-    void CreateNewAntibody() { CreateNew(int(Module::Antibody)); }
-    void CreateNewInventory() { CreateNew(int(Module::Inventory)); }
-    void EditCurrentStrain() { EditCurrent(int(Module::Strain)); }
-    void EditCurrentOligo() { EditCurrent(int(Module::Oligo)); }
-    void EditCurrentPlasmid() { EditCurrent(int(Module::Plasmid)); }
-    void EditCurrentAntibody() { EditCurrent(int(Module::Antibody)); }
-    void EditCurrentInventory() { EditCurrent(int(Module::Inventory)); }
-    void DuplicateStrainMulti() { DuplicateMulti(int(Module::Strain)); }
-    void DuplicateOligoMulti() { DuplicateMulti(int(Module::Oligo)); }
-    void DuplicatePlasmidMulti() { DuplicateMulti(int(Module::Plasmid)); }
-    void DuplicateAntibodyMulti() { DuplicateMulti(int(Module::Antibody)); }
-    void DuplicateInventoryMulti() { DuplicateMulti(int(Module::Inventory)); }
-    void DeleteStrain() { Delete(int(Module::Strain)); }
-    void DeleteOligo() { Delete(int(Module::Oligo)); }
-    void DeletePlasmid() { Delete(int(Module::Plasmid)); }
-    void DeleteAntibody() { Delete(int(Module::Antibody)); }
-    void DeleteInventory() { Delete(int(Module::Inventory)); }
-    void AddToCustomStrain() { AddToCustom(int(Module::Strain)); }
-    void AddToCustomOligo() { AddToCustom(int(Module::Oligo)); }
-    void AddToCustomPlasmid() { AddToCustom(int(Module::Plasmid)); }
-    void AddToCustomAntibody() { AddToCustom(int(Module::Antibody)); }
-    void AddToCustomInventory() { AddToCustom(int(Module::Inventory)); }
+    void CreateNewStrain() { CreateNew(Module::Strain); }
+    void CreateNewOligo() { CreateNew(Module::Oligo); }
+    void CreateNewPlasmid() { CreateNew(Module::Plasmid); }
+    void CreateNewAntibody() { CreateNew(Module::Antibody); }
+    void CreateNewInventory() { CreateNew(Module::Inventory); }
+    void EditCurrentStrain() { EditCurrent(Module::Strain); }
+    void EditCurrentOligo() { EditCurrent(Module::Oligo); }
+    void EditCurrentPlasmid() { EditCurrent(Module::Plasmid); }
+    void EditCurrentAntibody() { EditCurrent(Module::Antibody); }
+    void EditCurrentInventory() { EditCurrent(Module::Inventory); }
+    void DuplicateStrainMulti() { DuplicateMulti(Module::Strain); }
+    void DuplicateOligoMulti() { DuplicateMulti(Module::Oligo); }
+    void DuplicatePlasmidMulti() { DuplicateMulti(Module::Plasmid); }
+    void DuplicateAntibodyMulti() { DuplicateMulti(Module::Antibody); }
+    void DuplicateInventoryMulti() { DuplicateMulti(Module::Inventory); }
+    void DeleteStrain() { Delete(Module::Strain); }
+    void DeleteOligo() { Delete(Module::Oligo); }
+    void DeletePlasmid() { Delete(Module::Plasmid); }
+    void DeleteAntibody() { Delete(Module::Antibody); }
+    void DeleteInventory() { Delete(Module::Inventory); }
+    void AddToCustomStrain() { AddToCustom(Module::Strain); }
+    void AddToCustomOligo() { AddToCustom(Module::Oligo); }
+    void AddToCustomPlasmid() { AddToCustom(Module::Plasmid); }
+    void AddToCustomAntibody() { AddToCustom(Module::Antibody); }
+    void AddToCustomInventory() { AddToCustom(Module::Inventory); }
 
     // Reference lists.
     void CreateNewSpecies() { createReference(FormKind::Species); }
@@ -102,7 +103,7 @@ private:
     void wire();
     bool refuse(bool allowed);
     // The place row of a module's record dialog; nullptr while the feature is off.
-    class PlacePicker *addPlacePicker(TNewFm &dialog, int module, int id);
+    class PlacePicker *addPlacePicker(TNewFm &dialog, Module module, int id);
     std::unique_ptr<StorageService> m_storage;
     // A write the log records, while the log cannot be written: says why.
     bool refuseUnlogged();
@@ -130,9 +131,9 @@ private:
     bool warned(const RecordCommands::Outcome &outcome);
     // Runs command on the grid's selected records and says it is done, in
     // the words for one record or for several.
-    using OnSelected = RecordCommands::Outcome (RecordCommands::*)(int, const QVector<int> &);
-    void runOnSelected(int module, OnSelected command, const char *oneKey, const char *manyKey);
-    GridBinding *grid(int module) const;
+    using OnSelected = RecordCommands::Outcome (RecordCommands::*)(Module, const QVector<int> &);
+    void runOnSelected(Module module, OnSelected command, const char *oneKey, const char *manyKey);
+    GridBinding *grid(Module module) const;
     GridBinding *referenceGrid(FormKind kind) const;
     void createReference(FormKind kind);
     void editReference(FormKind kind);

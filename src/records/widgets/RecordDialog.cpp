@@ -520,7 +520,7 @@ std::optional<QString> TNewFm::titleOnShow() const
 
 QString TNewFm::moduleName(const char *fallback) const
 {
-    return ModuleCatalog::moduleName(m_app.settings, int(*m_form.module), fallback);
+    return ModuleCatalog::moduleName(m_app.settings, *m_form.module, fallback);
 }
 
 void TNewFm::addRow(const QString &label, QWidget *field)

@@ -70,7 +70,7 @@ void ReportController::buildMenu(int p)
     bool shortOverview = true;
     bool shortDetail = true;
     if (!species) {
-        const ModuleReportNames &r = ModuleCatalog::module(page.source.module).reports;
+        const ModuleReportNames &r = ModuleCatalog::module(*page.source.module).reports;
         allCaption = QLatin1String(r.allCaption);
         shortOverview = page.source.custom ? r.customExportAllShort : r.exportOverviewAllShort;
         shortDetail = page.source.custom ? r.customExportAllShort : r.exportDetailAllShort;
@@ -148,7 +148,7 @@ void ReportController::buildMenu(int p)
 void ReportController::renameAllItems(int p)
 {
     const QString caption = m_app.L(QStringLiteral("all_records_of"))
-                                .arg(ModuleCatalog::moduleName(m_app.settings, m_pages[p].source.module));
+                                .arg(ModuleCatalog::moduleName(m_app.settings, *m_pages[p].source.module));
     for (QAction *action : m_allItems[p])
         action->setText(caption);
 }

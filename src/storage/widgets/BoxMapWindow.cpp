@@ -2,6 +2,7 @@
 
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
+#include "data/ModuleCatalog.h"
 #include "reports/ReportExport.h"
 #include "reports/widgets/ReportPreview.h"
 #include "storage/BoxMapReport.h"
@@ -155,8 +156,9 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
             [this] { m_print->setEnabled(!boxesToPrint().isEmpty()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         const QVariant id = i.data(BoxMapModel::RecordIdRole);
-        if (id.isValid())
-            emit openRecord(i.data(BoxMapModel::ModuleRole).toInt(), id.toInt());
+        const std::optional<Module> module = ModuleCatalog::moduleAt(i.data(BoxMapModel::ModuleRole).toInt());
+        if (id.isValid() && module)
+            emit openRecord(*module, id.toInt());
     });
     connect(&m_model, &BoxMapModel::moveRefused, this, [this](const QString &text) { m_ui.showError(text); });
     connect(&m_model, &BoxMapModel::tubesMoved, this, [this] {
@@ -353,7 +355,7 @@ void BoxMapWindow::showNode(int node)
     m_labels->setEnabled(n && n->size.isBox());
 }
 
-bool BoxMapWindow::showRecord(int module, int recordId)
+bool BoxMapWindow::showRecord(Module module, int recordId)
 {
     bool found = false;
     guarded([&] {

@@ -2,6 +2,7 @@
 
 #include "storage/BoxMapModel.h"
 #include "storage/StorageService.h"
+#include "data/Module.h"
 
 #include <QWidget>
 #include <memory>
@@ -27,7 +28,7 @@ public:
 
     // Shows the box holding the record's first tube with all its tubes there
     // marked; false when the record has no place.
-    bool showRecord(int module, int recordId);
+    bool showRecord(Module module, int recordId);
     // Shows a box with these cells marked.
     void markCells(int box, const QVector<Cell> &cells);
     // Reads the tree and the box in view anew; the used and free cells
@@ -56,7 +57,7 @@ public:
     void printBox();
 
 signals:
-    void openRecord(int module, int recordId);
+    void openRecord(Module module, int recordId);
     void countsArrived();
     // "Print labels...": the labels of the box's tubes are printed above this window.
     void printLabels();

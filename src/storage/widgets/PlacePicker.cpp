@@ -20,7 +20,7 @@ int s_lastBox = 0;
 
 } // namespace
 
-PlacePicker::PlacePicker(AppContext &app, StorageService &storage, UserInterface &ui, int module, int recordId,
+PlacePicker::PlacePicker(AppContext &app, StorageService &storage, UserInterface &ui, Module module, int recordId,
                          QWidget *parent)
     : QWidget(parent), m_app(app), m_storage(storage), m_ui(ui), m_module(module), m_recordId(recordId)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/StorageService.h"
+#include "data/Module.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -20,7 +21,7 @@ class PlacePicker : public QWidget
 {
     Q_OBJECT
 public:
-    PlacePicker(AppContext &app, StorageService &storage, UserInterface &ui, int module, int recordId,
+    PlacePicker(AppContext &app, StorageService &storage, UserInterface &ui, Module module, int recordId,
                 QWidget *parent = nullptr);
 
     // Gives the new record the cells chosen for it; what failed is added to
@@ -49,7 +50,7 @@ private:
     AppContext &m_app;
     StorageService &m_storage;
     UserInterface &m_ui;
-    int m_module;
+    Module m_module;
     int m_recordId;
     QVector<Placement> m_pending;
 };

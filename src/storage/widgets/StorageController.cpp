@@ -22,10 +22,10 @@ StorageController::StorageController(AppContext &app, UserInterface &ui, QMenu *
         whereAction->setObjectName(QStringLiteral("WhereIsIt1"));
         connect(boxMapAction, &QAction::triggered, this, [this] { openBoxMap(); });
         connect(whereAction, &QAction::triggered, this, [this] {
-            const auto [module, id] = m_currentRecord ? m_currentRecord() : std::pair<int, int>{-1, 0};
-            if (module < 0 || id <= 0)
+            const auto current = m_currentRecord ? m_currentRecord() : std::nullopt;
+            if (!current || current->second <= 0)
                 return;
-            showRecord(module, id);
+            showRecord(current->first, current->second);
         });
         // The menu texts follow the interface language.
         connect(menu, &QMenu::aboutToShow, this, &StorageController::applyTexts);
@@ -73,7 +73,7 @@ BoxMapWindow *StorageController::openBoxMap()
     return m_window;
 }
 
-bool StorageController::showRecord(int module, int recordId)
+bool StorageController::showRecord(Module module, int recordId)
 {
     BoxMapWindow *w = openBoxMap();
     if (!w)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "storage/StorageService.h"
+#include "data/Module.h"
+
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +23,8 @@ class StorageController : public QObject
 {
     Q_OBJECT
 public:
-    // currentRecord: the module and ID of the record in view, or {-1, 0}.
-    using CurrentRecord = std::function<std::pair<int, int>()>;
+    // currentRecord: the module and ID of the record in view, none when no module page shows.
+    using CurrentRecord = std::function<std::optional<std::pair<Module, int>>()>;
     StorageController(AppContext &app, UserInterface &ui, QMenu *menu, QWidget *mainWindow,
                       CurrentRecord currentRecord, QObject *parent = nullptr);
     ~StorageController() override;
@@ -30,14 +33,14 @@ public:
     // The box map, opened when not yet; nullptr when the feature is off (said to the user).
     BoxMapWindow *openBoxMap();
     // Jumps to the box of the record's first tube with its cells marked.
-    bool showRecord(int module, int recordId);
+    bool showRecord(Module module, int recordId);
     void markCells(int box, const QVector<Cell> &cells);
 
     QAction *boxMapAction = nullptr;
     QAction *whereAction = nullptr;
 
 signals:
-    void openRecord(int module, int recordId);
+    void openRecord(Module module, int recordId);
     void printLabels(BoxMapWindow *boxMap);
 
 private:
