@@ -36,7 +36,7 @@ void fill(ProgramFixture &fx, int rows)
 qint64 currentId(ProgramFixture &fx)
 {
     QTableView *grid = fx.program().window().modulePage(Module::Strain)->grid();
-    const Dataset &d = fx.program().app().DMod.moduleDataset(int(Module::Strain));
+    const Dataset &d = fx.program().app().DMod.moduleDataset(Module::Strain);
     return grid->currentIndex().isValid() ? d.intValue(grid->currentIndex().row(), QStringLiteral("ID")) : -1;
 }
 
@@ -65,7 +65,7 @@ int scanBench(int rows, int runs)
     }
     TFm &window = fx.program().window();
     QTest::qWaitForWindowExposed(&window);
-    Dataset &strains = fx.program().app().DMod.moduleDataset(int(Module::Strain));
+    Dataset &strains = fx.program().app().DMod.moduleDataset(Module::Strain);
     strains.finishFetch();
     QTableView *grid = window.modulePage(Module::Strain)->grid();
     QLineEdit *search = window.searchBar().edit;

@@ -168,12 +168,12 @@ private:
                 bareFetch(conn, c.statement.sql());
         }));
         note(QStringLiteral("stall: F5"), false, msOf([&] { bareFetch(conn, sql); }));
-        const SqlStatement search = SearchComposer::allColumnsModule(int(Module::Strain), 0, m_searchText);
+        const SqlStatement search = SearchComposer::allColumnsModule(Module::Strain, 0, m_searchText);
         const QByteArray pattern = search.pattern.toUtf8();
         const double searched = msOf([&] { bareFetch(conn, SqlQuery::translate(search.sql(), nullptr), pattern); });
         note(QStringLiteral("search to hits on screen"), false, searched);
         note(QStringLiteral("stall: selective search"), false, searched);
-        const SqlStatement byName = SearchComposer::titleClick(0, false, 0, QString(), false, QString(),
+        const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false, QString(),
                                                                QStringLiteral("NAME"));
         const double sorted = msOf([&] { bareFetch(conn, byName.sql()); });
         note(QStringLiteral("title click to rows on screen"), false, sorted);

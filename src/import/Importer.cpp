@@ -695,7 +695,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
             m_app.LogUser(QStringLiteral("Storage place:"),
                           QStringLiteral("%1 tubes placed with the import into %2, IDs %3 to %4")
                               .arg(outcome.placed)
-                              .arg(ModuleCatalog::moduleName(m_app.settings, int(request.module)))
+                              .arg(ModuleCatalog::moduleName(m_app.settings, request.module))
                               .arg(firstId)
                               .arg(firstId + outcome.rows - 1));
         if (!plan.newLocations.isEmpty())

@@ -556,7 +556,7 @@ QVector<Placement> StorageService::clearWith(SqlBatch &batch, Module module, int
     if (!tubes.isEmpty())
         reload(false);   // the places' names for the log
     // Also what another installation placed since the reading: no tube is left pointing at nothing.
-    batch.run(QStringLiteral("DELETE FROM PLACEMENT WHERE MODULE = :M AND RECORDID = :ID"), {module, recordId});
+    batch.run(QStringLiteral("DELETE FROM PLACEMENT WHERE MODULE = :M AND RECORDID = :ID"), {int(module), recordId});
     return tubes;
 }
 

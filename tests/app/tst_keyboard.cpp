@@ -624,7 +624,7 @@ private slots:
         }
         QTRY_VERIFY(!previewTitle.isEmpty());
         QCOMPARE(previewTitle, program.app().L(QStringLiteral("report_title_overview"))
-                                   .arg(ModuleCatalog::moduleName(program.app().settings, 0)));
+                                   .arg(ModuleCatalog::moduleName(program.app().settings, Module::Strain)));
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!QApplication::activePopupWidget());
         program.FormDestroy();

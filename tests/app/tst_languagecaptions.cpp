@@ -173,7 +173,7 @@ void TestLanguageCaptions::dialogsAndGridsHoldTheirTexts()
             cut << QStringLiteral("search bar: \"%1\" %2 px of %3").arg(box->currentText())
                        .arg(box->lineEdit()->width()).arg(needs);
     }
-    for (int m = 0; m < ModuleCatalog::moduleCount; ++m) {
+    for (const Module m : allModules) {
         w.showModulePage(m);
         QCoreApplication::processEvents();
         const QHeaderView *header = w.modulePage(m)->grid()->horizontalHeader();
@@ -183,7 +183,7 @@ void TestLanguageCaptions::dialogsAndGridsHoldTheirTexts()
             // The title whole with the header's margins, as the style draws it.
             const int needs = header->sectionSizeHint(c);
             if (!header->isSectionHidden(c) && header->sectionSize(c) < needs)
-                cut << QStringLiteral("grid %1: column \"%2\" %3 px of %4").arg(m).arg(title)
+                cut << QStringLiteral("grid %1: column \"%2\" %3 px of %4").arg(int(m)).arg(title)
                            .arg(header->sectionSize(c)).arg(needs);
         }
     }

@@ -631,14 +631,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, searched);
         SearchEngine engine(*m_app);
-        const QVector<SearchEngine::ColumnEntry> entries = allEntries(0);
+        const QVector<SearchEngine::ColumnEntry> entries = allEntries(Module::Strain);
         engine.runSearch(QStringLiteral("abc"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
         const QList<int> rows = numbers(Chain::Strain, "STRAINNO");
         const int logged = logData().size();
         for (const bool titleClick : {false, true}) {
             try {
                 if (titleClick)
-                    engine.titleClick(0, false, QStringLiteral("NAME"), text, 0, QString(), entries);
+                    engine.titleClick(Module::Strain, false, QStringLiteral("NAME"), text, 0, QString(), entries);
                 else
                     engine.runSearch(text, 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
                 QVERIFY(searched);

@@ -298,7 +298,7 @@ private slots:
         loadWhole();
         const QString id = QStringLiteral("ID");
         const auto currentId = [&] { return strains().intValue(strains().currentRow(), id); };
-        const int strainModule = int(Module::Strain);
+        const Module strainModule = Module::Strain;
         strains().setCurrentRow(strains().rowForKey(id, 2));   // "émile"
         QVERIFY(strains().currentRow() > 0);
         const QStringList before = datasetRows(strains());

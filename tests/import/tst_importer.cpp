@@ -665,7 +665,7 @@ void TestImporter::placesFromTheFile()
     boxes.insert(QStringLiteral("Box 8"), storage.createNode(QStringLiteral("Box 8"), rack, {2, 2, CellNaming::Numbered}));
     storage.createNode(QStringLiteral("Box 7"), freezerB, {9, 9});
     boxes.insert(QStringLiteral("Box 9"), storage.createNode(QStringLiteral("Box 9"), freezerB, {9, 9}));
-    storage.place(int(Module::Strain), 1, boxes.value(QStringLiteral("Box 9")), {0, 0});
+    storage.place(Module::Strain, 1, boxes.value(QStringLiteral("Box 9")), {0, 0});
     const QStringList locationsBefore = m_db.tableSnapshot(QStringLiteral("locations"));
     const auto placements = [&] {
         return m_db.tableSnapshot(QStringLiteral("placement"), QStringLiteral("boxid, boxrow, boxcol"));
@@ -688,9 +688,9 @@ void TestImporter::placesFromTheFile()
         QCOMPARE(outcome.placed, int(placed.size() - placed.count(QStringLiteral("-"))));
         storage.reload();
         QStringList got;
-        const QVariantList ids = column(0, "ID");
+        const QVariantList ids = column(Module::Strain, "ID");
         for (const QVariant &id : ids) {
-            const QVector<Placement> tubes = storage.placesOf(int(Module::Strain), id.toInt());
+            const QVector<Placement> tubes = storage.placesOf(Module::Strain, id.toInt());
             QVERIFY(tubes.size() <= 1);
             got << (tubes.isEmpty() ? QStringLiteral("-")
                                     : storage.node(tubes.first().box)->name + QLatin1Char('/')
@@ -717,7 +717,7 @@ void TestImporter::placesFromTheFile()
             QVERIFY2(e.reason().contains(word), qPrintable(e.reason()));
         QCOMPARE(e.reason(), check.placeProblems.first().reason);
     }
-    QCOMPARE(column(0, "ID"), QVariantList());
+    QCOMPARE(column(Module::Strain, "ID"), QVariantList());
     QCOMPARE(placements(), placementsBefore);
     QCOMPARE(m_db.tableSnapshot(QStringLiteral("locations")), locationsBefore);
 }
@@ -731,7 +731,7 @@ void TestImporter::cellTakenByAnotherInstallationDuringTheImport()
     QVERIFY(storage.available());
     storage.reload();
     const int box = storage.createNode(QStringLiteral("Box 1"), 0, {9, 9});
-    ImportRequest r = request(int(Module::Strain), QString(), QStringLiteral("a\nb\nc"));
+    ImportRequest r = request(Module::Strain, QString(), QStringLiteral("a\nb\nc"));
     r.places = {QStringLiteral("Box 1 A1"), QStringLiteral("Box 1 A2"), QStringLiteral("Box 1 A3")};
     Importer importer(*m_app, m_clock);
     QVERIFY(importer.check(r).placeProblems.isEmpty());
@@ -749,7 +749,7 @@ void TestImporter::cellTakenByAnotherInstallationDuringTheImport()
         QVERIFY2(e.reason().contains(QStringLiteral("Box 1 \u203a A2")) && e.reason().contains(QStringLiteral("old")),
                  qPrintable(e.reason()));
     }
-    QCOMPARE(column(0, "ID"), QVariantList());
+    QCOMPARE(column(Module::Strain, "ID"), QVariantList());
     QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from placement")).toInt(), 1);
 }
 

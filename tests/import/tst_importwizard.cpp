@@ -676,7 +676,7 @@ void TestImportWizard::unknownBoxesListedNotCreated()
     storage.createNode(QStringLiteral("Box 1"), 7, {9, 9});
     const QString path = writeFile(QStringLiteral("tubes.csv"),
                                    "Name;Location;Place in box\nEthanol;Freezer;Box 1 A1\nAcetone;Freezer;Box 5 B2\n");
-    FileImportPage *page = openFile(int(Module::Inventory), path);
+    FileImportPage *page = openFile(Module::Inventory, path);
     page->controls().preview->click();
     ImportWizard &w = imports().wizard(Module::Inventory);
     const ImportWizard::Controls &c = w.controls();

@@ -589,7 +589,7 @@ private slots:
                     if (m < 0 && custom)
                         continue;
                     QTest::addRow("%s%s %s", custom ? "custom " : "",
-                                  m < 0 ? "species" : ModuleCatalog::module(m).table, kindName)
+                                  m < 0 ? "species" : ModuleCatalog::module(*ModuleCatalog::moduleAt(m)).table, kindName)
                         << m << custom << kind;
                 }
         }
@@ -603,12 +603,12 @@ private slots:
         if (module < 0)
             insertSpecies(m_db, records);
         else
-            insertRecords(m_db, module, records, 1, custom);
+            insertRecords(m_db, *ModuleCatalog::moduleAt(module), records, 1, custom);
         setLanguage(QStringLiteral("5"));
         start();
         const ReportSource source = module < 0 ? ReportSource::speciesPage()
-            : custom                           ? ReportSource::customPage(module)
-                                               : ReportSource::modulePage(module);
+            : custom                           ? ReportSource::customPage(*ModuleCatalog::moduleAt(module))
+                                               : ReportSource::modulePage(*ModuleCatalog::moduleAt(module));
         const ReportDocument doc = build(source, ReportKind(kind));
         QVERIFY(doc.pageCount() >= 1);
 
@@ -667,10 +667,10 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, format);
-        insertRecords(m_db, 0, 1);
+        insertRecords(m_db, Module::Strain, 1);
         start();
         setLanguage(language);
-        const ReportDocument doc = build(ReportSource::modulePage(0), ReportKind::Overview);
+        const ReportDocument doc = build(ReportSource::modulePage(Module::Strain), ReportKind::Overview);
         const QString expected =
             m_app->L(QStringLiteral("Report_printed")) + QLatin1Char(' ') + QDate::currentDate().toString(format);
         QVERIFY2(pageTexts(doc, 0).contains(expected), qPrintable(pageTexts(doc, 0).join(QLatin1Char('|'))));

@@ -152,7 +152,7 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
                      || said.contains(QStringLiteral("read only"), Qt::CaseInsensitive),
                  qPrintable(said));
-        QVERIFY(!m_fx->program().storage().showRecord(0, 1));
+        QVERIFY(!m_fx->program().storage().showRecord(Module::Strain, 1));
         // A record opens as before, without a place row.
         bool opened = false;
         m_fx->program().records().setDialogRunner([&](TNewFm &dialog) {
@@ -160,10 +160,10 @@ private slots:
             return int(QDialog::Rejected);
         });
         strains.locate(QStringLiteral("ID"), 1);
-        m_fx->program().records().EditCurrent(0);
+        m_fx->program().records().EditCurrent(Module::Strain);
         QVERIFY(opened);
         // The search finds by the texts, the place look-up adding nothing.
-        QCOMPARE(storage().recordsAt(0, QStringLiteral("Box 1")), QVector<qint64>());
+        QCOMPARE(storage().recordsAt(Module::Strain, QStringLiteral("Box 1")), QVector<qint64>());
         QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join(QLatin1Char('\n'))));
     }
 
@@ -180,8 +180,8 @@ private slots:
         const int box2 = storage().createNode(QStringLiteral("Box 2"), rack, {2, 2});
         const int freezerB = storage().createNode(QStringLiteral("Freezer B"), 0, {});
         const int box3 = storage().createNode(QStringLiteral("Box 3"), freezerB, {9, 9});
-        storage().place(0, 1, box1, {0, 0});
-        storage().place(0, 1, box1, {0, 1});
+        storage().place(Module::Strain, 1, box1, {0, 0});
+        storage().place(Module::Strain, 1, box1, {0, 1});
         BoxMapWindow *map = m_fx->program().storage().openBoxMap();
         QVERIFY(map);
         QTreeWidget *tree = map->tree();

@@ -215,7 +215,7 @@ QVector<Row> buildTable()
         for (const char *object : {m.gridName, m.window.columnList}) {
             Row named = plain(object, "");
             named.tail = Tail::ModuleName;
-            named.tailModule = m.number;
+            named.tailModule = m.module;
             named.accessibleName = true;
             rows << named;
         }

@@ -160,7 +160,7 @@ bool ScanController::mark(BoxMapWindow &boxMap, const LabelKey::Record &record)
     try {
         if (!exists(record))
             return false;
-        if (!boxMap.showRecord(int(record.module), int(record.id))) {
+        if (!boxMap.showRecord(record.module, int(record.id))) {
             m_ui.showMessage(m_app.L(QStringLiteral("Storage_record_no_place")));
             return false;
         }
