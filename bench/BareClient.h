@@ -19,10 +19,10 @@
 // bytes as fetched (the least any program holding the rows must keep). Every
 // "?" of the statement is bound to the same text.
 inline size_t bareFetch(FbConnection &conn, const QString &statement, const QByteArray &text = QByteArray(),
-                 std::vector<char> *keep = nullptr, size_t limit = 0)
+                 std::vector<char> *keep = nullptr, size_t limit = 0, bool readOnly = true)
 {
     ISC_STATUS_ARRAY st;
-    FbTransaction tr(conn, true);
+    FbTransaction tr(conn, readOnly);
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(st, conn.handle(), &stmt);
     FbConnection::check(st);
@@ -60,7 +60,7 @@ inline size_t bareFetch(FbConnection &conn, const QString &statement, const QByt
     size_t rows = 0;
     std::vector<char> local;
     std::vector<char> &bytes = keep ? *keep : local;
-    while ((!limit || rows < limit) && isc_dsql_fetch(st, &stmt, 1, out) == 0) {
+    while (out->sqld > 0 && (!limit || rows < limit) && isc_dsql_fetch(st, &stmt, 1, out) == 0) {
         ++rows;
         for (int i = 0; i < out->sqld; ++i) {
             const XSQLVAR &v = out->sqlvar[i];

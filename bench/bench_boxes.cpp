@@ -4,6 +4,7 @@
 // its counts read behind it, and the event loop's longest stall meanwhile.
 //   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH] [--reuse]
 // --reuse: a database kept at PATH by an earlier run is measured again.
+#include "BareClient.h"
 #include "BenchSupport.h"
 #include "context/AppContext.h"
 #include "data/FbConnection.h"
@@ -66,34 +67,7 @@ double threadCpuMs()
 // The bare client: one statement in its own transaction, every row fetched.
 int bareRows(FbConnection &conn, const QString &sql, bool readOnly = true)
 {
-    FbTransaction tr(conn, readOnly);
-    ISC_STATUS_ARRAY st;
-    isc_stmt_handle stmt = 0;
-    isc_dsql_allocate_statement(st, conn.handle(), &stmt);
-    FbConnection::check(st);
-    std::vector<char> sqldaMem(XSQLDA_LENGTH(8));
-    auto *out = reinterpret_cast<XSQLDA *>(sqldaMem.data());
-    out->version = SQLDA_VERSION1;
-    out->sqln = 8;
-    const QByteArray text = sql.toUtf8();
-    isc_dsql_prepare(st, tr.handle(), &stmt, 0, text.constData(), 3, out);
-    FbConnection::check(st);
-    std::vector<std::vector<char>> buffers(out->sqld);
-    std::vector<short> nulls(out->sqld);
-    for (int i = 0; i < out->sqld; ++i) {
-        buffers[i].resize(out->sqlvar[i].sqllen + 2);
-        out->sqlvar[i].sqldata = buffers[i].data();
-        out->sqlvar[i].sqlind = &nulls[i];
-    }
-    isc_dsql_execute(st, tr.handle(), &stmt, 1, nullptr);
-    FbConnection::check(st);
-    int rows = 0;
-    if (out->sqld > 0)
-        while (isc_dsql_fetch(st, &stmt, 1, out) == 0)
-            ++rows;
-    isc_dsql_free_statement(st, &stmt, DSQL_drop);
-    tr.commit();
-    return rows;
+    return int(bareFetch(conn, sql, QByteArray(), nullptr, 0, readOnly));
 }
 
 } // namespace
