@@ -262,7 +262,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
 
     // Added as "Add new" saves it: the ID and the species' next number drawn first.
     IdAllocator ids(dmod.UtilQuery);
-    alternate("strain added, numbers drawn", [&] {
+    const auto addDrawn = [&] {
         const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
         added.push_back(id);
         util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
@@ -271,7 +271,8 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
         util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
         util.exec();
         dmod.recordChanged(Module::Strain, id);
-    }, bareAdd);
+    };
+    alternate("strain added, numbers drawn", addDrawn, bareAdd);
 
     // One strain deleted, and its row gone from the list.
     const auto removeAdded = [&] {
@@ -323,16 +324,7 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
           [&] { bareFetch(bare, SqlQuery::translate(search.sql(), nullptr), pattern); }, holdWhole);
     stall("stall: title click (name)", [&] { showOrAsk(byName); }, [&] { bareFetch(bare, byName.sql()); }, holdWhole);
     holdWhole();
-    stall("stall: strain added", [&] {
-        const int id = ids.GetNextFreeID(QStringLiteral("STRAINS"));
-        added.push_back(id);
-        util.setSql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :name, :no, 1)"));
-        util.bindValue(QStringLiteral("id"), id);
-        util.bindValue(QStringLiteral("name"), QStringLiteral("added %1").arg(id));
-        util.bindValue(QStringLiteral("no"), ids.GetNextSpeciesFreeSTRAINNO(1));
-        util.exec();
-        dmod.recordChanged(Module::Strain, id);
-    }, bareAdd);
+    stall("stall: strain added", addDrawn, bareAdd);
     stall("stall: strain deleted", removeAdded, bareRemove);
     while (!added.empty())
         removeAdded();
