@@ -1,11 +1,24 @@
 #include "data/IdAllocator.h"
 
 #include "data/DbError.h"
-#include "data/ModuleCatalog.h"
 #include "data/SqlQuery.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 #include <algorithm>
+
+namespace {
+
+// The tables an ID is drawn for: the only names the statement below is built with.
+const QStringList &ownTables()
+{
+    static const QStringList all{QStringLiteral("STRAINS"),   QStringLiteral("PLASMID"),   QStringLiteral("OLIGO"),
+                                 QStringLiteral("ANTIBODY"),  QStringLiteral("INVENTORY"), QStringLiteral("SPECIES"),
+                                 QStringLiteral("LOCATIONS"), QStringLiteral("SELECTION"), QStringLiteral("USERACCOUNT")};
+    return all;
+}
+
+}
 
 int IdAllocator::maxPlusOne(const QString &sql)
 {
@@ -16,7 +29,7 @@ int IdAllocator::maxPlusOne(const QString &sql)
 
 int IdAllocator::GetNextFreeID(const QString &table)
 {
-    if (!ModuleCatalog::tables().contains(table.toUpper()))
+    if (!ownTables().contains(table.toUpper()))
         throw CryoError(QStringLiteral("Unknown table %1").arg(table));
     return maxPlusOne(QStringLiteral("SELECT MAX(ID)+1 AS MAXID FROM ") + table);
 }

@@ -18,73 +18,102 @@ QStringList split(const char *fields)
     return QString::fromLatin1(fields).split(QLatin1String(", "));
 }
 
-const LookupDesc kStrainLocation{"locationname", "LOCATION", Chain::Storage, "TEXT", 50};
-const LookupDesc kStrainSpecies{"speciesname", "SPECIESID", Chain::Species, "NAME", 20};
-const LookupDesc kAntibodyLocation{"locationname", "LOCATIONID", Chain::Storage, "TEXT", 20};
-const LookupDesc kInventoryLocation{"LocationName", "LOCATIONID", Chain::Storage, "TEXT", 50};
+LookupDesc lookup(const char *field, const char *keyField, Chain source, int width)
+{
+    LookupDesc d{};
+    d.field = field;
+    d.keyField = keyField;
+    d.source = source;
+    d.sourceField = source == Chain::Species ? "NAME" : "TEXT";
+    d.width = width;
+    return d;
+}
+
+const LookupDesc kStrainLocation = lookup("locationname", "LOCATION", Chain::Storage, 50);
+const LookupDesc kStrainSpecies = lookup("speciesname", "SPECIESID", Chain::Species, 20);
+const LookupDesc kAntibodyLocation = lookup("locationname", "LOCATIONID", Chain::Storage, 20);
+const LookupDesc kInventoryLocation = lookup("LocationName", "LOCATIONID", Chain::Storage, 50);
+
+// A chain's query, dataset and source are named after it; one designed name
+// breaks the pattern.
+ChainDesc chainOf(Chain chain, const char *query, const char *dataset, const char *source, ListStatement statement,
+                  QStringList fields, QVector<LookupDesc> lookups)
+{
+    ChainDesc d{};
+    d.chain = chain;
+    d.queryName = query;
+    d.datasetName = dataset;
+    d.sourceName = source;
+    d.statement = std::move(statement);
+    d.fields = std::move(fields);
+    d.lookups = std::move(lookups);
+    return d;
+}
 
 QVector<ChainDesc> makeChains()
 {
     const QStringList inventoryFields = split("ID, NAME, INVPOSITION, COST, REF, COMPANY, OWNER, DOP, KEYWORD, COMMENT1, "
                                               "COMMENT2, TIMEADDED, CUSTOMID, LOCATIONID, LocationName, INVENTORYNO, COLOR");
     return {
-        {Chain::Strain, "StrainQuery", "StrainDataset", "StrainSource",
-         listOf("STRAINS", {"STRAINNO", "ID"}),
-         split("ID, NAME, SPECIESID, SELMARKER, COLOR, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
-               "GENOTYPE, ORGIN, PROJECT, STRAINNO, LOCATION, ALLPLASMIDS, locationname, STRAINPOSITION, TIMEADDED, "
-               "CUSTOMSTRAIN, ALLSELMAR, SPECIESMARKER, speciesname"),
-         {kStrainLocation, kStrainSpecies}},
-        {Chain::Plasmid, "PlasmidQuery", "PlasmidDataset", "PlasmidSource",
-         listOf("PLASMID", {"PLASMIDNO", "ID"}),
-         split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
-               "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED"),
-         {kStrainLocation}},
-        {Chain::Oligo, "OligoQuery", "OligoDataset", "OligoSource",
-         listOf("OLIGO", {"OLIGONO", "ID"}),
-         split("ID, NAME, COLOR, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, KEYWORD, "
-               "LOCATION, locationname, TIMEADDED"),
-         {kStrainLocation}},
-        {Chain::Antibody, "AntibodyQuery", "AntibodyDataset", "AntibodySource",
-         listOf("ANTIBODY", {"ABNAME", "ID"}),
-         split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, COMMENT1, "
-               "COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, locationname, TIMEADDED"),
-         {kAntibodyLocation}},
-        {Chain::Inventory, "InventoryQuery", "InventoryDataset", "InventorySource",
-         listOf("INVENTORY", {"NAME", "ID"}), inventoryFields, {kInventoryLocation}},
-        {Chain::Species, "SpeciesQuery", "SpeciesDataset", "SpeciesSource",
-         listOf("species", {"id"}), split("ID, NAME, COMMENT1, COMMENT2, REFERENCE, COLOR"), {}},
-        {Chain::Storage, "StorageQuery", "StorageDataset", "StorageSource",
-         listOf("locations", {"text"}), split("ID, TEXT, COMMENT1, COMMENT2, COLOR"), {}},
-        {Chain::Antibiotic, "AntibioticQuery", "AntibioticDataset", "AntibioticSource",
-         listOf("selection", {"text"}),
-         split("ID, TEXT, CONC, COMMENT1, COMMENT2, COLOR, ABR"), {}},
-        {Chain::User, "UserQuery", "UserDataset", "UserSource",
-         listOf("useraccount", {"name"}), split("ID, NAME, RIGHTS, PWD, sRights"), {}},
-        {Chain::CustomStrain, "CustomStrainQuery", "CustomStrainDataset", "CustomStrainSource",
-         listOf("STRAINS", {"STRAINNO", "ID"}, "CUSTOMSTRAIN"),
-         split("ID, NAME, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, REFERENCE, KEYWORD, PHENOTYPE, GENOTYPE, ORGIN, "
-               "PROJECT, SPECIESID, STRAINNO, COLOR, LOCATION, ALLPLASMIDS, ALLSELMAR, SPECIESMARKER, STRAINPOSITION, "
-               "TIMEADDED, locationname, CUSTOMSTRAIN, speciesname"),
-         {kStrainLocation, kStrainSpecies}},
-        {Chain::CustomPlasmid, "CustomPlasmidQuery", "CustomPlasmidDataset", "CustomPlasmidSource",
-         listOf("PLASMID", {"PLASMIDNO", "ID"}, "CUSTOMPLASMID"),
-         split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, ORGIN, KEYWORD, "
-               "PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED, CUSTOMPLASMID"),
-         {kStrainLocation}},
-        {Chain::CustomOligo, "CustomOligoQuery", "CustomOligoDataset", "CustomOligoSource",
-         listOf("OLIGO", {"OLIGONO", "ID"}, "CUSTOMOLIGO"),
-         split("ID, NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, KEYWORD, COLOR, LOCATION, OLIGONO, "
-               "LENGTHBP, TIMEADDED, locationname, CUSTOMOLIGO"),
-         {kStrainLocation}},
-        {Chain::CustomAntibody, "CustomAntibodyQuery", "CustomAntibodyDataset", "CustomAntibodyDatasource",
-         listOf("ANTIBODY", {"ABNAME", "ID"}, "CUSTOMANTIBODY"),
-         split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
-               "COMMENT1, COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, TIMEADDED, locationname, "
-               "CUSTOMANTIBODY"),
-         {kAntibodyLocation}},
-        {Chain::CustomInventory, "CustomInventoryQuery", "CustomInventoryDataset", "CustomInventorySource",
-         listOf("INVENTORY", {"NAME", "ID"}, "CUSTOMID"), inventoryFields,
-         {kInventoryLocation}},
+        chainOf(Chain::Strain, "StrainQuery", "StrainDataset", "StrainSource",
+                listOf("STRAINS", {"STRAINNO", "ID"}),
+                split("ID, NAME, SPECIESID, SELMARKER, COLOR, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, "
+                      "PHENOTYPE, GENOTYPE, ORGIN, PROJECT, STRAINNO, LOCATION, ALLPLASMIDS, locationname, "
+                      "STRAINPOSITION, TIMEADDED, CUSTOMSTRAIN, ALLSELMAR, SPECIESMARKER, speciesname"),
+                {kStrainLocation, kStrainSpecies}),
+        chainOf(Chain::Plasmid, "PlasmidQuery", "PlasmidDataset", "PlasmidSource",
+                listOf("PLASMID", {"PLASMIDNO", "ID"}),
+                split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
+                      "ORGIN, KEYWORD, PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED"),
+                {kStrainLocation}),
+        chainOf(Chain::Oligo, "OligoQuery", "OligoDataset", "OligoSource",
+                listOf("OLIGO", {"OLIGONO", "ID"}),
+                split("ID, NAME, COLOR, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
+                      "KEYWORD, LOCATION, locationname, TIMEADDED"),
+                {kStrainLocation}),
+        chainOf(Chain::Antibody, "AntibodyQuery", "AntibodyDataset", "AntibodySource",
+                listOf("ANTIBODY", {"ABNAME", "ID"}),
+                split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, "
+                      "SPECIFICITY, COMMENT1, COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, locationname, "
+                      "TIMEADDED"),
+                {kAntibodyLocation}),
+        chainOf(Chain::Inventory, "InventoryQuery", "InventoryDataset", "InventorySource",
+                listOf("INVENTORY", {"NAME", "ID"}), inventoryFields, {kInventoryLocation}),
+        chainOf(Chain::Species, "SpeciesQuery", "SpeciesDataset", "SpeciesSource",
+                listOf("species", {"id"}), split("ID, NAME, COMMENT1, COMMENT2, REFERENCE, COLOR"), {}),
+        chainOf(Chain::Storage, "StorageQuery", "StorageDataset", "StorageSource",
+                listOf("locations", {"text"}), split("ID, TEXT, COMMENT1, COMMENT2, COLOR"), {}),
+        chainOf(Chain::Antibiotic, "AntibioticQuery", "AntibioticDataset", "AntibioticSource",
+                listOf("selection", {"text"}),
+                split("ID, TEXT, CONC, COMMENT1, COMMENT2, COLOR, ABR"), {}),
+        chainOf(Chain::User, "UserQuery", "UserDataset", "UserSource",
+                listOf("useraccount", {"name"}), split("ID, NAME, RIGHTS, PWD, sRights"), {}),
+        chainOf(Chain::CustomStrain, "CustomStrainQuery", "CustomStrainDataset", "CustomStrainSource",
+                listOf("STRAINS", {"STRAINNO", "ID"}, "CUSTOMSTRAIN"),
+                split("ID, NAME, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, REFERENCE, KEYWORD, PHENOTYPE, "
+                      "GENOTYPE, ORGIN, PROJECT, SPECIESID, STRAINNO, COLOR, LOCATION, ALLPLASMIDS, ALLSELMAR, "
+                      "SPECIESMARKER, STRAINPOSITION, TIMEADDED, locationname, CUSTOMSTRAIN, speciesname"),
+                {kStrainLocation, kStrainSpecies}),
+        chainOf(Chain::CustomPlasmid, "CustomPlasmidQuery", "CustomPlasmidDataset", "CustomPlasmidSource",
+                listOf("PLASMID", {"PLASMIDNO", "ID"}, "CUSTOMPLASMID"),
+                split("ID, NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
+                      "ORGIN, KEYWORD, PLASMIDNO, COLOR, LOCATION, locationname, PLASMIDNUMBER, TIMEADDED, "
+                      "CUSTOMPLASMID"),
+                {kStrainLocation}),
+        chainOf(Chain::CustomOligo, "CustomOligoQuery", "CustomOligoDataset", "CustomOligoSource",
+                listOf("OLIGO", {"OLIGONO", "ID"}, "CUSTOMOLIGO"),
+                split("ID, NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, KEYWORD, COLOR, LOCATION, "
+                      "OLIGONO, LENGTHBP, TIMEADDED, locationname, CUSTOMOLIGO"),
+                {kStrainLocation}),
+        chainOf(Chain::CustomAntibody, "CustomAntibodyQuery", "CustomAntibodyDataset", "CustomAntibodyDatasource",
+                listOf("ANTIBODY", {"ABNAME", "ID"}, "CUSTOMANTIBODY"),
+                split("ID, ABNAME, EXCITE, EMIT, LOCATIONID, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, "
+                      "SPECIFICITY, COMMENT1, COMMENT2, PROJECT, KEYWORD, REFERENCE, COLOR, ABNUMBER, TIMEADDED, "
+                      "locationname, CUSTOMANTIBODY"),
+                {kAntibodyLocation}),
+        chainOf(Chain::CustomInventory, "CustomInventoryQuery", "CustomInventoryDataset", "CustomInventorySource",
+                listOf("INVENTORY", {"NAME", "ID"}, "CUSTOMID"), inventoryFields,
+                {kInventoryLocation}),
     };
 }
 
@@ -131,7 +160,6 @@ ModuleDesc base(Module module, const char *prefix)
 ModuleDesc strains()
 {
     ModuleDesc m = base(Module::Strain, "Strain");
-    m.labelLetter = 'S';
     m.table = "STRAINS";
     m.numberColumn = "STRAINNO";
     m.flagColumn = "CUSTOMSTRAIN";
@@ -181,23 +209,12 @@ ModuleDesc strains()
     m.searchOrder = "STRAINNO";
     m.oneColumnOrderedWithoutText = true;
 
-    m.window = {"StrainMenuButton", "Strains", "Strainpage", "CustomStrainsPage", "Strains12", "Strains",
-                "Strain1", "Strain", "ImportStrains1", "Strains", "Strains1", "Strains", "SettingStrainLabel",
-                "Strains", "StrainsChecklistbox", "SelectAll1Button"};
-    m.pageNames = {"StrainNewButton", "StrainDuplicateButton", "StrainPrintButton", "AddCustomListButton",
-                   "StrainEditButton", "DeleteStrainButton", "StrainPrintPopup", "On1", "Off1", "Addnew1",
-                   "Duplicate1", "Edit1", nullptr, "CopytoCustomlist1", "Openfile1"};
-    m.customPageNames = {"Button38", "CustomStrainPrintPopup", "CustomStrainRemoveButton", "Button39"};
-    m.reports = {"StrainReport", "StrainReportDetail", "CustomReport", "CustomReportDetail", "StrainDataset",
-                 "CustomDataset", "All strains", false, false, false};
-    m.import = ModuleCatalog::importDescription(Module::Strain);
     return m;
 }
 
 ModuleDesc oligos()
 {
     ModuleDesc m = base(Module::Oligo, "Oligo");
-    m.labelLetter = 'O';
     m.table = "OLIGO";
     m.numberColumn = "OLIGONO";
     m.flagColumn = "CUSTOMOLIGO";
@@ -239,23 +256,12 @@ ModuleDesc oligos()
                                 "Comment 2:COMMENT2; Reference:REFERENCE; Project:PROJECT; Number:OLIGONO; "
                                 "Length bp:LENGTHBP; Keyword:KEYWORD; Timestamp:TIMEADDED");
 
-    m.window = {"OligoMenuButton", "Oligos", "Oligopage", "CustomOligoPage", "Oligos13", "Oligos", "Oligo1",
-                "Oligo", "ImportOligos1", "Oligos", "OligosMenu1", "Oligos", "SettingOligoLabel", "Oligos",
-                "OligosChecklistbox", "SelectAll2Button"};
-    m.pageNames = {"Button17", "Button19", "Button11", "AddCustomOligoButton", "Button18", "DeleteOligoButton",
-                   "OligoPrintPopup", "MenuItem14", "MenuItem15", "Addnew3", "Duplicate3", "Editdata2", "Copy1",
-                   "AddtoCustomlist1", "Openfile2"};
-    m.customPageNames = {"Button6", "CustomOligoPrintPopup", "CustomOligoRemoveButton", "Button47"};
-    m.reports = {"OligoReport", "OligoReportDetail", "CustomOligoReport", "CustomOligoReportDetail",
-                 "OligoDataset", "CustomOligoDataset", "All oligos", false, false, false};
-    m.import = ModuleCatalog::importDescription(Module::Oligo);
     return m;
 }
 
 ModuleDesc plasmids()
 {
     ModuleDesc m = base(Module::Plasmid, "Plasmid");
-    m.labelLetter = 'P';
     m.table = "PLASMID";
     m.numberColumn = "PLASMIDNO";
     m.flagColumn = "CUSTOMPLASMID";
@@ -303,23 +309,12 @@ ModuleDesc plasmids()
                                 "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
     m.oneColumnOrderedWithoutText = true;
 
-    m.window = {"PlasmidsMenuButton", "Plasmids", "Plasmidpage", "CustomPlasmidPage", "Plasmids3", "Plasmids",
-                "Plasmid1", "Plasmid", "ImportPlasmids1", "Plasmids", "Plasmidsmenu1", "Plasmids",
-                "SettingPlasmidLabel", "Plasmids", "PlasmidsChecklistbox", "SelectAll4Button"};
-    m.pageNames = {"Button20", "Button21", "Button43", "AddCustomPlasmidButton", "Button44", "DeletePlasmidButton",
-                   "PlasmidPrintPopup", "MenuItem20", "MenuItem21", "Addnew5", "Duplicate5", "Editdata4", nullptr,
-                   "AddtoCustomlist3", "Openfile4"};
-    m.customPageNames = {"Button48", "CustomPlasmidPrintPopup", "CustomPlasmidRemoveButton", "Button59"};
-    m.reports = {"PlasmidReport", "PlasmidReportDetail", "CustomPlasmidReport", "CustomPlasmidReportDetail",
-                 "PlasmidDataset", "CustomPlasmidDataset", "All plasmids", false, true, false};
-    m.import = ModuleCatalog::importDescription(Module::Plasmid);
     return m;
 }
 
 ModuleDesc antibodies()
 {
     ModuleDesc m = base(Module::Antibody, "Antibody");
-    m.labelLetter = 'A';
     m.table = "ANTIBODY";
     m.numberColumn = "ABNUMBER";
     m.nameColumn = "ABNAME";
@@ -376,25 +371,12 @@ ModuleDesc antibodies()
                                 "Project:PROJECT; Reference:REFERENCE; Keyword:KEYWORD; Number:ABNUMBER; "
                                 "Timestamp:TIMEADDED");
 
-    m.window = {"AntibodyMenuButton", "Proteins", "Antibodypage", "CustomAntibodyPage", "Antibodies13",
-                "Antibodies",
-                // The designed name carries the typo.
-                "Antiobdy1", "Antibody", "ImportAntibodies1", "Antibodies", "Antibodies1", "Antibodies",
-                "SettingAntibodyLabel", "Antibodies", "AntibodyCheckListbox", "SelectAll3Button"};
-    m.pageNames = {"Button14", "Button16", "Button40", "AddCustomAntibodyButton", "Button41",
-                   "DeleteAntibodyButton", "AntibodyPrintPopup", "MenuItem17", "MenuItem18", "Addnew4", "Duplicate4",
-                   "Editdata3", nullptr, "AddtoCustomlist2", "Openfile5"};
-    m.customPageNames = {"Button60", "CustomAntibodyPrintPopup", "CustomAntibodyRemoveButton", "Button62"};
-    m.reports = {"AntibodyReport", "AntibodyReportDetail", "CustomAntibodyReport", "CustomAntibodyReportDetail",
-                 "AntibodyDataset", "CustomAntibodyDataset", "All antibodies", true, true, false};
-    m.import = ModuleCatalog::importDescription(Module::Antibody);
     return m;
 }
 
 ModuleDesc inventories()
 {
     ModuleDesc m = base(Module::Inventory, "Inventory");
-    m.labelLetter = 'I';
     m.table = "INVENTORY";
     m.numberColumn = "INVENTORYNO";
     m.flagColumn = "CUSTOMID";
@@ -455,16 +437,6 @@ ModuleDesc inventories()
     // Section 4 stands for the custom-list target, which has "all columns" only.
     m.searchColumnSection = 5;
 
-    m.window = {"InventoryMenuButton", "Inventories", "InventoryPage", "CustomInventoryPage", "Inventories2",
-                "Inventories", "Inventory1", "Inventory", "ImportInventories1", "Inventories", "Inventories1",
-                "Inventories", "SettingInventoryLabel", "Inventories", "InventoryChecklistbox", "SelectAll5Button"};
-    m.pageNames = {"Button13", "Button42", "Button45", "AddCustomInventoryButton", "Button23",
-                   "DeleteInventoryButton", "InventoryPrintPopup", "MenuItem294", "MenuItem295", "MenuItem297",
-                   "MenuItem298", "MenuItem299", nullptr, "MenuItem301", "Openfile3"};
-    m.customPageNames = {"Button87", "CustomInventoryPrintPopup", "CustomInventoryRemoveButton", "Button90"};
-    m.reports = {"InventoryReport", "InventoryReportDetail", "CustomInventoryReport", "CustomInventoryReportDetail",
-                 "InventoryDataset", "CustomInventoryDataset", "All inventories", true, true, true};
-    m.import = ModuleCatalog::importDescription(Module::Inventory);
     return m;
 }
 
@@ -522,14 +494,6 @@ QString ModuleCatalog::moduleName(AppSettings &settings, Module module, const ch
     return settings.ReadCustomTitleFromIni(m.caption, QLatin1String(fallback ? fallback : m.captionDefault));
 }
 
-const QStringList &ModuleCatalog::tables()
-{
-    static const QStringList all{QStringLiteral("STRAINS"),   QStringLiteral("PLASMID"),   QStringLiteral("OLIGO"),
-                                 QStringLiteral("ANTIBODY"),  QStringLiteral("INVENTORY"), QStringLiteral("SPECIES"),
-                                 QStringLiteral("LOCATIONS"), QStringLiteral("SELECTION"), QStringLiteral("USERACCOUNT")};
-    return all;
-}
-
 QString ModuleCatalog::orderBy(const QString &column)
 {
     if (column.isEmpty() || column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
@@ -537,31 +501,51 @@ QString ModuleCatalog::orderBy(const QString &column)
     return column + QLatin1String(", ID");
 }
 
+namespace {
+
+IndexDesc ascending(const char *name, const char *table, const char *columns)
+{
+    IndexDesc d;
+    d.name = name;
+    d.table = table;
+    d.columns = columns;
+    return d;
+}
+
+IndexDesc descending(const char *name, const char *table, const char *columns)
+{
+    IndexDesc d = ascending(name, table, columns);
+    d.descending = true;
+    return d;
+}
+
+} // namespace
+
 const QVector<IndexDesc> &ModuleCatalog::listIndexes()
 {
     static const QVector<IndexDesc> all{
-        {"IDX_STRAINS_NO_ID", "STRAINS", "STRAINNO, ID"},
-        {"IDX_PLASMID_NO_ID", "PLASMID", "PLASMIDNO, ID"},
-        {"IDX_OLIGO_NO_ID", "OLIGO", "OLIGONO, ID"},
-        {"IDX_ANTIBODY_NAME_ID", "ANTIBODY", "ABNAME, ID"},
-        {"IDX_INVENTORY_NAME_ID", "INVENTORY", "NAME, ID"},
-        {"IDX_STRAINS_CUSTOM", "STRAINS", "CUSTOMSTRAIN, STRAINNO, ID"},
-        {"IDX_PLASMID_CUSTOM", "PLASMID", "CUSTOMPLASMID, PLASMIDNO, ID"},
-        {"IDX_OLIGO_CUSTOM", "OLIGO", "CUSTOMOLIGO, OLIGONO, ID"},
-        {"IDX_ANTIBODY_CUSTOM", "ANTIBODY", "CUSTOMANTIBODY, ABNAME, ID"},
-        {"IDX_INVENTORY_CUSTOM", "INVENTORY", "CUSTOMID, NAME, ID"},
+        ascending("IDX_STRAINS_NO_ID", "STRAINS", "STRAINNO, ID"),
+        ascending("IDX_PLASMID_NO_ID", "PLASMID", "PLASMIDNO, ID"),
+        ascending("IDX_OLIGO_NO_ID", "OLIGO", "OLIGONO, ID"),
+        ascending("IDX_ANTIBODY_NAME_ID", "ANTIBODY", "ABNAME, ID"),
+        ascending("IDX_INVENTORY_NAME_ID", "INVENTORY", "NAME, ID"),
+        ascending("IDX_STRAINS_CUSTOM", "STRAINS", "CUSTOMSTRAIN, STRAINNO, ID"),
+        ascending("IDX_PLASMID_CUSTOM", "PLASMID", "CUSTOMPLASMID, PLASMIDNO, ID"),
+        ascending("IDX_OLIGO_CUSTOM", "OLIGO", "CUSTOMOLIGO, OLIGONO, ID"),
+        ascending("IDX_ANTIBODY_CUSTOM", "ANTIBODY", "CUSTOMANTIBODY, ABNAME, ID"),
+        ascending("IDX_INVENTORY_CUSTOM", "INVENTORY", "CUSTOMID, NAME, ID"),
         // A new record's ID and number are the highest plus one: read from the
         // top of these, not by reading every row.
-        {"IDX_STRAINS_ID_DESC", "STRAINS", "ID", true},
-        {"IDX_PLASMID_ID_DESC", "PLASMID", "ID", true},
-        {"IDX_OLIGO_ID_DESC", "OLIGO", "ID", true},
-        {"IDX_ANTIBODY_ID_DESC", "ANTIBODY", "ID", true},
-        {"IDX_INVENTORY_ID_DESC", "INVENTORY", "ID", true},
-        {"IDX_STRAINS_SPECIES_NO_DESC", "STRAINS", "SPECIESID, STRAINNO", true},
-        {"IDX_PLASMID_NO_DESC", "PLASMID", "PLASMIDNO", true},
-        {"IDX_OLIGO_NO_DESC", "OLIGO", "OLIGONO", true},
-        {"IDX_ANTIBODY_NO_DESC", "ANTIBODY", "ABNUMBER", true},
-        {"IDX_INVENTORY_NO_DESC", "INVENTORY", "INVENTORYNO", true},
+        descending("IDX_STRAINS_ID_DESC", "STRAINS", "ID"),
+        descending("IDX_PLASMID_ID_DESC", "PLASMID", "ID"),
+        descending("IDX_OLIGO_ID_DESC", "OLIGO", "ID"),
+        descending("IDX_ANTIBODY_ID_DESC", "ANTIBODY", "ID"),
+        descending("IDX_INVENTORY_ID_DESC", "INVENTORY", "ID"),
+        descending("IDX_STRAINS_SPECIES_NO_DESC", "STRAINS", "SPECIESID, STRAINNO"),
+        descending("IDX_PLASMID_NO_DESC", "PLASMID", "PLASMIDNO"),
+        descending("IDX_OLIGO_NO_DESC", "OLIGO", "OLIGONO"),
+        descending("IDX_ANTIBODY_NO_DESC", "ANTIBODY", "ABNUMBER"),
+        descending("IDX_INVENTORY_NO_DESC", "INVENTORY", "INVENTORYNO"),
     };
     return all;
 }

@@ -73,124 +73,14 @@ struct RecordStatements
     const char *renamedColumn = nullptr;
 };
 
-// Object names (and designed captions) of what the main window holds per module.
-struct ModuleWindowNames
-{
-    const char *button;             // "StrainMenuButton"
-    const char *buttonCaption;      // "Strains"
-    const char *page;               // "Strainpage"
-    const char *customPage;         // "CustomStrainsPage"
-    const char *openAction;         // "Open" menu: "Strains12"
-    const char *openCaption;
-    const char *createAction;       // "File" / "Create new": "Strain1"
-    const char *createCaption;
-    const char *importAction;       // "Tools" / "Import": "ImportStrains1"
-    const char *importCaption;
-    const char *customAction;       // custom-list menu: "Strains1"
-    const char *customCaption;
-    const char *settingsLabel;      // the module's column on the columns page: "SettingStrainLabel"
-    const char *settingsCaption;
-    const char *columnList;         // "StrainsChecklistbox"
-    const char *selectAllButton;    // "SelectAll1Button"
-};
-
-// Object names of a module page's bottom bar and context menu. The designed
-// names follow no pattern across the modules, so they are listed whole.
-struct ModulePageNames
-{
-    // bottom bar, left to right
-    const char *newButton;
-    const char *duplicateButton;
-    const char *printButton;
-    const char *addCustomButton;
-    const char *editButton;
-    const char *deleteButton;
-    const char *printMenu;
-    // context menu, top to bottom
-    const char *highlightOn;
-    const char *highlightOff;
-    const char *addNew;
-    const char *duplicate;
-    const char *editData;
-    const char *copySequence;   // nullptr: the module has no sequence
-    const char *addCustom;
-    const char *openFile;
-};
-
-// Object names of a custom-list page's strip.
-struct CustomPageNames
-{
-    const char *printButton;
-    const char *printMenu;
-    const char *removeButton;
-    const char *clearButton;
-};
-
-// The report templates of a module and its custom list, with the bindings
-// they read.
-struct ModuleReportNames
-{
-    const char *overview;           // "StrainReport"
-    const char *detail;             // "StrainReportDetail"
-    const char *customOverview;     // "CustomReport"
-    const char *customDetail;       // "CustomReportDetail"
-    const char *binding;            // "StrainDataset"
-    const char *customBinding;      // "CustomDataset"
-    // The print menus' all-records item ("All strains"); under "Export" it
-    // reads just "All" where these say so.
-    const char *allCaption;
-    bool exportOverviewAllShort;
-    bool exportDetailAllShort;
-    bool customExportAllShort;
-};
-
-// Where a column of the import preview takes its values.
-enum class ImportSource { Box, Location, Species };
-
-// One column of the import preview, from column 1 on.
-struct ImportColumn
-{
-    ImportSource source;
-    const char *titleKey;    // key in the module's field-title section
-    const char *parameter;   // the insert's parameter (boxes only)
-    const char *box;         // the wizard's multi-line box (boxes only)
-    const char *caption;     // designed caption above the box
-};
-
-// The module's import wizard on the settings area.
-struct ModuleImportNames
-{
-    const char *page;               // "Importpage"
-    const char *wizard;             // "PageControlStrainImport"
-    const char *intro;              // "ImportPageIntro"
-    // Appended to the designed page and control names: "" for strains, "Plasmid", ...
-    const char *suffix = "";
-    // Preview columns in order; the first is the number, the second the name.
-    QVector<ImportColumn> columns;
-    // The optional field pages after the first, each its box parameters in order.
-    QVector<QStringList> fieldPages;
-    const char *insertSql = nullptr;
-    const char *locationParameter = nullptr;
-    const char *speciesParameter = nullptr;   // nullptr: no species step
-    NumberPassing number = NumberPassing::AsText;
-    bool locationLabelShown = false;
-    // The location list is filled by "Begin" rather than on entering its step.
-    bool locationFilledByBegin = false;
-    // "Next" of the first field page starts enabled.
-    bool firstNextStartsEnabled = false;
-    const char *progressBar = nullptr;        // "ProgressBarInventory"
-};
-
-// One of the five record modules, described once; every command, grid, page
-// and report serves all five from these descriptions.
+// One of the five record modules, described once: what the database and the
+// data module know of it. Every command, grid, page and report serves all
+// five from these; the window's, the reports', the import's and the labels'
+// own facts of a module live with them.
 struct ModuleDesc
 {
     Module module;
     const char *prefix;        // "Strain"
-    // The module's letter in a label's code "CL:<letter>:<ID>": S strains,
-    // O oligos, P plasmids, A antibodies, I inventories. Printed labels keep
-    // it for ever: never change one.
-    char labelLetter;
 
     // Table and columns.
     const char *table;         // "STRAINS"
@@ -254,21 +144,14 @@ struct ModuleDesc
     bool oneColumnOrderedWithoutText;
     // The column-list section the module's search columns are filled for.
     int searchColumnSection;
-
-    // The main window, the reports and the import.
-    ModuleWindowNames window;
-    ModulePageNames pageNames;
-    CustomPageNames customPageNames;
-    ModuleReportNames reports;
-    ModuleImportNames import;
 };
 
 // An index the lists are read through; made on a database that lacks it.
 struct IndexDesc
 {
-    const char *name;
-    const char *table;
-    const char *columns;
+    const char *name = nullptr;
+    const char *table = nullptr;
+    const char *columns = nullptr;
     bool descending = false;   // serves MAX and the highest number of a species
 };
 
@@ -286,10 +169,6 @@ const QVector<ModuleDesc> &modules();
 // The module's stored name, else fallback, else its default name. Every
 // reader of the module names goes through here.
 QString moduleName(AppSettings &settings, Module module, const char *fallback = nullptr);
-// The tables the program may name in statements it builds itself.
-const QStringList &tables();
-// The import wizard of a module (ImportDescriptions.cpp).
-ModuleImportNames importDescription(Module module);
 // The ORDER BY list of a module list ordered by column: ID breaks ties, so the
 // order is one and the same however the rows are read or placed.
 QString orderBy(const QString &column);

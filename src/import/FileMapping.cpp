@@ -1,5 +1,7 @@
 #include "import/FileMapping.h"
 
+#include "import/ImportDescriptions.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -143,7 +145,7 @@ QVector<QPair<int, int>> FileMapping::clashes(const QVector<int> &mapping)
 ImportRequest FileMapping::request(Module module, const FileTable &table, const QVector<int> &mapping,
                                    int locationId, int speciesId)
 {
-    const ModuleImportNames &imp = ModuleCatalog::module(module).import;
+    const ModuleImportNames &imp = ImportDescriptions::of(module);
     ImportRequest r;
     r.module = module;
     r.locationId = locationId;

@@ -4,6 +4,7 @@
 #include "context/AppContext.h"
 #include "data/DbError.h"
 #include "data/SqlQuery.h"
+#include "import/ImportDescriptions.h"
 #include "import/ImportRows.h"
 #include "storage/StorageService.h"
 
@@ -21,11 +22,6 @@ namespace {
 // Another installation may take the same IDs at the same moment; the whole
 // import is then tried again with fresh ones.
 constexpr int kAttempts = 5;
-
-const ModuleImportNames &importOf(Module module)
-{
-    return ModuleCatalog::module(module).import;
-}
 
 bool same(const QString &a, const char *b)
 {
@@ -135,7 +131,7 @@ Importer::Importer(AppContext &app, const Clock &clock)
 
 int Importer::rowCount(const ImportRequest &request)
 {
-    return int(request.get(QLatin1String(importOf(request.module).columns.at(0).parameter)).size());
+    return int(request.get(QLatin1String(ImportDescriptions::of(request.module).columns.at(0).parameter)).size());
 }
 
 ImportRequest Importer::fromBoxes(Module module, const QHash<QString, QString> &texts, int locationId, int speciesId)
@@ -153,7 +149,7 @@ QStringList Importer::titles(Module module)
 {
     const ModuleDesc &m = ModuleCatalog::module(module);
     QStringList out;
-    for (const ImportColumn &c : m.import.columns)
+    for (const ImportColumn &c : ImportDescriptions::of(module).columns)
         out << stripColon(m_app.settings.ReadStrFromIni(QLatin1String(m.textSection), QLatin1String(c.titleKey)));
     return out;
 }
@@ -221,7 +217,7 @@ Importer::Places Importer::resolvePlaces(const ImportRequest &request)
     QHash<int, QSet<int>> taken;      // per box read, its cells taken now (row * 32 + column)
     QHash<QPair<int, int>, int> given;   // per box and cell, the row of the file that gave it
     QSet<QString> unknown;
-    const QStringList names = request.get(QLatin1String(importOf(request.module).columns.at(1).parameter));
+    const QStringList names = request.get(QLatin1String(ImportDescriptions::of(request.module).columns.at(1).parameter));
     for (int r = 0; r < rows; ++r) {
         QString boxText;
         QString cellText;
@@ -307,7 +303,7 @@ Importer::Places Importer::resolvePlaces(const ImportRequest &request)
 
 QString Importer::fieldTitle(Module module, const QString &parameter)
 {
-    const ModuleImportNames &imp = importOf(module);
+    const ModuleImportNames &imp = ImportDescriptions::of(module);
     const QStringList all = titles(module);
     for (int i = 0; i < imp.columns.size(); ++i) {
         const ImportColumn &c = imp.columns.at(i);
@@ -322,7 +318,7 @@ QString Importer::fieldTitle(Module module, const QString &parameter)
 
 QString Importer::leftOutTable(const ImportRequest &request, const QVector<int> &records)
 {
-    const ModuleImportNames &imp = importOf(request.module);
+    const ModuleImportNames &imp = ImportDescriptions::of(request.module);
     QStringList header;
     QVector<QStringList> lists;
     for (const ImportColumn &c : imp.columns) {
@@ -408,7 +404,7 @@ QVector<QVariant> Importer::resolvedKeys(const ImportRequest &request, bool spec
         anyName = anyName || !n.trimmed().isEmpty();
     const QHash<QString, int> ids = idsByName(species ? QStringLiteral("select id, name from species")
                                                       : QStringLiteral("select id, text from locations"));
-    const ModuleImportNames &imp = importOf(request.module);
+    const ModuleImportNames &imp = ImportDescriptions::of(request.module);
     // The entry picked in the wizard, which another installation may have
     // deleted since: named as the wizard offered it, never stored as a key to nothing.
     if (chosen > 0 && std::find(ids.cbegin(), ids.cend(), chosen) == ids.cend()) {
@@ -475,8 +471,9 @@ QVector<ImportCheck::TooLong> Importer::tooLong(const ImportRequest &request)
     const int rows = rowCount(request);
     QVector<ImportCheck::TooLong> out;
     const QStringList titleList = titles(request.module);
-    for (int i = 0; i < m.import.columns.size(); ++i) {
-        const ImportColumn &c = m.import.columns.at(i);
+    const QVector<ImportColumn> &importColumns = ImportDescriptions::of(request.module).columns;
+    for (int i = 0; i < importColumns.size(); ++i) {
+        const ImportColumn &c = importColumns.at(i);
         if (c.source != ImportSource::Box)
             continue;
         const int limit = limits.value(QString::fromLatin1(c.parameter).toLower(), 0);
@@ -504,7 +501,7 @@ ImportCheck Importer::check(const ImportRequest &request)
     ImportCheck c;
     c.tooLong = tooLong(request);
     c.missingLocations = missingNames(request, false);
-    if (importOf(request.module).speciesParameter)
+    if (ImportDescriptions::of(request.module).speciesParameter)
         c.missingSpecies = missingNames(request, true);
     if (request.hasPlaces()) {
         Places places = resolvePlaces(request);
@@ -524,7 +521,7 @@ QString Importer::rowName(const ImportRequest &request, int record)
 
 QVector<QStringList> Importer::preview(const ImportRequest &request)
 {
-    const ModuleImportNames &imp = importOf(request.module);
+    const ModuleImportNames &imp = ImportDescriptions::of(request.module);
     const int rows = rowCount(request);
     auto namesOf = [this](const QString &sql) {
         SqlQuery q(m_app.DMod.SQLConnection);
@@ -572,7 +569,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
     if (!m_app.CanWrite())
         throw CryoError(m_app.L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action")));
     const ModuleDesc &m = ModuleCatalog::module(request.module);
-    const ModuleImportNames &imp = m.import;
+    const ModuleImportNames &imp = ImportDescriptions::of(request.module);
 
     Plan plan;
     plan.module = request.module;
@@ -712,7 +709,7 @@ Importer::Outcome Importer::run(const ImportRequest &request, const std::functio
 int Importer::insertAll(const Plan &plan, const std::function<void(int, int)> &progress)
 {
     const ModuleDesc &m = ModuleCatalog::module(plan.module);
-    SqlBatch batch(m_app.DMod.SQLConnection, QLatin1String(m.import.insertSql));
+    SqlBatch batch(m_app.DMod.SQLConnection, QLatin1String(ImportDescriptions::of(plan.module).insertSql));
     // Names the database lacks go in first, in the rows' own transaction: a
     // refused row or a failed commit leaves none of them behind.
     auto addNames = [&](const QStringList &names, const char *table, const char *sql) {

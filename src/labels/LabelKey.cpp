@@ -6,11 +6,25 @@ const QLatin1String kLead("CL:");
 // Enough for any ID the database can hand out.
 constexpr int maxDigits = 18;
 
+// The module's letter in the code. Printed labels keep it for ever: never
+// change one.
+char letterOf(Module module)
+{
+    switch (module) {
+    case Module::Strain: return 'S';
+    case Module::Oligo: return 'O';
+    case Module::Plasmid: return 'P';
+    case Module::Antibody: return 'A';
+    case Module::Inventory: return 'I';
+    }
+    return '?';
+}
+
 std::optional<Module> moduleOf(QChar letter)
 {
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        if (letter == QLatin1Char(m.labelLetter))
-            return m.module;
+    for (Module m : allModules)
+        if (letter == QLatin1Char(letterOf(m)))
+            return m;
     return std::nullopt;
 }
 
@@ -18,7 +32,7 @@ std::optional<Module> moduleOf(QChar letter)
 
 QString LabelKey::format(Module module, qint64 id)
 {
-    return kLead + QLatin1Char(ModuleCatalog::module(module).labelLetter) + QLatin1Char(':') + QString::number(id);
+    return kLead + QLatin1Char(letterOf(module)) + QLatin1Char(':') + QString::number(id);
 }
 
 bool LabelKey::isPrefix(QStringView text)

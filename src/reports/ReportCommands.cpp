@@ -1,6 +1,7 @@
 #include "reports/ReportCommands.h"
 
 #include "data/TDMod.h"
+#include "reports/ModuleReports.h"
 #include "reports/TReportForm.h"
 
 #include <QSet>
@@ -20,7 +21,7 @@ QString ReportSource::templateName(ReportKind kind) const
     const bool overview = kind == ReportKind::Overview;
     if (isSpecies())
         return QLatin1String(overview ? "SpeciesReport" : "SpeciesReportDetail");
-    const ModuleReportNames &r = ModuleCatalog::module(*module).reports;
+    const ModuleReportNames &r = ModuleReports::names(*module);
     if (custom)
         return QLatin1String(overview ? r.customOverview : r.customDetail);
     return QLatin1String(overview ? r.overview : r.detail);

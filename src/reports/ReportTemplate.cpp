@@ -1,5 +1,7 @@
 #include "reports/ReportTemplate.h"
 
+#include "reports/ModuleReports.h"
+
 #include <functional>
 
 namespace {
@@ -126,7 +128,7 @@ ReportBand footerBand(const ReportTemplate &t, double height)
 ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges &changes)
 {
     ReportTemplate t;
-    const ModuleReportNames &names = ModuleCatalog::module(d.module).reports;
+    const ModuleReportNames &names = ModuleReports::names(d.module);
     t.name = QLatin1String(custom ? names.customOverview : names.overview);
     t.kind = ReportKind::Overview;
     t.landscape = true;
@@ -156,7 +158,7 @@ ReportTemplate overview(const ModuleDesign &d, bool custom, const CustomChanges 
 ReportTemplate detail(const ModuleDesign &d, bool custom, const CustomChanges &changes)
 {
     ReportTemplate t;
-    const ModuleReportNames &names = ModuleCatalog::module(d.module).reports;
+    const ModuleReportNames &names = ModuleReports::names(d.module);
     t.name = QLatin1String(custom ? names.customDetail : names.detail);
     t.kind = ReportKind::Detail;
     t.landscape = d.detailLandscape;

@@ -6,6 +6,7 @@
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
+#include "context/widgets/ModuleWindowNames.h"
 #include "data/SqlQuery.h"
 #include "import/TableFile.h"
 #include "import/widgets/FileImportPage.h"
@@ -153,7 +154,7 @@ void TestImportWizard::pastedColumnsImported()
     QFETCH(QString, table);
     QFETCH(QString, locationColumn);
     QVERIFY(m_fx->start(user));
-    const ModuleImportNames &desc = ModuleCatalog::module(module).import;
+    const ModuleImportNames &desc = ImportDescriptions::of(module);
     ImportWizard &w = imports().wizard(Module(module));
     const ImportWizard::Controls &c = w.controls();
 
@@ -201,7 +202,7 @@ void TestImportWizard::pastedColumnsImported()
     QVERIFY(m_fx->ui().errors.isEmpty());
     QVERIFY(c.progress->isHidden());
     QCOMPARE(window().pageControl()->currentWidget()->objectName(),
-             QLatin1String(ModuleCatalog::module(module).window.page));
+             QLatin1String(ModuleWindow::names(module).page));
     const Dataset &rows = app().DMod.moduleDataset(module);
     QCOMPARE(rows.rowCount(), 3);
     // The first imported record is the current one.

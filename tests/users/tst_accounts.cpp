@@ -663,6 +663,9 @@ private slots:
         QTest::newRow("level there, name here, reload")
             << "update useraccount set rights = 1 where name = 'lab'" << true << -1 << int(C::Reload) << false
             << "Rights" << "lab|1";
+        QTest::newRow("level there, name here, back to the dialog")
+            << "update useraccount set rights = 1 where name = 'lab'" << true << -1 << int(C::Back) << false
+            << "Rights" << "lab|1";
         QTest::newRow("password there, name here: the old knowledge no longer opens it")
             << "update useraccount set pwd = 'x' where name = 'lab'" << true << -1 << int(C::KeepMine) << false
             << "Password" << "lab|2";
@@ -725,6 +728,9 @@ private slots:
         }
         if (UserInterface::ConflictChoice(choice) == UserInterface::ConflictChoice::Reload)
             QCOMPARE(shownAgain, (QStringList{QStringLiteral("lab"), QStringLiteral("1")}));
+        // Back to the dialog: what the user typed, over the account as first read; then cancelled.
+        if (!gone && UserInterface::ConflictChoice(choice) == UserInterface::ConflictChoice::Back)
+            QCOMPARE(shownAgain, (QStringList{QStringLiteral("lab-A"), QStringLiteral("2")}));
         if (changedLine == QLatin1String("Password"))
             QCOMPARE(ui().messages, QStringList{text("invalid_password")});
 

@@ -2,6 +2,7 @@
 
 #include "browse/DatasetModel.h"
 #include "context/AppContext.h"
+#include "context/widgets/ModuleWindowNames.h"
 #include "data/ModuleCatalog.h"
 
 #include <QAbstractButton>
@@ -123,7 +124,7 @@ QVector<Row> buildTable()
     // The command buttons and grid pop-up items of the module, custom-list
     // and columns pages.
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        const ModulePageNames &p = m.pageNames;
+        const ModulePageNames &p = ModuleWindow::pageNames(m.module);
         const QByteArray highlightMenu = QByteArray(m.prefix) + "HighlightMenu";
         rows << plain(p.newButton, "Add_new") << plain(p.editButton, "Edit") << plain(p.duplicateButton, "Duplicate")
              << plain(p.deleteButton, "Delete") << plain(p.printButton, "Print")
@@ -131,9 +132,9 @@ QVector<Row> buildTable()
              << plain(p.duplicate, "Duplicate") << plain(p.addCustom, "custom_list")
              << plain(highlightMenu.constData(), "highlight") << plain(p.highlightOn, "on")
              << plain(p.highlightOff, "off");
-        const CustomPageNames &c = m.customPageNames;
+        const CustomPageNames &c = ModuleWindow::customPageNames(m.module);
         rows << plain(c.printButton, "Print") << plain(c.removeButton, "Delete") << plain(c.clearButton, "Clear_list");
-        rows << plain(m.window.selectAllButton, "Select_all");
+        rows << plain(ModuleWindow::names(m.module).selectAllButton, "Select_all");
         if (p.copySequence)
             rows << plain(p.copySequence, "copy_sequence");
         rows << plain(p.openFile, "open_file");
@@ -150,10 +151,10 @@ QVector<Row> buildTable()
         rows << plain(entry[0], entry[1]);
 
     // The print menus' group and scope items.
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        addPrintMenu(rows, m.pageNames.printMenu);
-    for (const ModuleDesc &m : ModuleCatalog::modules())
-        addPrintMenu(rows, m.customPageNames.printMenu);
+    for (Module m : ModuleCatalog::allModules)
+        addPrintMenu(rows, ModuleWindow::pageNames(m).printMenu);
+    for (Module m : ModuleCatalog::allModules)
+        addPrintMenu(rows, ModuleWindow::customPageNames(m).printMenu);
     addPrintMenu(rows, "SpeciesPrintPopup");
     // Set a second time, so the species menu's first group reads "overview".
     rows << menuItem("SpeciesPrintPopup", {QStringLiteral("Overview report")}, "overview");
@@ -212,7 +213,7 @@ QVector<Row> buildTable()
         rows << named;
     }
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        for (const char *object : {m.gridName, m.window.columnList}) {
+        for (const char *object : {m.gridName, ModuleWindow::names(m.module).columnList}) {
             Row named = plain(object, "");
             named.tail = Tail::ModuleName;
             named.tailModule = m.module;

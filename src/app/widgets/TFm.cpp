@@ -6,7 +6,9 @@
 #include "browse/widgets/SearchController.h"
 #include "base/widgets/Mnemonics.h"
 #include "base/widgets/Themes.h"
+#include "context/widgets/ModuleWindowNames.h"
 #include "data/ModuleCatalog.h"
+#include "import/ImportDescriptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -331,11 +333,11 @@ QWidget *TFm::buildHeader()
         button->setCursor(Qt::PointingHandCursor);
         button->setGeometry(left, buttonRowTop, headerButtonWidth, 54);
     };
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.moduleButtons[int(m.module)] = new QPushButton(header);
-        placeButton(m_parts.moduleButtons[int(m.module)], m.window.button, m.window.buttonCaption,
-                    moduleButtonLefts[int(m.module)]);
-        m_parts.controls[int(m.module)].button = m_parts.moduleButtons[int(m.module)];
+    for (Module m : ModuleCatalog::allModules) {
+        const ModuleWindowNames &names = ModuleWindow::names(m);
+        m_parts.moduleButtons[int(m)] = new QPushButton(header);
+        placeButton(m_parts.moduleButtons[int(m)], names.button, names.buttonCaption, moduleButtonLefts[int(m)]);
+        m_parts.controls[int(m)].button = m_parts.moduleButtons[int(m)];
     }
 
     auto *customButton = new QToolButton(header);
@@ -344,9 +346,10 @@ QWidget *TFm::buildHeader()
     customButton->setPopupMode(QToolButton::MenuButtonPopup);
     auto *customMenu = new QMenu(this);
     customMenu->setObjectName(QStringLiteral("CustomPopup"));
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.controls[int(m.module)].customAction =
-            addNamedAction(customMenu, m.window.customAction, QString::fromLatin1(m.window.customCaption));
+    for (Module m : ModuleCatalog::allModules) {
+        const ModuleWindowNames &names = ModuleWindow::names(m);
+        m_parts.controls[int(m)].customAction =
+            addNamedAction(customMenu, names.customAction, QString::fromLatin1(names.customCaption));
     }
     customButton->setMenu(customMenu);
     customMenu->setAccessibleName(QStringLiteral("Custom list"));   // the arrow is read as its menu
@@ -404,7 +407,7 @@ void TFm::buildPages()
     const Module pageOrder[] = {Module::Strain, Module::Oligo, Module::Antibody, Module::Plasmid, Module::Inventory};
     QWidget *modulePages[ModuleCatalog::moduleCount] = {};
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QWidget *page = makePage(m.window.page);
+        QWidget *page = makePage(ModuleWindow::names(m.module).page);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         m_parts.modulePages[int(m.module)] = new ModulePage(m, page);
@@ -417,7 +420,7 @@ void TFm::buildPages()
     m_parts.pageControl->addWidget(buildSettingPage());
 
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        QWidget *page = makePage(m.window.customPage);
+        QWidget *page = makePage(ModuleWindow::names(m.module).customPage);
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         m_parts.customPages[int(m.module)] = new CustomListPage(m, page);
@@ -583,7 +586,7 @@ QWidget *TFm::buildColumnsPage()
     const int columnWidth = 166;
     const QFont buttonFont = AppStyle::tahomaFont(12);
     for (const ModuleColumn &column : columns) {
-        const ModuleWindowNames &names = ModuleCatalog::module(column.module).window;
+        const ModuleWindowNames &names = ModuleWindow::names(column.module);
         // A click renames the module; the commands take it from linkClicked().
         ModuleControls &controls = m_parts.controls[int(column.module)];
         QLabel *label = makeLink(page, names.settingsLabel, QString::fromLatin1(names.settingsCaption));
@@ -684,7 +687,7 @@ TFm::ListPage TFm::buildReferenceListPage(const char *pageName, const char *head
 
 QWidget *TFm::buildImportPage(Module module)
 {
-    const ModuleImportNames &names = ModuleCatalog::module(module).import;
+    const ModuleImportNames &names = ImportDescriptions::of(module);
     ModuleControls &controls = m_parts.controls[int(module)];
     QWidget *page = makePage(names.page);
     auto *layout = new QVBoxLayout(page);
@@ -725,7 +728,7 @@ void TFm::buildMenus()
     QMenu *file = addNamedMenu(bar, "FileMenu", QStringLiteral("File"));
     QMenu *createNew = addNamedMenu(file, "CreateNewMenu", QStringLiteral("Create new"));
     auto addCreate = [this, createNew](Module m, Qt::Key key) {
-        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
+        const ModuleWindowNames &names = ModuleWindow::names(m);
         m_parts.controls[int(m)].createAction = addNamedAction(
             createNew, names.createAction, QString::fromLatin1(names.createCaption), QKeySequence(Qt::CTRL | key));
     };
@@ -741,9 +744,10 @@ void TFm::buildMenus()
 
     QMenu *tools = addNamedMenu(bar, "ToolsMenu", QStringLiteral("Tools"));
     QMenu *import = addNamedMenu(tools, "ImportMenu", QStringLiteral("Import"));
-    for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        m_parts.controls[int(m.module)].importAction =
-            addNamedAction(import, m.window.importAction, QString::fromLatin1(m.window.importCaption));
+    for (Module m : ModuleCatalog::allModules) {
+        const ModuleWindowNames &names = ModuleWindow::names(m);
+        m_parts.controls[int(m)].importAction =
+            addNamedAction(import, names.importAction, QString::fromLatin1(names.importCaption));
     }
     import->addSeparator();
     m_parts.mainMenu.importFromFile = addNamedAction(import, "ImportFromFile1", QStringLiteral("Import from file..."));
@@ -774,7 +778,7 @@ void TFm::buildMenus()
 
     QMenu *open = addNamedMenu(bar, "OpenMenu", QStringLiteral("Open"));
     for (Module m : {Module::Strain, Module::Plasmid, Module::Oligo, Module::Antibody, Module::Inventory}) {
-        const ModuleWindowNames &names = ModuleCatalog::module(m).window;
+        const ModuleWindowNames &names = ModuleWindow::names(m);
         m_parts.controls[int(m)].openAction =
             addNamedAction(open, names.openAction, QString::fromLatin1(names.openCaption));
     }

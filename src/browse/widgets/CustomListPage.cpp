@@ -3,6 +3,7 @@
 
 #include "browse/widgets/ModulePage.h"
 #include "browse/widgets/SearchNotice.h"
+#include "context/widgets/ModuleWindowNames.h"
 #include "data/ModuleCatalog.h"
 
 #include <QMenu>
@@ -42,7 +43,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     const int shift = module.module == Module::Inventory ? -1 : 0;
     const int top = (stripHeight - buttonHeight) / 2;
     const QFont font = AppStyle::tahomaFont(12);
-    const CustomPageNames &names = module.customPageNames;
+    const CustomPageNames &names = ModuleWindow::customPageNames(module.module);
     auto place = [&](QAbstractButton *button, const char *name, const char *caption, int left) {
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(caption));

@@ -4,6 +4,7 @@
 #include "browse/widgets/GridHeader.h"
 #include "browse/widgets/ModuleGuide.h"
 #include "browse/widgets/SearchNotice.h"
+#include "context/widgets/ModuleWindowNames.h"
 #include "data/ModuleCatalog.h"
 #include "base/widgets/PakComp.h"
 
@@ -142,7 +143,7 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QString::fromLatin1(module.gridName));
     // Read by the module's name; the window's language and module names replace it.
-    m_grid->setAccessibleName(QString::fromLatin1(module.window.buttonCaption));
+    m_grid->setAccessibleName(QString::fromLatin1(ModuleWindow::names(module.module).buttonCaption));
     setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
     m_searchNotice = new SearchNotice(m_grid, this);
     layout->addWidget(m_searchNotice);
@@ -181,7 +182,7 @@ QAbstractButton *ModulePage::button(const QString &objectName) const
 
 void ModulePage::buildButtonBar(QWidget *bar)
 {
-    const ModulePageNames &names = m_module.pageNames;
+    const ModulePageNames &names = ModuleWindow::pageNames(m_module.module);
     struct BarButton { Command command; const char *name; const char *caption; int left; int width; bool split; };
     const BarButton buttons[] = {
         {Command::New, names.newButton, "Add new", 5, 100, false},
@@ -219,7 +220,7 @@ void ModulePage::buildButtonBar(QWidget *bar)
 
 void ModulePage::buildPopup()
 {
-    const ModulePageNames &names = m_module.pageNames;
+    const ModulePageNames &names = ModuleWindow::pageNames(m_module.module);
     m_popup = new QMenu(this);
     m_popup->setObjectName(m_prefix + QStringLiteral("Popup"));
 

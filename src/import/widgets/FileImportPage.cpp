@@ -4,6 +4,7 @@
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
 #include "import/FileMapping.h"
+#include "import/ImportDescriptions.h"
 #include "import/widgets/ImportPreviewModel.h"
 #include "base/widgets/PakComp.h"
 #include "context/widgets/Pickers.h"
@@ -239,7 +240,7 @@ void FileImportPage::refreshPickers()
 
 void FileImportPage::moduleChanged()
 {
-    const bool species = ModuleCatalog::module(module()).import.speciesParameter != nullptr;
+    const bool species = ImportDescriptions::of(module()).speciesParameter != nullptr;
     m_controls.species->setVisible(species);
     m_controls.speciesLabel->setVisible(species);
     rebuildMapping();
@@ -500,7 +501,7 @@ void FileImportPage::mappingChanged()
 void FileImportPage::preview()
 {
     const Module m = module();
-    const ModuleImportNames &imp = ModuleCatalog::module(m).import;
+    const ModuleImportNames &imp = ImportDescriptions::of(m);
     const QVector<int> mapping = currentMapping();
     auto mapped = [&mapping, &imp](ImportSource source) {
         for (int target : mapping)

@@ -61,7 +61,7 @@ private:
 
 ImportWizard::ImportWizard(AppContext &app, UserInterface &ui, Module module, QStackedWidget *wizard,
                            QWidget *intro, QObject *parent)
-    : QObject(parent), m_app(app), m_ui(ui), m_module(module), m_desc(ModuleCatalog::module(module).import),
+    : QObject(parent), m_app(app), m_ui(ui), m_module(module), m_desc(ImportDescriptions::of(module)),
       m_wizard(wizard)
 {
     m_controls.intro = intro;

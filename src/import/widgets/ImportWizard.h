@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ModuleCatalog.h"
+#include "import/ImportDescriptions.h"
 #include "import/Importer.h"
 
 #include <QHash>

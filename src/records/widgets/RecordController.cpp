@@ -13,6 +13,7 @@
 #include "browse/widgets/ModulePage.h"
 #include "records/FieldError.h"
 #include "records/RecordCommands.h"
+#include "base/widgets/DialogLoop.h"
 #include "base/widgets/PakComp.h"
 #include "context/widgets/Pickers.h"
 #include "records/widgets/RecordDialog.h"
@@ -137,19 +138,20 @@ bool RecordController::warned(const RecordCommands::Outcome &outcome)
 
 void RecordController::runDialog(TNewFm &dialog, const Save &save)
 {
-    while ((m_runDialog ? m_runDialog(dialog) : dialog.exec()) == QDialog::Accepted) {
+    const auto show = [&] { return m_runDialog ? m_runDialog(dialog) : dialog.exec(); };
+    showUntilSaved(show, [&] {
         // Nothing was written while these are thrown; the input is still in the dialog.
         try {
             const std::optional<RecordCommands::Outcome> outcome = save();
             if (!outcome)
-                continue;
+                return false;
             warned(*outcome);
             if (QCheckBox *choice = dialog.afterSaveChoice()) {
                 m_afterSave.choose(choice->isChecked());
                 if (choice->isChecked() && outcome->committed && outcome->id > 0 && dialog.form().module)
                     m_afterSave.run(*dialog.form().module, outcome->id);
             }
-            return;
+            return true;
         } catch (const MissingEntryError &e) {
             // Named as the picker shows it, then no longer offered.
             const FormField *f = FormCatalog::fieldForColumn(dialog.form(), e.column());
@@ -165,7 +167,8 @@ void RecordController::runDialog(TNewFm &dialog, const Save &save)
         } catch (const CryoError &e) {
             m_ui.showError(e.message());
         }
-    }
+        return false;
+    });
 }
 
 QString RecordController::recordName(const FormDesc &form, const RecordCommands::FieldValues &values)

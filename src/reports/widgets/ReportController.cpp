@@ -3,6 +3,7 @@
 #include "base/CryoError.h"
 #include "base/UserInterface.h"
 #include "context/AppContext.h"
+#include "reports/ModuleReports.h"
 #include "reports/widgets/ReportOutput.h"
 #include "reports/widgets/ReportPreview.h"
 
@@ -70,7 +71,7 @@ void ReportController::buildMenu(int p)
     bool shortOverview = true;
     bool shortDetail = true;
     if (!species) {
-        const ModuleReportNames &r = ModuleCatalog::module(*page.source.module).reports;
+        const ModuleReportNames &r = ModuleReports::names(*page.source.module);
         allCaption = QLatin1String(r.allCaption);
         shortOverview = page.source.custom ? r.customExportAllShort : r.exportOverviewAllShort;
         shortDetail = page.source.custom ? r.customExportAllShort : r.exportDetailAllShort;

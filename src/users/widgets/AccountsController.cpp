@@ -6,6 +6,7 @@
 #include "base/UserInterface.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/GridBinding.h"
+#include "base/widgets/DialogLoop.h"
 #include "users/AccountService.h"
 #include "base/Rights.h"
 #include "users/widgets/UserForms.h"
@@ -80,17 +81,17 @@ void AccountsController::AddNewUserButtonClick()
         if (const std::optional<UserAccount> selected = selectedAccount())
             form.setSelectedRights(selected->level());
         // Text the database cannot store brings the dialog back with what was typed.
-        for (;;) {
-            if (m_runDialog(form) != QDialog::Accepted)
-                return;
+        const bool added = showUntilSaved([&] { return m_runDialog(form); }, [&] {
             try {
                 accounts.add(form.UserNameEdit->text(), form.level().value_or(0), form.UserPasswordEdit->text());
-                break;
+                return true;
             } catch (const InputRefused &e) {
                 m_ui.showMessage(e.message());
+                return false;
             }
-        }
-        m_grid->showCurrent();
+        });
+        if (added)
+            m_grid->showCurrent();
     });
 }
 
@@ -108,48 +109,44 @@ void AccountsController::EditUserButtonClick()
         // The account as the dialog read it; after another installation's
         // change, as stored then.
         UserAccount read = *account;
-        std::optional<AccountChange> pending;   // a change to fill the dialog with
-        for (;;) {
-            TEditUserForm form(m_app, m_ui, read);
-            form.setSelectedRights(read.level());
-            if (pending) {
-                form.UserNameEdit->setText(pending->name);
-                form.setLevel(pending->rights.value_or(-1));
-                form.UserPasswordEdit->setText(pending->password);
-                form.RemovePasswordCheckBox->setChecked(pending->removePassword);
-            }
-            if (m_runDialog(form) != QDialog::Accepted)
-                return;
+        TEditUserForm form(m_app, m_ui, read);
+        form.setSelectedRights(read.level());
+        const bool saved = showUntilSaved([&] { return m_runDialog(form); }, [&] {
             const AccountChange change = form.change();
-            pending = change;
             try {
                 accounts.edit(read, change, *typed);
-                break;
+                return true;
             } catch (const InputRefused &e) {
                 m_ui.showMessage(e.message());
             } catch (const RecordGoneError &) {
                 if (!m_ui.askYesNo(RecordConflict::goneQuestion(m_app, read.name, "Save_as_new_account")))
-                    continue;
+                    return false;
                 accounts.add(change.name, change.rights.value_or(3), change.password);
-                break;
+                return true;
             } catch (const RecordChangedError &e) {
                 AccountChange merged;
                 const UserInterface::ConflictChoice choice = resolveConflict(read, change, e, merged);
-                if (choice == UserInterface::ConflictChoice::Reload) {
-                    pending.reset();   // the dialog shows the account as stored now
-                } else if (choice == UserInterface::ConflictChoice::KeepMine) {
+                if (choice == UserInterface::ConflictChoice::Back)
+                    return false;
+                // The dialog shows the account as stored now, and on top of it
+                // the user's changes when they keep them.
+                form.setAccount(read);
+                form.setSelectedRights(read.level());
+                if (choice == UserInterface::ConflictChoice::KeepMine) {
+                    form.showChange(merged);
                     // Saved again at once, guarded by what was just read.
-                    pending = merged;
                     try {
                         accounts.edit(read, merged, *typed);
-                        break;
+                        return true;
                     } catch (const RecordChangedError &) {
                         // Changed once more meanwhile: the dialog comes back to save again.
                     }
                 }
             }
-        }
-        m_grid->showCurrent();
+            return false;
+        });
+        if (saved)
+            m_grid->showCurrent();
     });
 }
 

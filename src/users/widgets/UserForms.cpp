@@ -191,22 +191,37 @@ TEditUserForm::TEditUserForm(AppContext &app, UserInterface &ui, const UserAccou
     RemovePasswordCheckBox->setAccessibleName(RemovePasswordCheckBox->text());
     RemovePasswordCheckBox->setToolTip(
         QStringLiteral("The account then signs in with an empty password box."));
-    // Only an administrator may leave an account without a password.
-    const bool offered = account.hasPassword() && app.IsAdmin();
-    RemovePasswordCheckBox->setVisible(offered);
     if (auto *fields = qobject_cast<QGridLayout *>(layout()->itemAt(0)->layout()))
         fields->addWidget(RemovePasswordCheckBox, 3, 1);
-    if (offered)
-        resize(403, 206);
     connect(RemovePasswordCheckBox, &QCheckBox::toggled, this, [this](bool remove) {
         if (remove)
             UserPasswordEdit->clear();
         UserPasswordEdit->setEnabled(!remove);
         CheckBox1->setEnabled(!remove);
     });
+    setAccount(account);
+}
 
+void TEditUserForm::setAccount(const UserAccount &account)
+{
+    m_account = account;
+    // Only an administrator may leave an account without a password.
+    const bool offered = account.hasPassword() && m_app.IsAdmin();
+    RemovePasswordCheckBox->setChecked(false);
+    RemovePasswordCheckBox->setVisible(offered);
+    if (offered)
+        resize(size().expandedTo(QSize(403, 206)));
     UserNameEdit->setText(account.name);
+    UserPasswordEdit->clear();
     setLevel(account.level().value_or(-1));
+}
+
+void TEditUserForm::showChange(const AccountChange &change)
+{
+    UserNameEdit->setText(change.name);
+    setLevel(change.rights.value_or(-1));
+    UserPasswordEdit->setText(change.password);
+    RemovePasswordCheckBox->setChecked(change.removePassword);
 }
 
 void TEditUserForm::FormShow()

@@ -70,6 +70,12 @@ public:
     TEditUserForm(AppContext &app, UserInterface &ui, const UserAccount &account, QWidget *parent = nullptr);
 
     const UserAccount &account() const { return m_account; }
+    // Fills the dialog from the account, as when it opened: after another
+    // installation changed it, the dialog shows it as stored now.
+    void setAccount(const UserAccount &account);
+    // Shows a change over the account: what the user typed, merged with
+    // another installation's change.
+    void showChange(const AccountChange &change);
     // The dialog's values as a change of the account.
     AccountChange change() const;
 

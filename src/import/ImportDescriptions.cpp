@@ -1,14 +1,33 @@
-#include "data/ModuleCatalog.h"
+#include "import/ImportDescriptions.h"
 
 // What the five import wizards differ in. The wizard, the preview and the
 // import itself are one piece of code over these descriptions.
 namespace {
 
-constexpr ImportSource Box = ImportSource::Box;
+// A column read from one of the wizard's boxes.
+ImportColumn box(const char *titleKey, const char *parameter, const char *boxName, const char *caption)
+{
+    ImportColumn c;
+    c.source = ImportSource::Box;
+    c.titleKey = titleKey;
+    c.parameter = parameter;
+    c.box = boxName;
+    c.caption = caption;
+    return c;
+}
+
+// A column taken from a picker: the location or the species.
+ImportColumn picked(ImportSource source, const char *titleKey)
+{
+    ImportColumn c;
+    c.source = source;
+    c.titleKey = titleKey;
+    return c;
+}
 
 ImportColumn location(const char *titleKey)
 {
-    return {ImportSource::Location, titleKey, nullptr, nullptr, nullptr};
+    return picked(ImportSource::Location, titleKey);
 }
 
 QStringList words(const char *list)
@@ -23,22 +42,22 @@ ModuleImportNames strains()
     n.wizard = "PageControlStrainImport";
     n.intro = "ImportPageIntro";
     n.columns = {
-        {Box, "0", "strainno", "StrainnoImportMemo", "Strain number"},
-        {Box, "16", "name", "StrainnameImportMemo", "Strain name"},
-        {Box, "3", "allplasmids", "PlasmidsImportMemo", "Plasmid(s)"},
-        {Box, "4", "selmarker", "MarkersImportMemo", "Marker(s)"},
-        {Box, "10", "othermarker", "OtherMarkersImportMemo", "Other marker(s)"},
-        {Box, "2", "genotype", "GenotypeImportMemo", "Genotype"},
-        {Box, "5", "phenotype", "PhenotypeImportMemo", "Phenotype"},
-        {Box, "12", "orgin", "OrginImportMemo", "Origin"},
+        box("0", "strainno", "StrainnoImportMemo", "Strain number"),
+        box("16", "name", "StrainnameImportMemo", "Strain name"),
+        box("3", "allplasmids", "PlasmidsImportMemo", "Plasmid(s)"),
+        box("4", "selmarker", "MarkersImportMemo", "Marker(s)"),
+        box("10", "othermarker", "OtherMarkersImportMemo", "Other marker(s)"),
+        box("2", "genotype", "GenotypeImportMemo", "Genotype"),
+        box("5", "phenotype", "PhenotypeImportMemo", "Phenotype"),
+        box("12", "orgin", "OrginImportMemo", "Origin"),
         location("9"),
-        {Box, "7", "comment1", "Comment1ImportMemo", "Comment 1"},
-        {Box, "8", "comment2", "Comment2ImportMemo", "Comment 2"},
-        {Box, "11", "reference", "ReferenceImportMemo", "Reference"},
-        {Box, "6", "keyword", "KeywordImportMemo", "Keyword"},
-        {Box, "14", "project", "ProjectImportMemo", "Project"},
-        {ImportSource::Species, "13", nullptr, nullptr, nullptr},
-        {Box, "1", "strainposition", "StrainPositionImportMemo", "Strain position"},
+        box("7", "comment1", "Comment1ImportMemo", "Comment 1"),
+        box("8", "comment2", "Comment2ImportMemo", "Comment 2"),
+        box("11", "reference", "ReferenceImportMemo", "Reference"),
+        box("6", "keyword", "KeywordImportMemo", "Keyword"),
+        box("14", "project", "ProjectImportMemo", "Project"),
+        picked(ImportSource::Species, "13"),
+        box("1", "strainposition", "StrainPositionImportMemo", "Strain position"),
     };
     n.fieldPages = {words("allplasmids, selmarker, othermarker, strainposition"), words("genotype, phenotype, orgin"),
                     words("comment1, comment2, reference, keyword, project")};
@@ -64,17 +83,17 @@ ModuleImportNames plasmids()
     n.intro = "ImportPageIntroPlasmid";
     n.suffix = "Plasmid";
     n.columns = {
-        {Box, "1", "plasmidno", "PlasmidnoImportMemo", "Plasmid number"},
-        {Box, "0", "name", "PlasmidNameImportMemo", "Plasmid name"},
-        {Box, "3", "polylinker", "PolylinkerImportMemo", "Polylinker"},
-        {Box, "4", "LENGHTBP", "PlasmidLengthImportMemo", "Length bp"},
-        {Box, "7", "reference", "PlasmidReferenceImportMemo", "Reference"},
-        {Box, "2", "selmarker", "PlasmidMarkersImportMemo", "Marker(s)"},
-        {Box, "10", "othermarker", "PlasmidOtherMarkersImportMemo", "Other marker(s)"},
-        {Box, "5", "comment1", "PlasmidComment1ImportMemo", "Comment 1"},
-        {Box, "6", "comment2", "PlasmidComment2ImportMemo", "Comment 2"},
-        {Box, "8", "orgin", "PlasmidOrginImportMemo", "Origin"},
-        {Box, "9", "keyword", "PlasmidKeywordImportMemo", "Keyword"},
+        box("1", "plasmidno", "PlasmidnoImportMemo", "Plasmid number"),
+        box("0", "name", "PlasmidNameImportMemo", "Plasmid name"),
+        box("3", "polylinker", "PolylinkerImportMemo", "Polylinker"),
+        box("4", "LENGHTBP", "PlasmidLengthImportMemo", "Length bp"),
+        box("7", "reference", "PlasmidReferenceImportMemo", "Reference"),
+        box("2", "selmarker", "PlasmidMarkersImportMemo", "Marker(s)"),
+        box("10", "othermarker", "PlasmidOtherMarkersImportMemo", "Other marker(s)"),
+        box("5", "comment1", "PlasmidComment1ImportMemo", "Comment 1"),
+        box("6", "comment2", "PlasmidComment2ImportMemo", "Comment 2"),
+        box("8", "orgin", "PlasmidOrginImportMemo", "Origin"),
+        box("9", "keyword", "PlasmidKeywordImportMemo", "Keyword"),
         location("11"),
     };
     n.fieldPages = {words("polylinker, LENGHTBP, reference, selmarker"), words("othermarker, comment1, comment2"),
@@ -97,16 +116,16 @@ ModuleImportNames oligos()
     n.intro = "ImportPageIntroOligo";
     n.suffix = "Oligo";
     n.columns = {
-        {Box, "1", "OLIGONO", "OligoNoImportMemo", "Oligo number"},
-        {Box, "0", "name", "OligoNameImportMemo", "Oligo name"},
-        {Box, "4", "sequence", "SequenceImportMemo", "Sequence"},
-        {Box, "3", "re", "RestrictionSitesImportMemo", "Restriction site(s)"},
-        {Box, "5", "comment1", "OligoComment1ImportMemo", "Comment 1"},
-        {Box, "6", "comment2", "OligoComment2ImportMemo", "Comment 2"},
-        {Box, "8", "reference", "OligoReferenceImportMemo", "Reference"},
-        {Box, "7", "project", "OligoProjectImportMemo", "Project"},
-        {Box, "2", "LENGTHBP", "OligoLengthImportMemo", "Length (bp)"},
-        {Box, "9", "keyword", "OligoKeywordImportMemo", "Keyword"},
+        box("1", "OLIGONO", "OligoNoImportMemo", "Oligo number"),
+        box("0", "name", "OligoNameImportMemo", "Oligo name"),
+        box("4", "sequence", "SequenceImportMemo", "Sequence"),
+        box("3", "re", "RestrictionSitesImportMemo", "Restriction site(s)"),
+        box("5", "comment1", "OligoComment1ImportMemo", "Comment 1"),
+        box("6", "comment2", "OligoComment2ImportMemo", "Comment 2"),
+        box("8", "reference", "OligoReferenceImportMemo", "Reference"),
+        box("7", "project", "OligoProjectImportMemo", "Project"),
+        box("2", "LENGTHBP", "OligoLengthImportMemo", "Length (bp)"),
+        box("9", "keyword", "OligoKeywordImportMemo", "Keyword"),
         location("10"),
     };
     n.fieldPages = {words("sequence, re, comment1, comment2"), words("reference, project, LENGTHBP, keyword")};
@@ -127,20 +146,20 @@ ModuleImportNames antibodies()
     n.intro = "ImportPageIntroAntibody";
     n.suffix = "Antibody";
     n.columns = {
-        {Box, "0", "abnumber", "AntibodynoImportMemo", "Antibody number"},
-        {Box, "1", "abname", "Antibodynameimportmemo", "Antibody name"},
-        {Box, "12", "excite", "ExciteImportMemo", "Excitation"},
-        {Box, "13", "emit", "EmitImportMemo", "Emission"},
-        {Box, "6", "absize", "SizeImportMemo", "Size"},
-        {Box, "7", "isotype", "IsotypeImportMemo", "Isotype"},
-        {Box, "14", "concentration", "ConcentrationImportMemo", "Concentration"},
-        {Box, "2", "clonenumber", "CloneNumberImportMemo", "Clone number"},
-        {Box, "8", "specificity", "SpecificityImportMemo", "Specificity"},
-        {Box, "9", "comment1", "AntibodyComment1ImportMemo", "Comment 1"},
-        {Box, "10", "comment2", "AntibodyComment2ImportMemo", "Comment 2"},
-        {Box, "11", "project", "AntibodyProjectImportMemo", "Project"},
-        {Box, "4", "keyword", "AntibodyKeywordImportMemo", "Keyword"},
-        {Box, "5", "reference", "AntibodyReferenceImportMemo", "Reference"},
+        box("0", "abnumber", "AntibodynoImportMemo", "Antibody number"),
+        box("1", "abname", "Antibodynameimportmemo", "Antibody name"),
+        box("12", "excite", "ExciteImportMemo", "Excitation"),
+        box("13", "emit", "EmitImportMemo", "Emission"),
+        box("6", "absize", "SizeImportMemo", "Size"),
+        box("7", "isotype", "IsotypeImportMemo", "Isotype"),
+        box("14", "concentration", "ConcentrationImportMemo", "Concentration"),
+        box("2", "clonenumber", "CloneNumberImportMemo", "Clone number"),
+        box("8", "specificity", "SpecificityImportMemo", "Specificity"),
+        box("9", "comment1", "AntibodyComment1ImportMemo", "Comment 1"),
+        box("10", "comment2", "AntibodyComment2ImportMemo", "Comment 2"),
+        box("11", "project", "AntibodyProjectImportMemo", "Project"),
+        box("4", "keyword", "AntibodyKeywordImportMemo", "Keyword"),
+        box("5", "reference", "AntibodyReferenceImportMemo", "Reference"),
         location("3"),
     };
     n.fieldPages = {words("excite, emit, absize, isotype"), words("concentration, clonenumber, specificity"),
@@ -163,17 +182,17 @@ ModuleImportNames inventories()
     n.intro = "ImportPageIntroInventory";
     n.suffix = "Inventory";
     n.columns = {
-        {Box, "0", "inventoryno", "invnumbermemo", "Inventory number"},
-        {Box, "1", "name", "invnamememo", "Description"},
-        {Box, "2", "invposition", "InvPositionImportMemo", "Position"},
-        {Box, "5", "ref", "ManufacturerImportMemo", "Manufacturer"},
-        {Box, "9", "company", "SupplierImportMemo", "Supplier"},
-        {Box, "10", "owner", "OwnerImportMemo", "Owner"},
-        {Box, "11", "dop", "DateOfPurchaseImportMemo", "Date of purchase"},
-        {Box, "6", "keyword", "InvKeywordImportMemo", "Keyword"},
-        {Box, "7", "comment1", "InvComment1ImportMemo", "Comment 1"},
-        {Box, "8", "comment2", "InvComment2ImportMemo", "Comment 2"},
-        {Box, "4", "cost", "UnitCostImportMemo", "Unit cost"},
+        box("0", "inventoryno", "invnumbermemo", "Inventory number"),
+        box("1", "name", "invnamememo", "Description"),
+        box("2", "invposition", "InvPositionImportMemo", "Position"),
+        box("5", "ref", "ManufacturerImportMemo", "Manufacturer"),
+        box("9", "company", "SupplierImportMemo", "Supplier"),
+        box("10", "owner", "OwnerImportMemo", "Owner"),
+        box("11", "dop", "DateOfPurchaseImportMemo", "Date of purchase"),
+        box("6", "keyword", "InvKeywordImportMemo", "Keyword"),
+        box("7", "comment1", "InvComment1ImportMemo", "Comment 1"),
+        box("8", "comment2", "InvComment2ImportMemo", "Comment 2"),
+        box("4", "cost", "UnitCostImportMemo", "Unit cost"),
         location("3"),
     };
     n.fieldPages = {words("invposition, ref, company, owner"), words("dop, keyword, comment1, comment2, cost")};
@@ -188,9 +207,7 @@ ModuleImportNames inventories()
     return n;
 }
 
-} // namespace
-
-ModuleImportNames ModuleCatalog::importDescription(Module module)
+ModuleImportNames describe(Module module)
 {
     switch (module) {
     case Module::Strain: return strains();
@@ -199,5 +216,13 @@ ModuleImportNames ModuleCatalog::importDescription(Module module)
     case Module::Antibody: return antibodies();
     case Module::Inventory: return inventories();
     }
-    return strains();
+    return {};
+}
+
+} // namespace
+
+const ModuleImportNames &ImportDescriptions::of(Module module)
+{
+    static const ModuleTable<ModuleImportNames> all(describe);
+    return all[module];
 }
