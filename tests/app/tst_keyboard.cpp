@@ -546,8 +546,7 @@ private slots:
     {
         ProgramFixture fx;
         fx.addAccount(QStringLiteral("admin"), 0, QStringLiteral("secret"));
-        Program program(fx.folder().path(), fx.ui());
-        const bool signedIn = program.start([](TLoginForm &form) {
+        const bool signedIn = fx.signIn([](TLoginForm &form) {
             showActive(&form);
             typeInto(QStringLiteral("admin"));
             if (!tabTo(form.UserPasswordEdit))
@@ -557,9 +556,9 @@ private slots:
             return form.loginCompleted();
         });
         QVERIFY(signedIn);
+        fx.show();
+        Program &program = fx.program();
         TFm &w = program.window();
-        w.show();
-        program.FormShow();
         showActive(&w);
         QTableView *grid = w.modulePage(Module::Strain)->grid();
         const int before = grid->model()->rowCount();
@@ -627,7 +626,7 @@ private slots:
                                    .arg(ModuleCatalog::moduleName(program.app().settings, Module::Strain)));
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!QApplication::activePopupWidget());
-        program.FormDestroy();
+        fx.stop();
     }
 
     void mnemonicsChosen_data()

@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "ProgramFixture.h"
 #include "ScriptedUi.h"
 #include "TestFolder.h"
 
@@ -195,7 +196,8 @@ private slots:
     {
         // A program folder with a database and an English file lacking "username".
         cleanup();
-        TestFolder folder;
+        ProgramFixture fx;
+        TestFolder &folder = fx.folder();
         LoopbackHttpServer server;
         IniFile(folder.file(QStringLiteral("Cryoledger_en.ini")))
             .writeString(QStringLiteral("Web"), QStringLiteral("Server"), server.url(QStringLiteral("/")).toString());
@@ -205,18 +207,16 @@ private slots:
         english.close();
         for (const char *code : {"de", "es", "se", "en", "fr"})
             server.addResponse(QStringLiteral("/updates/Babel_%1.ini").arg(QLatin1String(code)), 200, textFile(code));
-        ScriptedUi ui;
-        Program program(folder.path(), ui);
         bool asked = false;
-        QVERIFY(!program.start([&](TLoginForm &) {
+        QVERIFY(!fx.signIn([&](TLoginForm &) {
             asked = true;
             return true;
         }));
         QVERIFY(!asked);
         QCOMPARE(bytes(folder.file(QStringLiteral("Babel_en.ini"))), textFile("en"));
         QCOMPARE(bytes(folder.file(QStringLiteral("Babel_fr.ini"))), textFile("fr"));
-        QCOMPARE(ui.messages, QStringList{QStringLiteral("Cryoledger has been updated and must be restarted.")});
-        QVERIFY(ui.errors.isEmpty());
+        QCOMPARE(fx.ui().messages, QStringList{QStringLiteral("Cryoledger has been updated and must be restarted.")});
+        QVERIFY(fx.ui().errors.isEmpty());
     }
 
 private:

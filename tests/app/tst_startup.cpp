@@ -1,15 +1,12 @@
 #include "LoopbackHttpServer.h"
-#include "ScriptedUi.h"
-#include "TestFolder.h"
+#include "ProgramFixture.h"
 
 #include "context/AppContext.h"
 #include "base/IniFile.h"
 #include "app/widgets/Program.h"
-#include "app/widgets/ShutdownSignals.h"
 #include "app/widgets/TFm.h"
 #include "browse/widgets/ModulePage.h"
 #include "base/widgets/PakComp.h"
-#include "data/SqlQuery.h"
 #include "users/PasswordHash.h"
 #include "users/widgets/LoginForm.h"
 
@@ -35,68 +32,37 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    ScriptedUi m_ui;
+    std::unique_ptr<ProgramFixture> m_fx;
 
-    void sql(const QString &statement, const QVariantMap &params = {})
-    {
-        FbConnection conn;
-        conn.open({m_folder->databasePath(), QStringLiteral("SYSDBA"), QString()});
-        SqlQuery q(conn);
-        q.setSql(statement);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(it.key(), it.value());
-        q.exec();
-    }
-    void addAccount(int id, const QString &name, const QVariant &rights, const QString &password)
-    {
-        sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (:id, :n, :r, :p)"),
-            {{"id", id}, {"n", name}, {"r", rights}, {"p", PasswordHash::forStorage(password)}});
-    }
-public:
-    static Program::LoginRunner signInAs(const QString &name, const QString &password, QStringList *seenPath = nullptr,
-                                         const QString &settingsFile = QString())
-    {
-        return [=](TLoginForm &form) {
-            if (seenPath)
-                *seenPath << IniFile(settingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"));
-            form.UsernameCB->setCurrentText(name);
-            form.UserPasswordEdit->setText(password);
-            form.SaveButtonClick();
-            return form.loginCompleted();
-        };
-    }
-private:
     QString setting(const char *section, const char *key)
     {
-        return IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
-            .readString(QString::fromLatin1(section), QString::fromLatin1(key));
+        return m_fx->setting(QString::fromLatin1(section), QString::fromLatin1(key));
     }
 
 private slots:
     void init()
     {
-        m_folder = std::make_unique<TestFolder>();
-        m_ui = ScriptedUi();
+        m_fx = std::make_unique<ProgramFixture>();
     }
-    void cleanup() { m_folder.reset(); }
+    void cleanup() { m_fx.reset(); }
 
     void signInFillsTheWindowAndCloseSavesSettings()
     {
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
-        sql(QStringLiteral("insert into species (id, name) values (3, 'Yeast')"));
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        m_fx->sql(QStringLiteral("insert into species (id, name) values (3, 'Yeast')"));
         for (int i = 1; i <= 3; ++i)
-            sql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :n, :id, 3)"),
+            m_fx->sql(QStringLiteral("insert into strains (id, name, strainno, speciesid) values (:id, :n, :id, 3)"),
                 {{"id", i}, {"n", QStringLiteral("strain %1").arg(i)}});
         QStringList pathSeenAtLogin;
         {
-            Program program(m_folder->path(), m_ui);
-            QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"), &pathSeenAtLogin,
-                                           m_folder->file(QStringLiteral("Cryoledger_en.ini")))));
-            QCOMPARE(pathSeenAtLogin, QStringList{m_folder->databasePath()});
-            program.window().show();
-            program.FormShow();
-            QVERIFY2(m_ui.errors.isEmpty(), qPrintable(m_ui.errors.join('\n')));
+            QVERIFY(m_fx->signIn([&](TLoginForm &form) {
+                pathSeenAtLogin << setting("Database", "Path");
+                return ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))(form);
+            }));
+            QCOMPARE(pathSeenAtLogin, QStringList{m_fx->folder().databasePath()});
+            m_fx->show();
+            Program &program = m_fx->program();
+            QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join('\n')));
             TFm &w = program.window();
             QCOMPARE(w.pageControl()->currentWidget()->objectName(), QStringLiteral("Strainpage"));
             // With no size kept, the default grown to the designed size (the test screen has room).
@@ -112,7 +78,7 @@ private slots:
             w.modulePage(Module::Strain)->grid()->horizontalHeader()->moveSection(2, 0);   // Genotype first
             w.named<QLabel>("HideLabel")->hide();
             w.named<QLabel>("DragColumnLabel")->hide();
-            program.FormDestroy();
+            m_fx->stop();
         }
         QCOMPARE(setting("App_size", "Width"), QStringLiteral("1000"));
         QCOMPARE(setting("App_size", "Height"), QStringLiteral("600"));
@@ -121,15 +87,13 @@ private slots:
         QCOMPARE(setting("StrainGridOrder_user", "0"), QStringLiteral("GENOTYPE"));
         QCOMPARE(setting("HelpLabel", "GridHelp"), QStringLiteral("0"));
         QCOMPARE(setting("User", "Name"), QStringLiteral("Admin"));
-        const QStringList log = m_folder->logLines();
+        const QStringList log = m_fx->folder().logLines();
         QVERIFY(log.size() >= 1);
         QCOMPARE(log.last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
 
         // The next start restores what was saved.
-        Program again(m_folder->path(), m_ui);
-        QVERIFY(again.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
-        again.window().show();
-        again.FormShow();
+        QVERIFY(m_fx->start(QStringLiteral("Admin"), QStringLiteral("pw")));
+        Program &again = m_fx->program();
         QCOMPARE(again.window().size(), QSize(1000, 600));
         QCOMPARE(again.window().modulePage(Module::Strain)->speciesFilter()->KeyValue(), 3);
         QCOMPARE(again.window().modulePage(Module::Strain)->grid()->model()->headerData(0, Qt::Horizontal).toString(),
@@ -140,18 +104,17 @@ private slots:
 
     void cancelledLoginSavesNothing()
     {
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
         {
-            Program program(m_folder->path(), m_ui);
-            QVERIFY(!program.start([](TLoginForm &form) {
+            QVERIFY(!m_fx->signIn([](TLoginForm &form) {
                 form.Cancelbutton->click();
                 return false;
             }));
-            program.FormDestroy();
+            m_fx->stop();
         }
-        QCOMPARE(setting("Database", "Path"), m_folder->databasePath());   // written before the login
+        QCOMPARE(setting("Database", "Path"), m_fx->folder().databasePath());   // written before the login
         QCOMPARE(setting("App_size", "Width"), QString());
-        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("cluster.dll"))));
+        QVERIFY(!QFile::exists(m_fx->folder().file(QStringLiteral("cluster.dll"))));
     }
 
     void signInRules_data()
@@ -175,21 +138,19 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, signedIn);
         QFETCH(QStringList, messages);
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
-        addAccount(2, QStringLiteral("Guest"), 3, QString());
-        sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (3, 'Old', 2, 'Secret')"));
-        Program program(m_folder->path(), m_ui);
-        QCOMPARE(program.start(signInAs(name, password)), signedIn);
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        m_fx->addAccount(QStringLiteral("Guest"), 3, QString());
+        m_fx->sql(QStringLiteral("insert into useraccount (id, name, rights, pwd) values (3, 'Old', 2, 'Secret')"));
+        QCOMPARE(m_fx->signIn(ProgramFixture::signInAs(name, password)), signedIn);
         for (QString &m : messages)
-            m = program.app().L(QStringLiteral("invalid_password"));
-        QCOMPARE(m_ui.messages, messages);
-        QCOMPARE(m_folder->logLines().size(), signedIn ? 1 : 0);
+            m = m_fx->program().app().L(QStringLiteral("invalid_password"));
+        QCOMPARE(m_fx->ui().messages, messages);
+        QCOMPARE(m_fx->folder().logLines().size(), signedIn ? 1 : 0);
     }
 
     void emptyDatabaseCreatesTheFirstAdministrator()
     {
-        Program program(m_folder->path(), m_ui);
-        QVERIFY(program.start([](TLoginForm &form) {
+        QVERIFY(m_fx->signIn([](TLoginForm &form) {
             if (!form.isCreatingFirstAccount())
                 return false;
             form.UsernameCB->setCurrentText(QStringLiteral("boss"));
@@ -202,12 +163,11 @@ private slots:
             form.SaveButtonClick();
             return form.loginCompleted();
         }));
-        QCOMPARE(m_ui.messages.size(), 1);
-        QCOMPARE(program.app().GetUserRights(), 0);
-        program.window().show();
-        program.FormShow();
-        QVERIFY(program.app().IsAdmin());
-        const Dataset &users = program.app().DMod.dataset(Chain::User);
+        QCOMPARE(m_fx->ui().messages.size(), 1);
+        QCOMPARE(m_fx->program().app().GetUserRights(), 0);
+        m_fx->show();
+        QVERIFY(m_fx->program().app().IsAdmin());
+        const Dataset &users = m_fx->program().app().DMod.dataset(Chain::User);
         QCOMPARE(users.rowCount(), 1);
         QVERIFY(PasswordHash::isHashed(users.text(0, QStringLiteral("PWD"))));
     }
@@ -221,53 +181,50 @@ private slots:
     void missingDefaultDatabaseIsOfferedAndMade()
     {
         QFETCH(bool, answer);
-        TestFolder bare(TestFolder::WithoutDatabase);
-        QFile::copy(QStringLiteral(CRYO_SCHEMA_FILE), bare.file(QStringLiteral("schema.sql")));
-        m_ui.yesNoAnswers.enqueue(answer);
-        Program program(bare.path(), m_ui);
+        ProgramFixture bare(TestFolder::WithoutDatabase);
+        QFile::copy(QStringLiteral(CRYO_SCHEMA_FILE), bare.folder().file(QStringLiteral("schema.sql")));
+        bare.ui().yesNoAnswers.enqueue(answer);
         bool offeredFirstAccount = false;
-        program.start([&](TLoginForm &form) {
+        bare.signIn([&](TLoginForm &form) {
             offeredFirstAccount = form.isCreatingFirstAccount();
             return false;
         });
-        QCOMPARE(m_ui.questions.size(), 1);
-        QCOMPARE(QFile::exists(bare.databasePath()), answer);
-        QCOMPARE(program.app().DMod.SQLConnection.isOpen(), answer);
+        QCOMPARE(bare.ui().questions.size(), 1);
+        QCOMPARE(QFile::exists(bare.folder().databasePath()), answer);
+        QCOMPARE(bare.program().app().DMod.SQLConnection.isOpen(), answer);
         QCOMPARE(offeredFirstAccount, answer);
     }
 
     void unreachableDatabaseShowsTheDriverText()
     {
-        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
-            .writeString(QStringLiteral("Database"), QStringLiteral("Path"), m_folder->file(QStringLiteral("nope.fdb")));
-        Program program(m_folder->path(), m_ui);
-        program.start([](TLoginForm &) { return false; });
-        QVERIFY(m_ui.questions.isEmpty());   // only the default database is offered for creation
-        QVERIFY(!m_ui.errors.isEmpty());
-        QVERIFY2(m_ui.errors.first().contains(QStringLiteral("nope.fdb")), qPrintable(m_ui.errors.first()));
+        IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
+            .writeString(QStringLiteral("Database"), QStringLiteral("Path"), m_fx->folder().file(QStringLiteral("nope.fdb")));
+        m_fx->signIn([](TLoginForm &) { return false; });
+        QVERIFY(m_fx->ui().questions.isEmpty());   // only the default database is offered for creation
+        QVERIFY(!m_fx->ui().errors.isEmpty());
+        QVERIFY2(m_fx->ui().errors.first().contains(QStringLiteral("nope.fdb")), qPrintable(m_fx->ui().errors.first()));
     }
 
     void overlongDatabasePathIsNamed()
     {
         // Far longer than any path: named as a setting, not passed to the engine.
         const QString path = QStringLiteral("/data/") + QString(1024 * 1024, QLatin1Char('x'));
-        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+        IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
             .writeString(QStringLiteral("Database"), QStringLiteral("Path"), path);
-        Program program(m_folder->path(), m_ui);
-        program.start([](TLoginForm &) { return false; });
-        QVERIFY(!m_ui.errors.isEmpty());
-        const QString expected = program.app()
+        m_fx->signIn([](TLoginForm &) { return false; });
+        QVERIFY(!m_fx->ui().errors.isEmpty());
+        const QString expected = m_fx->program().app()
                                      .L(QStringLiteral("Setting_too_long"))
                                      .arg(QStringLiteral("Path"), QStringLiteral("Database"),
-                                          QDir::toNativeSeparators(m_folder->file(QStringLiteral("Cryoledger_en.ini"))),
+                                          QDir::toNativeSeparators(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini"))),
                                           QLocale().toString(qint64(path.size())), QLocale().toString(4096));
-        QCOMPARE(m_ui.errors.first(), expected);
+        QCOMPARE(m_fx->ui().errors.first(), expected);
     }
 
     void binarySettingsFileGivesWayToTheShippedOnes()
     {
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
-        const QString settings = m_folder->file(QStringLiteral("Cryoledger_en.ini"));
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        const QString settings = m_fx->folder().file(QStringLiteral("Cryoledger_en.ini"));
         QByteArray junk;
         for (int i = 0; i < 4096; ++i)
             junk += char((i * 7919) % 256);
@@ -277,22 +234,20 @@ private slots:
             f.write(junk);
         }
         {
-            Program program(m_folder->path(), m_ui);
-            QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
-            QCOMPARE(m_ui.errors.size(), 1);
-            QCOMPARE(m_ui.errors.first(), program.app()
+            QVERIFY(m_fx->signIn(ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+            QCOMPARE(m_fx->ui().errors.size(), 1);
+            QCOMPARE(m_fx->ui().errors.first(), m_fx->program().app()
                                               .L(QStringLiteral("Settings_file_unreadable"))
                                               .arg(QDir::toNativeSeparators(settings)));
             // This start's settings live in memory: no update check, no welcome.
-            program.app().settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, false);
-            program.app().settings.WriteBoolToIni(SettingKeys::WelcomeTutorial, false);
-            program.window().show();
-            program.FormShow();
+            m_fx->program().app().settings.WriteBoolToIni(SettingKeys::UpdatesAtStartup, false);
+            m_fx->program().app().settings.WriteBoolToIni(SettingKeys::WelcomeTutorial, false);
+            m_fx->show();
             // The grid has the shipped columns and titles.
-            const QAbstractItemModel *grid = program.window().modulePage(Module::Strain)->grid()->model();
+            const QAbstractItemModel *grid = m_fx->program().window().modulePage(Module::Strain)->grid()->model();
             QVERIFY(grid->columnCount() > 5);
             QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
-            program.FormDestroy();
+            m_fx->stop();
         }
         // Left as it was, for whoever can mend it.
         QFile f(settings);
@@ -313,7 +268,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(QString, wording);
-        const QString file = m_folder->file(QStringLiteral("Babel_en.ini"));
+        const QString file = m_fx->folder().file(QStringLiteral("Babel_en.ini"));
         QFile::remove(file);
         if (damage == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(file));
@@ -327,35 +282,32 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[Something]\nelse=1\n");
         }
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
         // The language files are asked for; this server has none.
         LoopbackHttpServer server;
-        IniFile(m_folder->file(QStringLiteral("Cryoledger_en.ini")))
+        IniFile(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")))
             .writeString(QStringLiteral("Web"), QStringLiteral("Server"), server.url(QStringLiteral("/")).toString());
-        Program program(m_folder->path(), m_ui);
         bool asked = false;
-        QVERIFY(!program.start([&](TLoginForm &) {
+        QVERIFY(!m_fx->signIn([&](TLoginForm &) {
             asked = true;
             return true;
         }));
         QVERIFY(!asked);
         QCOMPARE(server.hits(QStringLiteral("/updates/Babel_de.ini")), 2);
-        QCOMPARE(m_ui.errors.size(), 1);
-        QVERIFY2(m_ui.errors.first().contains(file) && m_ui.errors.first().contains(wording),
-                 qPrintable(m_ui.errors.first()));
+        QCOMPARE(m_fx->ui().errors.size(), 1);
+        QVERIFY2(m_fx->ui().errors.first().contains(file) && m_fx->ui().errors.first().contains(wording),
+                 qPrintable(m_fx->ui().errors.first()));
     }
 
     void rightsOutsideTheLevelsStopFillingAndGrantNothing()
     {
-        addAccount(1, QStringLiteral("Odd"), -1, QStringLiteral("pw"));
-        Program program(m_folder->path(), m_ui);
-        QVERIFY(program.start(signInAs(QStringLiteral("Odd"), QStringLiteral("pw"))));
-        program.window().show();
-        program.FormShow();
-        QCOMPARE(m_ui.messages, QStringList{program.app().L(QStringLiteral("user_rights_not_defined"))});
-        QVERIFY(!program.app().CanWrite());
-        QVERIFY(!program.app().CanDelete());
-        QVERIFY(!program.app().IsAdmin());
+        m_fx->addAccount(QStringLiteral("Odd"), -1, QStringLiteral("pw"));
+        QVERIFY(m_fx->signIn(ProgramFixture::signInAs(QStringLiteral("Odd"), QStringLiteral("pw"))));
+        m_fx->show();
+        QCOMPARE(m_fx->ui().messages, QStringList{m_fx->program().app().L(QStringLiteral("user_rights_not_defined"))});
+        QVERIFY(!m_fx->program().app().CanWrite());
+        QVERIFY(!m_fx->program().app().CanDelete());
+        QVERIFY(!m_fx->program().app().IsAdmin());
     }
 
     void logMenuNeedsAnAdministrator_data()
@@ -374,54 +326,48 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(bool, cleared);
         const bool allowed = rights == 0;
-        addAccount(1, QStringLiteral("U"), rights, QStringLiteral("pw"));
-        Program program(m_folder->path(), m_ui);
-        QVERIFY(program.start(signInAs(QStringLiteral("U"), QStringLiteral("pw"))));
-        program.window().show();
-        program.FormShow();
-        m_ui.yesNoAnswers.enqueue(answer);
-        program.window().named<QAction>("Clearlog1")->trigger();
-        QCOMPARE(m_folder->logLines().isEmpty(), cleared);
+        m_fx->addAccount(QStringLiteral("U"), rights, QStringLiteral("pw"));
+        QVERIFY(m_fx->signIn(ProgramFixture::signInAs(QStringLiteral("U"), QStringLiteral("pw"))));
+        m_fx->show();
+        m_fx->ui().yesNoAnswers.enqueue(answer);
+        m_fx->program().window().named<QAction>("Clearlog1")->trigger();
+        QCOMPARE(m_fx->folder().logLines().isEmpty(), cleared);
         // The command asks; the log only takes the answer.
-        QCOMPARE(m_ui.questions.size(), allowed ? 1 : 0);
-        QCOMPARE(m_ui.messages.contains(program.app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action"))),
+        QCOMPARE(m_fx->ui().questions.size(), allowed ? 1 : 0);
+        QCOMPARE(m_fx->ui().messages.contains(m_fx->program().app().L(QStringLiteral("You_do_not_have_the_rights_to_perform_this_action"))),
                  !allowed);
     }
 
     void resetFlagKeepsEveryFileAsItIs()
     {
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
-        Program program(m_folder->path(), m_ui);
-        QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
-        program.window().show();
-        program.FormShow();
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        QVERIFY(m_fx->signIn(ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+        m_fx->show();
         const QByteArray before = [&] {
-            QFile f(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+            QFile f(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")));
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        program.app().settingsReset = true;
-        program.FormDestroy();
-        QFile f(m_folder->file(QStringLiteral("Cryoledger_en.ini")));
+        m_fx->program().app().settingsReset = true;
+        m_fx->stop();
+        QFile f(m_fx->folder().file(QStringLiteral("Cryoledger_en.ini")));
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), before);
-        QCOMPARE(m_folder->logLines().size(), 1);   // the sign-in only
+        QCOMPARE(m_fx->folder().logLines().size(), 1);   // the sign-in only
     }
 
     void settingsFollowTheLanguageSwitch()
     {
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
-        Program program(m_folder->path(), m_ui);
-        QVERIFY(program.start(signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
-        program.window().show();
-        program.FormShow();
-        IniFile(m_folder->file(QStringLiteral("Language.ini"))).writeString(QStringLiteral("Language"),
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        QVERIFY(m_fx->signIn(ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))));
+        m_fx->show();
+        IniFile(m_fx->folder().file(QStringLiteral("Language.ini"))).writeString(QStringLiteral("Language"),
                                                                              QStringLiteral("Type"), QStringLiteral("5"));
         // The language menu reads its settings at once, which selects the new file.
-        program.app().settings.ReadStrFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("1"));
-        program.window().resize(1000, 650);
-        program.FormDestroy();
-        IniFile german(m_folder->file(QStringLiteral("Cryoledger_de.ini")));
+        m_fx->program().app().settings.ReadStrFromIni(QStringLiteral("ModuleCaption"), QStringLiteral("1"));
+        m_fx->program().window().resize(1000, 650);
+        m_fx->stop();
+        IniFile german(m_fx->folder().file(QStringLiteral("Cryoledger_de.ini")));
         QCOMPARE(german.readString(QStringLiteral("App_size"), QStringLiteral("Width")), QStringLiteral("1000"));
         QCOMPARE(setting("App_size", "Width"), QString());
     }
@@ -439,7 +385,7 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QFETCH(bool, signedIn);
-        addAccount(1, QStringLiteral("Admin"), 0, QStringLiteral("pw"));
+        m_fx->addAccount(QStringLiteral("Admin"), 0, QStringLiteral("pw"));
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -447,12 +393,12 @@ private slots:
             // Nothing outside this process can sign a separate program in, so this
             // test runs itself as the program, through the same run() as the
             // program's entry, with its sign-in answered by script.
-            env.insert(QString::fromLatin1(ProgramFolderVariable), m_folder->path());
+            env.insert(QString::fromLatin1(ProgramFolderVariable), m_fx->folder().path());
             process.setProcessEnvironment(env);
             process.start(QCoreApplication::applicationFilePath(), {});
         } else {
             // The program itself, from a program folder of its own.
-            const QString binary = m_folder->file(QStringLiteral("Cryoledger"));
+            const QString binary = m_fx->folder().file(QStringLiteral("Cryoledger"));
             QVERIFY(QFile::copy(QStringLiteral(CRYO_PROGRAM_BINARY), binary));
             QVERIFY(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             process.setProcessEnvironment(env);
@@ -462,9 +408,9 @@ private slots:
         // The path is stored once the database is attached, before the sign-in
         // window opens; the sign-in writes the log's first line.
         if (signedIn)
-            QTRY_VERIFY_WITH_TIMEOUT(!m_folder->logLines().isEmpty(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_fx->folder().logLines().isEmpty(), 120000);
         else
-            QTRY_COMPARE_WITH_TIMEOUT(setting("Database", "Path"), m_folder->databasePath(), 120000);
+            QTRY_COMPARE_WITH_TIMEOUT(setting("Database", "Path"), m_fx->folder().databasePath(), 120000);
         QVERIFY(::kill(pid_t(process.processId()), signalNumber) == 0);
         const bool ended = process.waitForFinished(120000);
         if (!ended) {
@@ -478,10 +424,10 @@ private slots:
             // The window's size, whatever room the screen gave it.
             QVERIFY(setting("App_size", "Width").toInt() > 0);
             // (A close in the second of the sign-in takes the sign-in's line.)
-            QCOMPARE(m_folder->logLines().last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
+            QCOMPARE(m_fx->folder().logLines().last(), QStringLiteral("Admin  Closed Cryoledger  Ok"));
         } else {
             QCOMPARE(setting("App_size", "Width"), QString());
-            QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("cluster.dll"))));
+            QVERIFY(!QFile::exists(m_fx->folder().file(QStringLiteral("cluster.dll"))));
         }
     }
 
@@ -494,14 +440,9 @@ int main(int argc, char **argv)
     // Run as a whole program signed in by script, for the tests that end it from outside.
     const QString folder = qEnvironmentVariable(TestStartup::ProgramFolderVariable);
     if (!folder.isEmpty()) {
-        ShutdownSignals::blockInEveryThread();
-        QApplication application(argc, argv);
-        ScriptedUi ui;
-        Program program(folder, ui);
-        const int rc = program.run(TestStartup::signInAs(QStringLiteral("Admin"), QStringLiteral("pw")));
-        for (const QString &text : ui.errors + ui.messages)
-            qWarning("shown: %s", qPrintable(text));
-        return rc;
+        return ProgramFixture::runProgram(argc, argv, folder, [](Program &, TLoginForm &form) {
+            return ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))(form);
+        });
     }
     QTEST_MAIN_SETUP()
     TestStartup test;

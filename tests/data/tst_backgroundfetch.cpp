@@ -1,10 +1,15 @@
 #include "DatasetRows.h"
 #include "DbFixture.h"
+#include "ProgramFixture.h"
 
+#include "app/widgets/TFm.h"
 #include "browse/DatasetModel.h"
+#include "browse/widgets/ModulePage.h"
+#include "context/AppContext.h"
 #include "browse/widgets/GridBinding.h"
 #include "data/BackgroundFetch.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -14,7 +19,19 @@ namespace {
 
 constexpr int kStrains = 20000;
 
+// Each strain's rank counted the slow way: many seconds of work over the list.
+const QString kSlow = QStringLiteral("(select count(*) from STRAINS s2 where s2.GENOTYPE <= STRAINS.GENOTYPE)");
+
 enum class Write { Add, Delete, EditMoves };
+
+QString fillStrains()
+{
+    return QStringLiteral("execute block as declare i int = 1; begin "
+                          "insert into species (id, name) values (1, 'Yeast'); "
+                          "while (i <= %1) do begin insert into strains (id, name, strainno, speciesid, genotype) "
+                          "values (:i, 'Strain ' || mod(:i * 7919, %1), :i, 1, 'MATa ura3-52 ' || :i); i = i + 1; end end")
+        .arg(kStrains);
+}
 
 // The strains meeting a condition, in an order.
 ListStatement strainsWhere(const QString &condition, const QStringList &order = {"NAME", "ID"})
@@ -63,7 +80,9 @@ private:
     void settle()
     {
         strains().finishFetch();
-        QTest::qWait(50);   // announcements of a stopped fetch, had they been left queued
+        // What a stopped reading announced before it was waited for arrives
+        // now: rows it should not add would show.
+        QCoreApplication::sendPostedEvents();
     }
 
     // A new statement read to its end, against a whole read of it.
@@ -76,6 +95,11 @@ private:
         QCOMPARE(datasetRows(strains()), wholeRead());
     }
 
+    bool busy(const QTableView &grid)
+    {
+        return grid.viewport()->testAttribute(Qt::WA_SetCursor) && grid.viewport()->cursor().shape() == Qt::BusyCursor;
+    }
+
     int attachments()
     {
         return m_db.scalar(QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0")).toInt();
@@ -85,12 +109,7 @@ private slots:
     void init()
     {
         m_db.open();
-        m_db.dmod().SQLConnection.executeImmediate(QStringLiteral(
-            "execute block as declare i int = 1; begin "
-            "insert into species (id, name) values (1, 'Yeast'); "
-            "while (i <= %1) do begin insert into strains (id, name, strainno, speciesid, genotype) "
-            "values (:i, 'Strain ' || mod(:i * 7919, %1), :i, 1, 'MATa ura3-52 ' || :i); i = i + 1; end end")
-                                                         .arg(kStrains));
+        m_db.dmod().SQLConnection.executeImmediate(fillStrains());
         m_db.dmod().LoadData();
     }
     void cleanup() { m_db.close(); }
@@ -165,11 +184,9 @@ private slots:
     // without waiting for it, and a new one stops it.
     void aLongReadingDoesNotHoldTheCommand_data()
     {
-        // Each strain's rank counted the slow way: many seconds of work.
-        const QString slow = QStringLiteral("(select count(*) from STRAINS s2 where s2.GENOTYPE <= STRAINS.GENOTYPE)");
         QTest::addColumn<ListStatement>("statement");
-        QTest::newRow("sort") << strainsWhere(QStringLiteral("%1 > 0").arg(slow));
-        ListStatement search = strainsWhere(QStringLiteral("%1 < 0").arg(slow), {"STRAINNO", "ID"});
+        QTest::newRow("sort") << strainsWhere(QStringLiteral("%1 > 0").arg(kSlow));
+        ListStatement search = strainsWhere(QStringLiteral("%1 < 0").arg(kSlow), {"STRAINNO", "ID"});
         search.searched = {{QStringLiteral("NAME"), false}};
         search.pattern = QStringLiteral("%STRAIN 1%");
         QTest::newRow("search with no hit near") << search;
@@ -179,17 +196,15 @@ private slots:
         QFETCH(ListStatement, statement);
         QTableView grid;
         new GridBinding(&grid, new DatasetModel(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}}, &grid));
-        const auto busy = [&] { return grid.viewport()->testAttribute(Qt::WA_SetCursor)
-                                       && grid.viewport()->cursor().shape() == Qt::BusyCursor; };
         settle();
-        QVERIFY(!busy());
+        QVERIFY(!busy(grid));
         query().setStatement(statement);
         strains().refresh();
         QVERIFY(strains().isFetching());
         QCOMPARE(strains().rowCount(), 0);
-        QVERIFY(busy());   // nothing to show yet, and the grid says why
+        QVERIFY(busy(grid));   // nothing to show yet, and the grid says why
         readAnew(strainsWhere(QStringLiteral("STRAINNO > 19990")), 10);
-        QVERIFY(!busy());
+        QVERIFY(!busy(grid));
     }
 
     void aRefusedStatementKeepsTheRows()
@@ -210,8 +225,8 @@ private slots:
         Dataset::setWaitObserver([&](const Dataset &, int rows, bool finished) {
             counts << rows;
             done = finished;
-            if (!finished)
-                QTest::qWait(30);   // as a progress window lets the arrivals in while it waits
+            if (!finished)   // as the progress window lets the arrivals in while it waits
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         startFetch();
         QVERIFY(strains().findRow(QStringLiteral("ID"), kStrains) >= 0);
@@ -258,6 +273,163 @@ private slots:
         QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(!strains().isFetching());
         QCOMPARE(grid.selectionModel()->selectedRows().size(), kStrains);
+    }
+
+    // The reader's attachment is shut down part-way (from another attachment,
+    // as an administrator or a server going down does): the list keeps the
+    // rows that came, says why the rest did not, is no longer reading, and
+    // the next reading works on a new attachment.
+    void aReadingThatFailsPartWay_data()
+    {
+        QTest::addColumn<ListStatement>("statement");
+        QTest::addColumn<bool>("rowsFirst");   // some blocks have come before the attachment goes
+        // In stored order: the first 9,500 strains at once, then none for a long while.
+        QTest::newRow("after some blocks") << strainsWhere(QStringLiteral("ID <= 9500 or %1 < 0").arg(kSlow), {}) << true;
+        QTest::newRow("before the first row, the database sorting")
+            << strainsWhere(QStringLiteral("%1 > 0").arg(kSlow)) << false;
+    }
+    void aReadingThatFailsPartWay()
+    {
+        QFETCH(ListStatement, statement);
+        QFETCH(bool, rowsFirst);
+        QTableView grid;
+        new GridBinding(&grid, new DatasetModel(strains(), {{QStringLiteral("NAME"), QStringLiteral("Name")}}, &grid));
+        settle();
+        QSignalSpy failed(&strains(), &Dataset::fetchFailed);
+        QSignalSpy ended(&strains(), &Dataset::fetchEnded);
+        QSignalSpy appended(&strains(), &Dataset::rowsAppended);
+        query().setStatement(statement);
+        strains().refresh();
+        if (rowsFirst)
+            QVERIFY(appended.wait(30000));   // a block after the first
+        QVERIFY(strains().isFetching());
+        QCOMPARE(busy(grid), !rowsFirst);
+        const int before = strains().rowCount();
+
+        m_db.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id <> current_connection "
+                                 "and mon$system_flag = 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QVERIFY(!strains().isFetching());
+        QVERIFY(!busy(grid));
+        // The rows kept are the first ones the statement selects, each once,
+        // whatever block was on its way when the attachment went.
+        const int kept = strains().rowCount();
+        QVERIFY(kept >= before && kept <= (rowsFirst ? 9500 : 0));
+        QCOMPARE(grid.model()->rowCount(), kept);
+        const QStringList rows = datasetRows(strains());
+        query().setStatement(strainsWhere(QStringLiteral("ID <= %1").arg(kept), {}));
+        QCOMPARE(rows, wholeRead());
+        // Nothing more comes, and the next reading takes a new attachment.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(failed.size(), 1);
+        readAnew(strainsWhere(QStringLiteral("STRAINNO > 19990")), 10);
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // A list goes away while its first block is still being read (the
+    // database sorting before its first row): its reader is stopped at once
+    // and waited for, and its attachment let go. (Run under AddressSanitizer
+    // too: a call from the reader into the list gone would be a use after free.)
+    void closingDuringTheFirstBlock_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list, its query at once after") << "list and query";
+        QTest::newRow("the database, with every list") << "database";
+    }
+    void closingDuringTheFirstBlock()
+    {
+        QFETCH(QString, closed);
+        settle();
+        const ListStatement sorting = strainsWhere(QStringLiteral("%1 > 0").arg(kSlow));
+        QElapsedTimer clock;
+        if (closed == QLatin1String("database")) {
+            query().setStatement(sorting);
+            strains().refresh();
+            QVERIFY(strains().isFetching());
+            QCOMPARE(strains().rowCount(), 0);
+            clock.start();
+            m_db.close();
+        } else {
+            auto slowQuery = std::make_unique<ServerQuery>(QStringLiteral("Slow"), m_db.dmod().SQLConnection, sorting);
+            slowQuery->setFetchesInBackground(true);
+            auto list = std::make_unique<Dataset>(QStringLiteral("Slow"), *slowQuery,
+                                                  QStringList{QStringLiteral("ID"), QStringLiteral("NAME")});
+            list->refresh();
+            QVERIFY(list->isFetching());
+            QCOMPARE(list->rowCount(), 0);
+            QCOMPARE(attachments(), 3);
+            clock.start();
+            list.reset();
+            if (closed == QLatin1String("list and query"))
+                slowQuery.reset();
+            QCoreApplication::sendPostedEvents();
+            slowQuery.reset();
+            QCOMPARE(attachments(), 2);   // the program's own and the strain list's reader
+        }
+        // Stopped, not waited out: the sort alone takes many seconds.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The same in the whole program: a list whose reading fails part-way is
+    // said once to be incomplete, with the rows that came on screen and the
+    // window usable; a window closed while a list's first block is still
+    // being read ends at once.
+    void theWindowDuringAReading_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the reading fails after two blocks") << true;
+        QTest::newRow("the window closed during the first block") << false;
+    }
+    void theWindowDuringAReading()
+    {
+        QFETCH(bool, fails);
+        m_db.close();
+        ProgramFixture fx;
+        fx.addAccount(QStringLiteral("admin"), 0);
+        {
+            FbConnection conn;
+            conn.open({fx.folder().databasePath(), QStringLiteral("SYSDBA"), QString()});
+            conn.executeImmediate(fillStrains());
+        }
+        QVERIFY(fx.start(QStringLiteral("admin")));
+        AppContext &app = fx.program().app();
+        Dataset &list = app.DMod.moduleDataset(Module::Strain);
+        list.finishFetch();
+        QTableView *grid = fx.program().window().modulePage(Module::Strain)->grid();
+        app.DMod.query(Chain::Strain)
+            .setStatement(fails ? strainsWhere(QStringLiteral("ID <= 9500 or %1 < 0").arg(kSlow), {})
+                                : strainsWhere(QStringLiteral("%1 > 0").arg(kSlow)));
+        list.refresh();
+        QVERIFY(list.isFetching());
+        if (!fails) {
+            QVERIFY(busy(*grid));
+            QElapsedTimer clock;
+            clock.start();
+            fx.stop();
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(fx.ui().errors.isEmpty());
+            return;
+        }
+        QSignalSpy appended(&list, &Dataset::rowsAppended);
+        QVERIFY(appended.wait(30000));   // a block after the first
+        fx.sql(QStringLiteral("delete from mon$attachments where mon$attachment_id <> current_connection "
+                              "and mon$system_flag = 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.ui().errors.size(), 1, 30000);
+        QVERIFY2(fx.ui().errors.first().startsWith(app.L(QStringLiteral("list_not_read_whole")) + QLatin1Char('\n')),
+                 qPrintable(fx.ui().errors.first()));
+        QVERIFY(!list.isFetching());
+        QCOMPARE(grid->model()->rowCount(), list.rowCount());
+        QVERIFY(!busy(*grid));
+        // Usable: the next reading of the list comes whole, and says nothing.
+        app.DMod.query(Chain::Strain).setStatement(strainsWhere(QStringLiteral("STRAINNO > 19990")));
+        list.refresh();
+        list.finishFetch();
+        QCOMPARE(grid->model()->rowCount(), 10);
+        QCOMPARE(fx.ui().errors.size(), 1);
     }
 
     // The list's reader keeps one attachment from reading to reading, and

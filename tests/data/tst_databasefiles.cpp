@@ -1,3 +1,4 @@
+#include "DbFixture.h"
 #include "ProgramFixture.h"
 
 #include "context/AppContext.h"
@@ -46,11 +47,7 @@ private:
     // Runs a statement on a database file through a connection of its own.
     static void sqlIn(const QString &database, const QString &statement)
     {
-        FbConnection conn;
-        conn.open({database, QStringLiteral("SYSDBA"), QString()});
-        SqlQuery q(conn);
-        q.setSql(statement);
-        q.exec();
+        DbFixture::execIn({database, QStringLiteral("SYSDBA"), QString()}, statement);
     }
     // The species names of a database file, opened on a connection of its own.
     static QStringList speciesIn(const QString &database)

@@ -274,7 +274,8 @@ private slots:
         const int row = strains().refreshRow(12345);
         QVERIFY(row >= 0);
         QVERIFY(!strains().isConfirming());
-        QTest::qWait(100);
+        // The stopped reading was waited for: what it announced on its way arrives now.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(strains().text(strains().rowForKey(QStringLiteral("ID"), 12345), QStringLiteral("COMMENT2")),
                  QStringLiteral("written"));
         QCOMPARE(datasetRows(strains()), databaseRows(statement));

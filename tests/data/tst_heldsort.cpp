@@ -189,7 +189,8 @@ private slots:
         strains().refresh();   // reads the statement it holds: the sort is dropped
         QVERIFY(!strains().isSorting());
         strains().finishFetch();
-        QTest::qWait(50);
+        // The dropped sort was waited for: a result it announced on its way arrives now.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(query().sql() != byComment.sql());
         QCOMPARE(strains().rowCount(), 60000);
     }

@@ -1,3 +1,4 @@
+#include "DbFixture.h"
 #include "ProgramFixture.h"
 
 #include "context/AppContext.h"
@@ -93,11 +94,7 @@ private:
     }
     void sqlOn(const QString &database, const QString &statement)
     {
-        FbConnection conn;
-        conn.open({database, QStringLiteral("SYSDBA"), m_password});
-        SqlQuery q(conn);
-        q.setSql(statement);
-        q.exec();
+        DbFixture::execIn({database, QStringLiteral("SYSDBA"), m_password}, statement);
     }
     RowSet selectOn(const QString &database, const QString &statement)
     {

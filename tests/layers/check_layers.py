@@ -2,7 +2,8 @@
 """Fails when an #include of src/ runs against the layer order.
 
 The order below is the one the README's architecture table states; change
-both together. A folder may include its own files and any folder listed
+both together. The build reads it too (--order): each folder's library links
+only the ones before it. A folder may include its own files and any folder listed
 before it. A folder's widgets/ sits above its core: core code includes no
 widgets/ header of any folder, widgets/ code may include the widgets/ of the
 folders before it.
@@ -97,6 +98,10 @@ def self_test():
 
 
 def main():
+    if sys.argv[1:] == ["--order"]:
+        # For the build, which makes a library per folder in this order.
+        print(" ".join(ORDER))
+        return 0
     if not self_test():
         return 2
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src")

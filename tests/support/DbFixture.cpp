@@ -1,6 +1,5 @@
 #include "DbFixture.h"
 
-#include "context/AppContext.h"
 #include "data/SqlQuery.h"
 
 void DbFixture::open()
@@ -18,11 +17,23 @@ void DbFixture::close()
 
 void DbFixture::exec(const QString &sql, const QVariantMap &params)
 {
-    SqlQuery q(m_dmod->SQLConnection);
+    execOn(m_dmod->SQLConnection, sql, params);
+}
+
+void DbFixture::execOn(FbConnection &connection, const QString &sql, const QVariantMap &params)
+{
+    SqlQuery q(connection);
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bindValue(it.key(), it.value());
     q.exec();
+}
+
+void DbFixture::execIn(const FbConnection::Params &database, const QString &sql, const QVariantMap &params)
+{
+    FbConnection connection;
+    connection.open(database);
+    execOn(connection, sql, params);
 }
 
 QVariant DbFixture::scalar(const QString &sql, const QVariantMap &params)
@@ -47,14 +58,4 @@ QStringList DbFixture::tableSnapshot(const QString &table, const QString &orderB
         out << cells.join(QLatin1Char('|'));
     }
     return out;
-}
-
-std::unique_ptr<AppContext> DbFixture::openApp(const QString &user)
-{
-    auto app = std::make_unique<AppContext>(m_folder->path());
-    app->settings.CreateInifile();
-    app->SetLoggedInUser(user);
-    app->DataModuleCreate();
-    app->DMod.LoadData();
-    return app;
 }

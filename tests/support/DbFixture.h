@@ -27,6 +27,9 @@ public:
 
     // Runs one statement with named parameters on the open connection.
     void exec(const QString &sql, const QVariantMap &params = {});
+    // The same on any connection, or on a database through a connection of its own.
+    static void execOn(FbConnection &connection, const QString &sql, const QVariantMap &params = {});
+    static void execIn(const FbConnection::Params &database, const QString &sql, const QVariantMap &params = {});
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     // Every row and column of a table, to show that a failed command changed nothing.
     QStringList tableSnapshot(const QString &table, const QString &orderBy = QStringLiteral("id"));

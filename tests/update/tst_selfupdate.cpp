@@ -25,6 +25,7 @@
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -554,8 +555,8 @@ void TestSelfUpdate::startupCheckNeverBlocks()
         program->program().window().mainMenu().checkUpdates->trigger();
         QVERIFY(!updates.checkRunning());
         QCOMPARE(program->ui().messages, QStringList{text(program->folder().path(), "update_check_unreachable")});
-        // What the stopped check left on its way changes nothing.
-        QTest::qWait(300);
+        // What the stopped check left on its way arrives (its thread is let go) and changes nothing.
+        QTRY_VERIFY(updates.findChildren<QThread *>().isEmpty());
         QCOMPARE(updates.note(), QString());
         return;
     }
@@ -617,20 +618,11 @@ int main(int argc, char **argv)
 {
     const QString folder = qEnvironmentVariable(TestSelfUpdate::ProgramFolderVariable);
     if (!folder.isEmpty()) {
-        QApplication application(argc, argv);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        ScriptedUi ui;
-        Program program(folder, ui);
         const QByteArray key = QByteArray::fromBase64(qgetenv(TestSelfUpdate::KeyVariable));
-        const int rc = program.run([&](TLoginForm &form) {
+        const int rc = ProgramFixture::runProgram(argc, argv, folder, [&](Program &program, TLoginForm &form) {
             program.updates().setPublicKey(key);
-            form.UsernameCB->setCurrentText(QStringLiteral("Admin"));
-            form.UserPasswordEdit->setText(QStringLiteral("pw"));
-            form.SaveButtonClick();
-            return form.loginCompleted();
+            return ProgramFixture::signInAs(QStringLiteral("Admin"), QStringLiteral("pw"))(form);
         });
-        for (const QString &text : ui.errors + ui.messages)
-            qWarning("shown: %s", qPrintable(text));
         // Reaching this point means the update did not end the program.
         return rc == 0 ? 3 : rc;
     }
