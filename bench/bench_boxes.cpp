@@ -129,7 +129,7 @@ int main(int argc, char **argv)
 
         const int fullBox = 2000000 + (strains / 2) / 100;             // a full box in the middle
         const int lastBox = 2000000 + (strains + 99) / 100 - 1;         // the last, with free cells when any
-        std::vector<double> openCpu, placesP, placesB, treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP,
+        std::vector<double> openCpu, againCpu, placesP, placesB, treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP,
             openB, againP, arriveP, countsP, stalls, fullFreezerP, fullFreezerB, freeFreezerP, freeFreezerB;
         const QString bareMap = QStringLiteral(
             "select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, s.NAME from PLACEMENT p "
@@ -189,7 +189,9 @@ int main(int argc, char **argv)
                 countsP.push_back(sinceOpen.nsecsElapsed() / 1e6);
                 window.reset();
                 // Opened again, the places held.
+                const double cpuAgain = threadCpuMs();
                 againP.push_back(openWindow(first, window, ui));
+                againCpu.push_back(threadCpuMs() - cpuAgain);
             }
             openB.push_back(msOf([&] { bareRows(bare, bareMap); }));
             {
@@ -243,6 +245,8 @@ int main(int argc, char **argv)
         std::printf("%-34s %10d %9.2f ms (processor time of the window's thread)\n", "box map window opens, processor",
                     strains, median(openCpu));
         line("window opens again, places held", againP, openB);
+        std::printf("%-34s %10d %9.2f ms (processor time of the window's thread)\n", "opens again, processor",
+                    strains, median(againCpu));
         line("places arrive behind the window", arriveP, placesB);
         line("counts arrive behind the window", countsP, treeB);
         std::printf("%-34s %10d %9.2f ms (longest, 10 ms timer)\n", "stall while the window opens", strains,

@@ -9,6 +9,7 @@
 #include "storage/StorageReader.h"
 #include "storage/widgets/PlaceDialog.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -25,6 +26,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Starts the reading behind the window once the window has been painted.
+const QEvent::Type kStartReading = QEvent::Type(QEvent::registerEventType());
 
 // The tree takes tubes dropped on a box: they go into its first free cells.
 class StorageTree : public QTreeView
@@ -152,7 +156,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
             guarded([&] { showNode(StorageTreeModel::nodeAt(index)); });
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_print->setEnabled(!boxesToPrint().isEmpty()); });
+            [this] { m_print->setEnabled(anyBoxToPrint()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         const QVariant id = i.data(BoxMapModel::RecordIdRole);
         const std::optional<Module> module = ModuleCatalog::moduleAt(i.data(BoxMapModel::ModuleRole).toInt());
@@ -221,7 +225,19 @@ void BoxMapWindow::refresh()
         const int node = m_model.box() ? m_model.box() : currentNode();
         // Cells marked in the box in view stay marked when it is read anew.
         const QVector<Cell> marked = m_model.box() == node ? m_model.marked() : QVector<Cell>();
-        startReading();
+        // A reading still running is stopped; what it had read is not shown.
+        if (m_reader) {
+            m_reader->stop();
+            m_reader->take();
+        }
+        m_placesShown = false;
+        m_countsShown = false;
+        // Started once what is posted now has run, the window's first paint
+        // included: the map is on screen before the places are read.
+        if (!m_readingPosted) {
+            m_readingPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kStartReading), Qt::LowEventPriority - 1);
+        }
         placesChanged();
         selectNode(node);
         showNode(node);
@@ -274,6 +290,15 @@ void BoxMapWindow::selectNode(int node)
     m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_selecting = false;
     m_tree->scrollTo(index);
+}
+
+bool BoxMapWindow::event(QEvent *event)
+{
+    if (event->type() != kStartReading)
+        return QWidget::event(event);
+    m_readingPosted = false;
+    startReading();
+    return true;
 }
 
 void BoxMapWindow::startReading()
@@ -337,7 +362,7 @@ void BoxMapWindow::showTitle(int node)
     else
         m_title->setText(m_storage.pathText(node));
     m_free->setEnabled(n != nullptr);
-    m_print->setEnabled(!boxesToPrint().isEmpty());
+    m_print->setEnabled(anyBoxToPrint());
     m_labels->setEnabled(n && n->size.isBox());
 }
 
@@ -473,7 +498,7 @@ void BoxMapWindow::clearSelected()
     markCells(box, {});
 }
 
-QVector<int> BoxMapWindow::boxesToPrint() const
+QSet<int> BoxMapWindow::chosenPlaces() const
 {
     QSet<int> chosen;
     for (const QModelIndex &i : m_tree->selectionModel()->selectedRows())
@@ -481,6 +506,27 @@ QVector<int> BoxMapWindow::boxesToPrint() const
     // Nothing selected: the place in view.
     if (chosen.isEmpty() && currentNode())
         chosen.insert(currentNode());
+    return chosen;
+}
+
+bool BoxMapWindow::anyBoxToPrint() const
+{
+    // Down from each place chosen until the first box: a freezer's first rack has one.
+    for (int id : chosenPlaces()) {
+        QVector<int> stack{id};
+        for (int steps = 0; !stack.isEmpty() && steps <= m_storage.nodes().size(); ++steps) {
+            const int next = stack.takeLast();
+            if (const StorageNode *n = m_storage.node(next); n && n->size.isBox())
+                return true;
+            stack += m_storage.children(next);
+        }
+    }
+    return false;
+}
+
+QVector<int> BoxMapWindow::boxesToPrint() const
+{
+    const QSet<int> chosen = chosenPlaces();
     QVector<int> boxes;
     if (chosen.isEmpty())
         return boxes;

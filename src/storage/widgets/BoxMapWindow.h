@@ -5,6 +5,7 @@
 #include "storage/StorageTreeModel.h"
 #include "data/Module.h"
 
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -69,9 +70,12 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void startReading();
+    QSet<int> chosenPlaces() const;
+    bool anyBoxToPrint() const;
     void takeReading();
     // The tree follows the service's places, keeping what was expanded.
     void placesChanged();
@@ -104,5 +108,6 @@ private:
     std::unique_ptr<StorageReader> m_reader;
     bool m_placesShown = false;   // of the last reading
     bool m_countsShown = false;   // of the last reading
+    bool m_readingPosted = false;
     bool m_selecting = false;     // the tree's current place set by the window, not the user
 };
