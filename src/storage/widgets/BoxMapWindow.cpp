@@ -133,7 +133,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     splitter->addWidget(m_tree);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 700});
+    splitter->setSizes({340, 640});
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_labels})
@@ -184,12 +184,7 @@ void BoxMapWindow::applyTexts()
     setWindowTitle(m_app.L(QStringLiteral("Storage_window_title")));
     m_treeModel.setHeaders({m_app.L(QStringLiteral("Storage_col_place")), m_app.L(QStringLiteral("Storage_col_used")),
                             m_app.L(QStringLiteral("Storage_col_free"))});
-    // Wide enough for a count of a whole freezer, without measuring every row.
-    const QFontMetrics metrics(m_tree->font());
-    for (int column : {int(StorageTreeModel::UsedColumn), int(StorageTreeModel::FreeColumn)})
-        m_tree->setColumnWidth(column, std::max(metrics.horizontalAdvance(m_treeModel.headerData(column, Qt::Horizontal).toString()),
-                                                metrics.horizontalAdvance(QStringLiteral("0000000")))
-                                           + 2 * metrics.averageCharWidth());
+    fitCountColumns();
     m_tree->setAccessibleName(m_app.L(QStringLiteral("Storage_tree_name")));
     m_grid->setAccessibleName(m_app.L(QStringLiteral("Storage_grid_name")));
     m_add->setText(m_app.L(QStringLiteral("Storage_add_place")));
@@ -335,9 +330,25 @@ void BoxMapWindow::takeReading()
         m_storage.applyCounts(*result.counts);
         m_treeModel.update();
         m_treeModel.setCountsKnown(true);
+        fitCountColumns();
         m_countsShown = true;
         emit countsArrived();
     }
+}
+
+void BoxMapWindow::fitCountColumns()
+{
+    // Wide enough for the largest count, a top-level place's cells, without
+    // measuring every row; the place's name has the rest.
+    int widest = 0;
+    if (m_treeModel.countsKnown())
+        for (int row = 0; row < m_treeModel.rowCount(); ++row)
+            widest = std::max(widest, m_treeModel.cellsUnder(StorageTreeModel::nodeAt(m_treeModel.index(row, 0))));
+    const QFontMetrics metrics(m_tree->font());
+    for (int column : {int(StorageTreeModel::UsedColumn), int(StorageTreeModel::FreeColumn)})
+        m_tree->setColumnWidth(column, std::max(metrics.horizontalAdvance(m_treeModel.headerData(column, Qt::Horizontal).toString()),
+                                                metrics.horizontalAdvance(QString::number(widest)))
+                                           + 2 * metrics.averageCharWidth());
 }
 
 int BoxMapWindow::currentNode() const

@@ -79,6 +79,7 @@ private:
     void takeReading();
     // The tree follows the service's places, keeping what was expanded.
     void placesChanged();
+    void fitCountColumns();
     // Makes the place current in the tree, its parents expanded, without showing it anew.
     void selectNode(int node);
     void showNode(int node);
