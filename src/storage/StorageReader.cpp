@@ -51,10 +51,8 @@ void StorageReader::start(const FbConnection::Params &params, std::function<void
                 // An attachment of its own that only read: nothing of the user's is lost.
             }
         }
-        hand([&](Result &r) {
-            r.error = error;
-            r.finished = true;
-        });
+        if (!error.isEmpty())
+            hand([&](Result &r) { r.error = error; });
     });
 }
 

@@ -26,14 +26,14 @@ public:
 
     // Starts a reading of the database params name (one still running is
     // stopped first); ready runs on the worker each time take() has more:
-    // once the places are read, once the count is over or failed.
+    // once the places are read, once they are counted, or with the error
+    // when the reading failed.
     void start(const FbConnection::Params &params, std::function<void()> ready);
     struct Result
     {
         std::optional<StoragePlaces> places;
         std::optional<RowSet> counts;   // BOXID, count
         QString error;                  // the database's message when the reading failed
-        bool finished = false;          // nothing more comes
     };
     // What has come since the last call.
     Result take();

@@ -174,16 +174,11 @@ StoragePlaces StorageService::readPlaces(FbConnection &connection)
 
 void StorageService::adoptPlaces(StoragePlaces places)
 {
-    bool same = places.nodes.size() == m_places.nodes.size();
-    for (StorageNode &n : places.nodes) {
-        if (const StorageNode *was = node(n.id)) {
+    for (StorageNode &n : places.nodes)
+        if (const StorageNode *was = node(n.id))
             n.used = was->used;
-            same = same && sameShape(n, m_places.nodes[places.index.value(n.id)]);
-        } else {
-            same = false;
-        }
-    }
-    // Compared position by position too: the order is part of what a tree shows.
+    // Position by position: the order is part of what a tree shows.
+    bool same = places.nodes.size() == m_places.nodes.size();
     for (qsizetype i = 0; same && i < places.nodes.size(); ++i)
         same = sameShape(places.nodes[i], m_places.nodes[i]);
     m_places = std::move(places);
