@@ -1,7 +1,8 @@
-// Freezer boxes on a large collection: one box's map, the next free cell and
-// moving a tube, each against the bare client's statement on the same
-// database (medians of alternating runs); the box map window opening on it,
-// its counts read behind it, and the event loop's longest stall meanwhile.
+// Freezer boxes on a large collection: one box's map, the next free cell,
+// free cells under a freezer and moving a tube, each against the bare
+// client's statement on the same database (medians of alternating runs); the
+// box map window opening on it to the map painted, its places and counts
+// read behind it, and the event loop's longest stall meanwhile.
 //   cryoledger-bench-boxes [--strains N] [--runs K] [--keep PATH] [--reuse]
 // --reuse: a database kept at PATH by an earlier run is measured again.
 #include "BareClient.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,6 +65,19 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+// Tells when a widget has painted.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 // The bare client: one statement in its own transaction, every row fetched.
 int bareRows(FbConnection &conn, const QString &sql, bool readOnly = true)
@@ -114,13 +129,40 @@ int main(int argc, char **argv)
 
         const int fullBox = 2000000 + (strains / 2) / 100;             // a full box in the middle
         const int lastBox = 2000000 + (strains + 99) / 100 - 1;         // the last, with free cells when any
-        std::vector<double> openCpu, placesP, placesB, treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP, openB, countsP, stalls;
+        std::vector<double> openCpu, againCpu, placesP, placesB, treeP, treeB, mapP, mapB, freeP, freeB, moveP, moveB, openP,
+            openB, againP, arriveP, countsP, stalls, fullFreezerP, fullFreezerB, freeFreezerP, freeFreezerB;
         const QString bareMap = QStringLiteral(
             "select p.BOXROW, p.BOXCOL, p.MODULE, p.RECORDID, s.NAME from PLACEMENT p "
             "left join STRAINS s on p.MODULE = 0 and s.ID = p.RECORDID where p.BOXID = %1").arg(fullBox);
         const QString bareTree = QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
                                                 "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID");
         const QString bareFree = QStringLiteral("select BOXROW, BOXCOL from PLACEMENT where BOXID = %1").arg(lastBox);
+        // The boxes with a free cell below a freezer, as the bare client would ask.
+        const auto bareFreeUnder = [](int freezer) {
+            return QStringLiteral(
+                "with recursive below (ID) as (select cast(%1 as integer) from RDB$DATABASE union all "
+                "select n.ID from below join STORAGENODE n on n.PARENTID = below.ID) "
+                "select b.ID from below u join STORAGENODE b on b.ID = u.ID left join PLACEMENT p on p.BOXID = b.ID "
+                "where b.BOXROWS > 0 group by b.ID, b.BOXROWS, b.BOXCOLS having b.BOXROWS * b.BOXCOLS - count(p.BOXID) >= 1")
+                .arg(freezer);
+        };
+        const int fullFreezer = 1;                                   // 1,000 full boxes when there are that many
+        const int freeFreezer = ((strains + 99) / 100) / 1000 + 1;   // the freezer of the empty box after the last
+        // The window as the menu opens it, showing a full box, timed to the map painted.
+        const auto openWindow = [&](StorageService &service, std::unique_ptr<BoxMapWindow> &window, NoUi &ui) {
+            QElapsedTimer t;
+            t.start();
+            window = std::make_unique<BoxMapWindow>(ctx, service, ui);
+            PaintWatch watch;
+            window->grid()->viewport()->installEventFilter(&watch);
+            window->refresh();
+            window->markCells(fullBox, {});
+            window->show();
+            while (!watch.painted && t.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            window->grid()->viewport()->removeEventFilter(&watch);
+            return t.nsecsElapsed() / 1e6;
+        };
         // Warm both.
         storage.reload();
         bareRows(bare, bareMap);
@@ -129,37 +171,45 @@ int main(int argc, char **argv)
             placesB.push_back(msOf([&] { bareRows(bare, bareTree); }));
             treeP.push_back(msOf([&] { storage.reload(); }));
             treeB.push_back(msOf([&] { bareRows(bare, QStringLiteral("select BOXID, count(*) from PLACEMENT group by BOXID")); }));
-            // The window as the menu opens it, showing a full box; its counts come behind.
             NoUi ui;
             {
+                // The first opening of a session: no place read yet.
+                StorageService first(ctx);
                 std::unique_ptr<BoxMapWindow> window;
                 QElapsedTimer sinceOpen;
                 sinceOpen.start();
                 const double cpuBefore = threadCpuMs();
-                openP.push_back(msOf([&] {
-                    window = std::make_unique<BoxMapWindow>(ctx, storage, ui);
-                    window->refresh();
-                    window->markCells(fullBox, {});
-                }));
+                openP.push_back(openWindow(first, window, ui));
                 openCpu.push_back(threadCpuMs() - cpuBefore);
+                while (!window->placesShown() && sinceOpen.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                arriveP.push_back(sinceOpen.nsecsElapsed() / 1e6);
                 while (!window->countsShown() && sinceOpen.elapsed() < 60000)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 countsP.push_back(sinceOpen.nsecsElapsed() / 1e6);
+                window.reset();
+                // Opened again, the places held.
+                const double cpuAgain = threadCpuMs();
+                againP.push_back(openWindow(first, window, ui));
+                againCpu.push_back(threadCpuMs() - cpuAgain);
             }
-            openB.push_back(msOf([&] {
-                bareRows(bare, bareTree);
-                bareRows(bare, bareMap);
-            }));
+            openB.push_back(msOf([&] { bareRows(bare, bareMap); }));
             {
+                StorageService first(ctx);
                 std::unique_ptr<BoxMapWindow> window;
                 stalls.push_back(stallOf(
                     [&] {
-                        window = std::make_unique<BoxMapWindow>(ctx, storage, ui);
+                        window = std::make_unique<BoxMapWindow>(ctx, first, ui);
                         window->refresh();
                         window->markCells(fullBox, {});
+                        window->show();
                     },
                     [&] { return window && window->countsShown(); }));
             }
+            fullFreezerP.push_back(msOf([&] { storage.freeCellsUnder(fullFreezer, 1); }));
+            fullFreezerB.push_back(msOf([&] { bareRows(bare, bareFreeUnder(fullFreezer)); }));
+            freeFreezerP.push_back(msOf([&] { storage.freeCellsUnder(freeFreezer, 1); }));
+            freeFreezerB.push_back(msOf([&] { bareRows(bare, bareFreeUnder(freeFreezer)); }));
             mapP.push_back(msOf([&] { storage.contents(fullBox); }));
             mapB.push_back(msOf([&] { bareRows(bare, bareMap); }));
             freeP.push_back(msOf([&] { storage.freeCells(lastBox, 1); }));
@@ -189,9 +239,15 @@ int main(int argc, char **argv)
         line("move a tube (one row, logged)", moveP, moveB);
         line("storage places, no counts", placesP, placesB);
         line("storage tree with counts at once", treeP, treeB);
-        line("box map window opens (10x10 box)", openP, openB);
+        line("free cells under a full freezer", fullFreezerP, fullFreezerB);
+        line("free cells under the last freezer", freeFreezerP, freeFreezerB);
+        line("box map window opens, map painted", openP, openB);
         std::printf("%-34s %10d %9.2f ms (processor time of the window's thread)\n", "box map window opens, processor",
                     strains, median(openCpu));
+        line("window opens again, places held", againP, openB);
+        std::printf("%-34s %10d %9.2f ms (processor time of the window's thread)\n", "opens again, processor",
+                    strains, median(againCpu));
+        line("places arrive behind the window", arriveP, placesB);
         line("counts arrive behind the window", countsP, treeB);
         std::printf("%-34s %10d %9.2f ms (longest, 10 ms timer)\n", "stall while the window opens", strains,
                     *std::max_element(stalls.begin(), stalls.end()));

@@ -6,8 +6,10 @@
 #include "data/SqlQuery.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <numeric>
 #include <functional>
 
@@ -86,29 +88,62 @@ void StorageService::requireWriter()
     m_app.requireWritableLog();
 }
 
+namespace {
+
+const QString kPlacesColumns = QStringLiteral("l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING");
+
+StorageNode nodeOf(const RowSet &rows, int r)
+{
+    StorageNode n;
+    n.id = int(rows.intValue(r, 0));
+    n.name = rows.text(r, 1);
+    n.parent = int(rows.intValue(r, 2));
+    n.size.rows = int(rows.intValue(r, 3));
+    n.size.cols = int(rows.intValue(r, 4));
+    n.size.naming = rows.intValue(r, 5) == 1 ? CellNaming::Numbered : CellNaming::LetterNumber;
+    return n;
+}
+
+// Names equal but for case or zeros keep one order.
+bool placedBefore(const QString &keyA, const StorageNode &a, const QString &keyB, const StorageNode &b)
+{
+    if (const int byKey = keyA.compare(keyB); byKey != 0)
+        return byKey < 0;
+    if (const int byName = a.name.compare(b.name); byName != 0)
+        return byName < 0;
+    return a.id < b.id;
+}
+
+bool sameShape(const StorageNode &a, const StorageNode &b)
+{
+    return a.id == b.id && a.parent == b.parent && a.name == b.name && a.size.rows == b.size.rows
+           && a.size.cols == b.size.cols && a.size.naming == b.size.naming;
+}
+
+} // namespace
+
 void StorageService::reload(bool withCounts)
 {
     requireReady();
-    SqlQuery q(m_app.DMod.SQLConnection);
-    q.setSql(QStringLiteral("select l.ID, l.TEXT, n.PARENTID, n.BOXROWS, n.BOXCOLS, n.NAMING "
-                            "from LOCATIONS l left join STORAGENODE n on n.ID = l.ID"));
+    adoptPlaces(readPlaces(m_app.DMod.SQLConnection));
+    if (withCounts) {
+        SqlQuery q(m_app.DMod.SQLConnection);
+        q.setSql(countsStatement());
+        applyCounts(q.select());
+    }
+}
+
+StoragePlaces StorageService::readPlaces(FbConnection &connection)
+{
+    SqlQuery q(connection);
+    q.setSql(QStringLiteral("select %1 from LOCATIONS l left join STORAGENODE n on n.ID = l.ID").arg(kPlacesColumns));
     const RowSet rows = q.select();
     QVector<StorageNode> nodes;
-    QHash<int, int> index;
     nodes.reserve(rows.rowCount());
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        StorageNode n;
-        n.id = int(rows.intValue(r, 0));
-        n.name = rows.text(r, 1);
-        n.parent = int(rows.intValue(r, 2));
-        n.size.rows = int(rows.intValue(r, 3));
-        n.size.cols = int(rows.intValue(r, 4));
-        n.size.naming = rows.intValue(r, 5) == 1 ? CellNaming::Numbered : CellNaming::LetterNumber;
-        nodes.append(n);
-    }
+    for (int r = 0; r < rows.rowCount(); ++r)
+        nodes.append(nodeOf(rows, r));
     // Sorted here rather than by the database, whose sort of ten thousand
-    // long texts costs more than reading them. Names equal but for case or
-    // zeros keep one order.
+    // long texts costs more than reading them.
     {
         QVector<QString> keys;
         keys.reserve(nodes.size());
@@ -116,39 +151,83 @@ void StorageService::reload(bool withCounts)
             keys << numberAwareKey(n.name);
         QVector<int> order(nodes.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            if (const int byKey = keys[a].compare(keys[b]); byKey != 0)
-                return byKey < 0;
-            if (const int byName = nodes[a].name.compare(nodes[b].name); byName != 0)
-                return byName < 0;
-            return nodes[a].id < nodes[b].id;
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return placedBefore(keys[a], nodes[a], keys[b], nodes[b]); });
         QVector<StorageNode> sorted;
         sorted.reserve(nodes.size());
         for (int i : order)
             sorted << std::move(nodes[i]);
         nodes = std::move(sorted);
     }
+    StoragePlaces places;
     for (int i = 0; i < nodes.size(); ++i)
-        index.insert(nodes[i].id, i);
+        places.index.insert(nodes[i].id, i);
     // A parent deleted by an older installation leaves its places at the top.
     for (StorageNode &n : nodes)
-        if (n.parent == n.id || !index.contains(n.parent))
+        if (n.parent == n.id || !places.index.contains(n.parent))
             n.parent = 0;
-    if (!withCounts)
-        for (StorageNode &n : nodes)
-            if (const StorageNode *was = node(n.id))
-                n.used = was->used;
-    QHash<int, QVector<int>> children;
     for (const StorageNode &n : nodes)
-        children[n.parent] << n.id;
-    m_nodes = std::move(nodes);
-    m_index = std::move(index);
-    m_children = std::move(children);
-    if (withCounts) {
-        q.setSql(countsStatement());
-        applyCounts(q.select());
+        places.children[n.parent] << n.id;
+    places.nodes = std::move(nodes);
+    return places;
+}
+
+void StorageService::adoptPlaces(StoragePlaces places)
+{
+    for (StorageNode &n : places.nodes)
+        if (const StorageNode *was = node(n.id))
+            n.used = was->used;
+    // Position by position: the order is part of what a tree shows.
+    bool same = places.nodes.size() == m_places.nodes.size();
+    for (qsizetype i = 0; same && i < places.nodes.size(); ++i)
+        same = sameShape(places.nodes[i], m_places.nodes[i]);
+    m_places = std::move(places);
+    if (!same)
+        ++m_placesGeneration;
+}
+
+void StorageService::loadPlace(int id)
+{
+    requireReady();
+    if (node(id))
+        return;
+    // Up from the place; bounded, as a loop written by hand in the database must not hang it.
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("with recursive up (ID, DEPTH) as ("
+                            "select cast(:ID as integer), 0 from RDB$DATABASE "
+                            "union all "
+                            "select n.PARENTID, up.DEPTH + 1 from up join STORAGENODE n on n.ID = up.ID "
+                            "where n.PARENTID is not null and n.PARENTID <> n.ID and up.DEPTH < 64) "
+                            "select distinct %1 from up join LOCATIONS l on l.ID = up.ID "
+                            "left join STORAGENODE n on n.ID = l.ID")
+                 .arg(kPlacesColumns));
+    q.bindValue(QStringLiteral("ID"), id);
+    const RowSet rows = q.select();
+    QHash<int, StorageNode> found;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const StorageNode n = nodeOf(rows, r);
+        found.insert(n.id, n);
     }
+    bool added = false;
+    for (StorageNode n : std::as_const(found)) {
+        if (node(n.id))
+            continue;
+        if (n.parent == n.id || (!found.contains(n.parent) && !node(n.parent)))
+            n.parent = 0;
+        // In its place among the siblings held, as a whole reading would put it.
+        QVector<int> &siblings = m_places.children[n.parent];
+        const QString key = numberAwareKey(n.name);
+        const auto at = std::find_if(siblings.begin(), siblings.end(), [&](int sibling) {
+            const StorageNode *s = node(sibling);
+            return s && placedBefore(key, n, numberAwareKey(s->name), *s);
+        });
+        siblings.insert(at, n.id);
+        m_places.index.insert(n.id, int(m_places.nodes.size()));
+        m_places.nodes.append(n);
+        added = true;
+    }
+    if (added)
+        ++m_placesGeneration;
 }
 
 QString StorageService::countsStatement()
@@ -158,31 +237,31 @@ QString StorageService::countsStatement()
 
 void StorageService::applyCounts(const RowSet &counts)
 {
-    for (StorageNode &n : m_nodes)
+    for (StorageNode &n : m_places.nodes)
         n.used = 0;
     for (int r = 0; r < counts.rowCount(); ++r) {
-        const auto it = m_index.constFind(int(counts.intValue(r, 0)));
-        if (it != m_index.constEnd())
-            m_nodes[*it].used = int(counts.intValue(r, 1));
+        const auto it = m_places.index.constFind(int(counts.intValue(r, 0)));
+        if (it != m_places.index.constEnd())
+            m_places.nodes[*it].used = int(counts.intValue(r, 1));
     }
 }
 
 const StorageNode *StorageService::node(int id) const
 {
-    const auto it = m_index.constFind(id);
-    return it == m_index.constEnd() ? nullptr : &m_nodes[*it];
+    const auto it = m_places.index.constFind(id);
+    return it == m_places.index.constEnd() ? nullptr : &m_places.nodes[*it];
 }
 
 QVector<int> StorageService::children(int id) const
 {
-    return m_children.value(id);
+    return m_places.children.value(id);
 }
 
 QString StorageService::pathText(int id) const
 {
     QStringList parts;
     // Bounded: a loop written by hand in the database must not hang the program.
-    for (const StorageNode *n = node(id); n && parts.size() <= m_nodes.size(); n = node(n->parent))
+    for (const StorageNode *n = node(id); n && parts.size() <= m_places.nodes.size(); n = node(n->parent))
         parts.prepend(n->name);
     return parts.join(kPathSeparator);
 }
@@ -216,7 +295,7 @@ int StorageService::capacityUnder(int id) const
 std::optional<int> StorageService::findBox(const QString &name) const
 {
     const QString wanted = normalisedBoxName(name);
-    for (const StorageNode &n : m_nodes)
+    for (const StorageNode &n : m_places.nodes)
         if (n.size.isBox() && normalisedBoxName(n.name) == wanted)
             return n.id;
     return std::nullopt;
@@ -228,7 +307,7 @@ QVector<int> StorageService::boxesNamed(const QString &text) const
     const QString whole = normalisedBoxName(text);
     if (whole.isEmpty())
         return out;
-    for (const StorageNode &n : m_nodes)
+    for (const StorageNode &n : m_places.nodes)
         if (n.size.isBox() && normalisedBoxName(n.name) == whole)
             out << n.id;
     if (!out.isEmpty())
@@ -241,13 +320,13 @@ QVector<int> StorageService::boxesNamed(const QString &text) const
     parts.removeAll(QString());
     if (parts.size() < 2)
         return out;
-    for (const StorageNode &n : m_nodes) {
+    for (const StorageNode &n : m_places.nodes) {
         if (!n.size.isBox() || normalisedBoxName(n.name) != parts.last())
             continue;
         const StorageNode *up = node(n.parent);
         int i = int(parts.size()) - 2;
         // The places named must be above it in that order; places between may be left out.
-        for (int steps = 0; up && i >= 0 && steps <= m_nodes.size(); up = node(up->parent), ++steps)
+        for (int steps = 0; up && i >= 0 && steps <= m_places.nodes.size(); up = node(up->parent), ++steps)
             if (normalisedBoxName(up->name) == parts.at(i))
                 --i;
         if (i < 0)
@@ -259,7 +338,7 @@ QVector<int> StorageService::boxesNamed(const QString &text) const
 bool StorageService::isBelow(int id, int ancestor) const
 {
     int steps = 0;
-    for (const StorageNode *n = node(id); n && steps <= m_nodes.size(); n = node(n->parent), ++steps)
+    for (const StorageNode *n = node(id); n && steps <= m_places.nodes.size(); n = node(n->parent), ++steps)
         if (n->id == ancestor)
             return true;
     return false;
@@ -490,8 +569,8 @@ void StorageService::place(Module module, int recordId, int boxId, Cell cell)
             throwTaken(boxId, cell);
         throw;
     }
-    if (const auto it = m_index.constFind(boxId); it != m_index.constEnd())
-        ++m_nodes[*it].used;
+    if (const auto it = m_places.index.constFind(boxId); it != m_places.index.constEnd())
+        ++m_places.nodes[*it].used;
     logChange(QStringLiteral("Storage place:"), module, recordId, QString(), placeText(boxId, cell));
 }
 
@@ -522,10 +601,10 @@ void StorageService::move(const Placement &from, int boxId, Cell cell)
     }
     if (written == 0)
         throw CryoError(m_app.L(QStringLiteral("Storage_tube_moved")).arg(placeText(from.box, from.cell)));
-    if (const auto it = m_index.constFind(from.box); it != m_index.constEnd())
-        --m_nodes[*it].used;
-    if (const auto it = m_index.constFind(boxId); it != m_index.constEnd())
-        ++m_nodes[*it].used;
+    if (const auto it = m_places.index.constFind(from.box); it != m_places.index.constEnd())
+        --m_places.nodes[*it].used;
+    if (const auto it = m_places.index.constFind(boxId); it != m_places.index.constEnd())
+        ++m_places.nodes[*it].used;
     logChange(QStringLiteral("Storage move:"), from.module, from.recordId, placeText(from.box, from.cell),
               placeText(boxId, cell));
 }
@@ -543,8 +622,8 @@ void StorageService::clear(const Placement &p)
     q.bindValue(QStringLiteral("ID"), p.recordId);
     if (q.exec() == 0)
         throw CryoError(m_app.L(QStringLiteral("Storage_tube_moved")).arg(placeText(p.box, p.cell)));
-    if (const auto it = m_index.constFind(p.box); it != m_index.constEnd())
-        --m_nodes[*it].used;
+    if (const auto it = m_places.index.constFind(p.box); it != m_places.index.constEnd())
+        --m_places.nodes[*it].used;
     logChange(QStringLiteral("Storage clear:"), p.module, p.recordId, placeText(p.box, p.cell), QString());
 }
 
@@ -564,8 +643,8 @@ QString StorageService::clearedText(const QVector<Placement> &tubes)
 {
     QStringList places;
     for (const Placement &p : tubes) {
-        if (const auto it = m_index.constFind(p.box); it != m_index.constEnd())
-            m_nodes[*it].used = std::max(0, m_nodes[*it].used - 1);
+        if (const auto it = m_places.index.constFind(p.box); it != m_places.index.constEnd())
+            m_places.nodes[*it].used = std::max(0, m_places.nodes[*it].used - 1);
         places << placeText(p.box, p.cell);
     }
     return places.join(QStringLiteral(", "));
@@ -593,21 +672,73 @@ QVector<Cell> StorageService::freeCells(int boxId, int n)
     return out;
 }
 
-std::optional<StorageService::FreeRun> StorageService::freeCellsUnder(int nodeId, int n)
+QVector<int> StorageService::boxesWithFreeCells(int nodeId, int n)
 {
     requireReady();
-    // Depth first in name order, as the tree shows them; boxes known full are passed over unread.
-    QVector<int> stack{nodeId};
-    int visited = 0;
-    while (!stack.isEmpty() && visited++ <= m_nodes.size()) {
-        const int id = stack.takeFirst();
-        const StorageNode *nd = node(id);
-        if (nd && nd->size.isBox() && nd->size.cells() - nd->used >= n) {
-            QVector<Cell> cells = freeCells(id, n);
-            if (cells.size() >= n)
-                return FreeRun{id, cells};
-        }
-        stack = children(id) + stack;
+    // The boxes below the place by the index on the parents, each box's tubes
+    // counted by the tube table's key; bounded, as a loop written by hand in
+    // the database must not hang it.
+    SqlQuery q(m_app.DMod.SQLConnection);
+    q.setSql(QStringLiteral("with recursive below (ID, DEPTH) as ("
+                            "select cast(:NODE as integer), 0 from RDB$DATABASE "
+                            "union all "
+                            "select n.ID, below.DEPTH + 1 from below join STORAGENODE n on n.PARENTID = below.ID "
+                            "where n.ID <> below.ID and below.DEPTH < 64) "
+                            "select b.ID from (select distinct ID from below) u "
+                            "join STORAGENODE b on b.ID = u.ID "
+                            "join LOCATIONS l on l.ID = b.ID "
+                            "left join PLACEMENT p on p.BOXID = b.ID "
+                            "where b.BOXROWS > 0 and b.BOXCOLS > 0 "
+                            "group by b.ID, b.BOXROWS, b.BOXCOLS "
+                            "having b.BOXROWS * b.BOXCOLS - count(p.BOXID) >= :N"));
+    q.bindValue(QStringLiteral("NODE"), nodeId);
+    q.bindValue(QStringLiteral("N"), n);
+    const RowSet rows = q.select();
+    QVector<int> boxes;
+    boxes.reserve(rows.rowCount());
+    for (int r = 0; r < rows.rowCount(); ++r)
+        boxes << int(rows.intValue(r, 0));
+    return boxes;
+}
+
+QVector<int> StorageService::placesBelow(int id) const
+{
+    QVector<int> out;
+    QVector<int> stack{id};
+    // Bounded: each place once even if the held parents were to loop.
+    while (!stack.isEmpty() && out.size() <= m_places.nodes.size()) {
+        const int next = stack.takeLast();
+        if (next != 0 || id != 0)
+            out << next;
+        const auto it = m_places.children.constFind(next);
+        if (it != m_places.children.constEnd())
+            for (auto child = it->crbegin(); child != it->crend(); ++child)
+                stack << *child;
+    }
+    return out;
+}
+
+std::optional<StorageService::FreeRun> StorageService::freeCellsUnder(int nodeId, int n)
+{
+    const QVector<int> fitting = boxesWithFreeCells(nodeId, n);
+    if (fitting.isEmpty())
+        return std::nullopt;
+    // The first in the tree's order; a box placed since the tree was read is
+    // read with it.
+    if (std::any_of(fitting.begin(), fitting.end(), [&](int box) { return !node(box); }))
+        reload(false);
+    const QSet<int> fits(fitting.begin(), fitting.end());
+    QVector<int> ordered;
+    for (int id : placesBelow(nodeId))
+        if (fits.contains(id))
+            ordered << id;
+    // Another installation may fill a box meanwhile: the next one then.
+    for (int box : std::as_const(ordered)) {
+        if (!node(box))
+            continue;
+        QVector<Cell> cells = freeCells(box, n);
+        if (cells.size() >= n)
+            return FreeRun{box, cells};
     }
     return std::nullopt;
 }
@@ -626,10 +757,10 @@ QVector<qint64> StorageService::recordsAt(Module module, const QString &text, in
             if (const StorageNode *n = node(id); n && n->size.isBox())
                 boxes << id;
             for (int child : children(id))
-                if (boxes.size() <= m_nodes.size())
+                if (boxes.size() <= m_places.nodes.size())
                     addBoxes(child);
         };
-        for (const StorageNode &n : m_nodes)
+        for (const StorageNode &n : m_places.nodes)
             if (normalisedBoxName(n.name) == wanted)
                 addBoxes(n.id);
         SqlQuery q(m_app.DMod.SQLConnection);

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppContext;
+class FbConnection;
 class SqlBatch;
 
 // A location of the location list as a place of the storage tree: a location
@@ -24,6 +25,14 @@ struct StorageNode
     QString name;
     BoxSize size;
     int used = 0;     // tubes in this box itself
+};
+
+// The storage tree as read at one moment.
+struct StoragePlaces
+{
+    QVector<StorageNode> nodes;
+    QHash<int, int> index;               // ID -> position in nodes
+    QHash<int, QVector<int>> children;   // parent ID (0: top level) -> children in name order
 };
 
 // One tube in one cell.
@@ -68,12 +77,23 @@ public:
     // The tree as stored now, with the tubes per box unless told not to count
     // them (then each box keeps the count it had, 0 when new).
     void reload(bool withCounts = true);
+    // The places as stored now, read through any attachment (a worker's too).
+    static StoragePlaces readPlaces(FbConnection &connection);
+    // Takes places read elsewhere; each place held keeps its count.
+    void adoptPlaces(StoragePlaces places);
+    // Reads a place and those above it when it is not held, so a box can be
+    // shown before the whole tree has been read; the rest of the tree is
+    // held as it was.
+    void loadPlace(int id);
+    // Changes whenever places come, go, move or are renamed (not with counts).
+    quint64 placesGeneration() const { return m_placesGeneration; }
+    const StoragePlaces &places() const { return m_places; }
     // The tubes per box: a statement over the tube table alone, whose cost
     // grows with the tubes, read behind the window where there are many
     // (BOXID, count); applyCounts takes its rows.
     static QString countsStatement();
     void applyCounts(const RowSet &counts);
-    const QVector<StorageNode> &nodes() const { return m_nodes; }
+    const QVector<StorageNode> &nodes() const { return m_places.nodes; }
     const StorageNode *node(int id) const;
     // In name order; 0: the top-level places.
     QVector<int> children(int id) const;
@@ -81,6 +101,9 @@ public:
     QString pathText(int id) const;
     // "Freezer A › Rack 2 › Box 7 › C4"
     QString placeText(int box, Cell cell) const;
+    // The place and every place below it, depth first in the tree's order
+    // (0: the whole tree).
+    QVector<int> placesBelow(int id) const;
     // Tubes and cells in a node and everything below it.
     int usedUnder(int id) const;
     int capacityUnder(int id) const;
@@ -124,7 +147,11 @@ public:
     QString clearedText(const QVector<Placement> &tubes);
     // The first n free cells of a box, along the rows; fewer when it has fewer.
     QVector<Cell> freeCells(int box, int n);
-    // The first box at or below node with n free cells, and those cells.
+    // The boxes at or below node with at least n free cells, by one
+    // statement over the tubes, in no order.
+    QVector<int> boxesWithFreeCells(int node, int n);
+    // The first box at or below node, in the tree's order, with n free
+    // cells, and those cells.
     struct FreeRun
     {
         int box = 0;
@@ -145,7 +172,6 @@ private:
     StorageSchema::State m_state;
     quint64 m_checkedGeneration = 0;
     bool m_checked = false;
-    QVector<StorageNode> m_nodes;
-    QHash<int, int> m_index;   // ID -> position in m_nodes
-    QHash<int, QVector<int>> m_children;   // parent ID (0: top) -> children in name order
+    StoragePlaces m_places;
+    quint64 m_placesGeneration = 0;
 };

@@ -1,9 +1,11 @@
 #include "DbFixture.h"
 
 #include "context/AppContext.h"
+#include "data/SqlQuery.h"
 #include "storage/BoxMapModel.h"
 #include "storage/BoxMapReport.h"
 #include "storage/StorageService.h"
+#include "storage/StorageTreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>
@@ -29,6 +31,23 @@ class TestBoxMap : public QObject
     QString shown(const BoxMapModel &model, int row, int col)
     {
         return model.index(row, col).data().toString();
+    }
+    // A tree level as "name used/free" per row, the rows below in brackets.
+    static QString level(const StorageTreeModel &tree, const QModelIndex &parent = {})
+    {
+        QStringList rows;
+        for (int r = 0; r < tree.rowCount(parent); ++r) {
+            const QModelIndex i = tree.index(r, 0, parent);
+            QString row = i.data().toString();
+            const QString used = tree.index(r, StorageTreeModel::UsedColumn, parent).data().toString();
+            const QString free = tree.index(r, StorageTreeModel::FreeColumn, parent).data().toString();
+            if (!used.isEmpty() || !free.isEmpty())
+                row += QStringLiteral(" %1/%2").arg(used, free);
+            if (tree.rowCount(i) > 0)
+                row += QStringLiteral(" [%1]").arg(level(tree, i));
+            rows << row;
+        }
+        return rows.join(QStringLiteral(", "));
     }
 
 private slots:
@@ -159,6 +178,83 @@ private slots:
             for (int c = 0; c < target.columnCount(); ++c)
                 shownTubes += target.index(r, c).data(BoxMapModel::RecordIdRole).isValid() ? 1 : 0;
         QCOMPARE(shownTubes, m_storage->contents(target.box()).size());
+    }
+
+    // The tree beside the map grows as its places come: first the path of the
+    // box shown (read alone), then the whole tree read elsewhere, then the
+    // tubes per place; a reading that changes nothing leaves the rows as
+    // they are, and one with a new place is shown in its place.
+    void storageTreeFollowsThePlacesAsTheyCome()
+    {
+        const int freezerA = m_storage->node(m_box)->parent;
+        const int rack = m_storage->createNode(QStringLiteral("Rack 10"), freezerA, {});
+        const int box9 = m_storage->createNode(QStringLiteral("Box 9"), rack, {2, 2});
+        const int freezerB = m_storage->createNode(QStringLiteral("Freezer B"), 0, {});
+        m_storage->createNode(QStringLiteral("Box 10"), freezerB, {2, 2});
+        m_db.exec(QStringLiteral("insert into locations (id, text) values (500, 'Old shelf')"));
+        put(0, 1, m_box, 0, 0);
+        put(0, 2, box9, 1, 1);
+
+        StorageService fresh(*m_app);   // as a program that has read no places yet
+        StorageTreeModel tree(fresh);
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tree.update();
+        QCOMPARE(tree.rowCount(), 0);
+        fresh.loadPlace(box9);
+        tree.update();
+        QCOMPARE(level(tree), QStringLiteral("Freezer A [Rack 10 [Box 9 (2x2)]]"));
+        QCOMPARE(tree.indexOf(box9).parent(), tree.indexOf(rack));
+        QCOMPARE(fresh.pathText(box9), QStringLiteral("Freezer A \u203a Rack 10 \u203a Box 9"));
+        // A second box goes in its place among those held: numbers as numbers.
+        fresh.loadPlace(m_box2);
+        fresh.loadPlace(m_box2);
+        tree.update();
+        QCOMPARE(level(tree), QStringLiteral("Freezer A [Box 2 (2x2), Rack 10 [Box 9 (2x2)]]"));
+
+        const QString whole = QStringLiteral("Freezer A [Box 1 (3x4), Box 2 (2x2), Rack 10 [Box 9 (2x2)]], "
+                                             "Freezer B [Box 10 (2x2)], Old shelf");
+        fresh.adoptPlaces(StorageService::readPlaces(m_app->DMod.SQLConnection));
+        tree.update();
+        QCOMPARE(level(tree), whole);
+        // As the program's own reading has it.
+        m_storage->reload(false);
+        QCOMPARE(fresh.placesBelow(0), m_storage->placesBelow(0));
+        QCOMPARE(fresh.placesBelow(freezerA), (QVector<int>{freezerA, m_box, m_box2, rack, box9}));
+
+        SqlQuery q(m_app->DMod.SQLConnection);
+        q.setSql(StorageService::countsStatement());
+        fresh.applyCounts(q.select());
+        tree.update();
+        QCOMPARE(level(tree), whole);   // not shown before they are known
+        tree.setCountsKnown(true);
+        QCOMPARE(level(tree), QStringLiteral("Freezer A 2/18 [Box 1 (3x4) 1/11, Box 2 (2x2) 0/4, Rack 10 1/3 "
+                                             "[Box 9 (2x2) 1/3]], Freezer B 0/4 [Box 10 (2x2) 0/4], Old shelf 0/"));
+
+        QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
+        fresh.adoptPlaces(StorageService::readPlaces(m_app->DMod.SQLConnection));
+        tree.update();
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 0);
+        // A tube moved to the other freezer: its counts change, the rows stay.
+        fresh.move(fresh.contents(box9).first(), m_box2, {0, 0});
+        tree.update();
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(changes.size() > 0);
+        QCOMPARE(level(tree), QStringLiteral("Freezer A 2/18 [Box 1 (3x4) 1/11, Box 2 (2x2) 1/3, Rack 10 0/4 "
+                                             "[Box 9 (2x2) 0/4]], Freezer B 0/4 [Box 10 (2x2) 0/4], Old shelf 0/"));
+        // Another installation's new place and a rename: the rows are made anew, the counts kept.
+        m_db.exec(QStringLiteral("insert into locations (id, text) values (501, 'Freezer C')"));
+        m_db.exec(QStringLiteral("update locations set text = 'Old rack' where id = 500"));
+        fresh.adoptPlaces(StorageService::readPlaces(m_app->DMod.SQLConnection));
+        tree.update();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(level(tree), QStringLiteral("Freezer A 2/18 [Box 1 (3x4) 1/11, Box 2 (2x2) 1/3, Rack 10 0/4 "
+                                             "[Box 9 (2x2) 0/4]], Freezer B 0/4 [Box 10 (2x2) 0/4], Freezer C 0/, "
+                                             "Old rack 0/"));
+        QCOMPARE(tree.indexOf(box9).data(StorageTreeModel::NodeRole).toInt(), box9);
+        QVERIFY(tree.indexOf(box9).data(StorageTreeModel::IsBoxRole).toBool());
+        QVERIFY(!tree.indexOf(rack).data(StorageTreeModel::IsBoxRole).toBool());
     }
 
     void printedMapHasAPagePerBoxWithItsNames()

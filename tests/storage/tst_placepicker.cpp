@@ -8,13 +8,14 @@
 #include "storage/widgets/PlacePicker.h"
 #include "storage/widgets/StorageController.h"
 #include "storage/widgets/BoxMapWindow.h"
+#include "storage/StorageTreeModel.h"
 
 #include <ibase.h>
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QTableView>
 #include <QtTest>
 
@@ -184,14 +185,14 @@ private slots:
         storage().place(Module::Strain, 1, box1, {0, 1});
         BoxMapWindow *map = m_fx->program().storage().openBoxMap();
         QVERIFY(map);
-        QTreeWidget *tree = map->tree();
-        const auto item = [&](int node) {
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole + 1).toInt() == node)
-                    return *it;
-            return static_cast<QTreeWidgetItem *>(nullptr);
+        QTreeView *tree = map->tree();
+        const StorageTreeModel &model = map->treeModel();
+        const auto counts = [&](int node) {
+            return model.indexOf(node, 1).data().toString() + QLatin1Char('/') + model.indexOf(node, 2).data().toString();
         };
-        const auto counts = [&](int node) { return item(node)->text(1) + QLatin1Char('/') + item(node)->text(2); };
+        const auto select = [&](int node) {
+            tree->selectionModel()->select(model.indexOf(node), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
         QTRY_VERIFY(map->countsShown());
         QCOMPARE(counts(freezerA), QStringLiteral("2/83"));
         QCOMPARE(counts(rack), QStringLiteral("2/83"));
@@ -205,12 +206,12 @@ private slots:
         QCOMPARE(counts(freezerA), QStringLiteral("2/83"));
 
         tree->clearSelection();
-        item(box3)->setSelected(true);
-        item(rack)->setSelected(true);
-        item(box1)->setSelected(true);   // inside the rack: printed once
+        select(box3);
+        select(rack);
+        select(box1);   // inside the rack: printed once
         QCOMPARE(map->boxesToPrint(), (QVector<int>{box1, box2, box3}));
         tree->clearSelection();
-        item(freezerB)->setSelected(true);
+        select(freezerB);
         QCOMPARE(map->boxesToPrint(), QVector<int>{box3});
         QVERIFY(map->findChild<QPushButton *>(QStringLiteral("PrintBoxButton"))->isEnabled());
         // Nothing selected: the place in view.
@@ -218,8 +219,63 @@ private slots:
         map->markCells(box2, {});
         tree->clearSelection();
         QCOMPARE(map->boxesToPrint(), QVector<int>{box2});
-        tree->setCurrentItem(item(freezerA), 0, QItemSelectionModel::NoUpdate);
+        tree->selectionModel()->setCurrentIndex(model.indexOf(freezerA), QItemSelectionModel::NoUpdate);
         QCOMPARE(map->boxesToPrint(), (QVector<int>{box1, box2}));
+    }
+
+    // The first opening in a session shows the box asked for at once, read
+    // with the places above it alone; the rest of the tree and the counts
+    // come behind it, the box staying current and its cells marked. Then
+    // "find free cells" under the freezer, counted by the database.
+    void theBoxShowsBeforeTheTreeIsRead()
+    {
+        // Made by another installation: this program has read none of it.
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (700, 'Freezer A')"));
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (701, 'Rack 1')"));
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (702, 'Box 1')"));
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (703, 'Box 2')"));
+        m_fx->sql(QStringLiteral("insert into locations (id, text) values (704, 'Freezer B')"));
+        m_fx->sql(QStringLiteral("insert into storagenode (id, parentid, boxrows, boxcols, naming) values (701, 700, 0, 0, 0)"));
+        m_fx->sql(QStringLiteral("insert into storagenode (id, parentid, boxrows, boxcols, naming) values (702, 701, 2, 2, 0)"));
+        m_fx->sql(QStringLiteral("insert into storagenode (id, parentid, boxrows, boxcols, naming) values (703, 701, 3, 3, 0)"));
+        for (auto [row, col] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}})
+            m_fx->sql(QStringLiteral("insert into placement values (702, %1, %2, 0, 1)").arg(row).arg(col));
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QVERIFY(!storage().node(702));
+
+        m_fx->program().storage().markCells(702, {{1, 1}});
+        BoxMapWindow *map = m_fx->program().storage().openBoxMap();
+        const StorageTreeModel &model = map->treeModel();
+        // Before the window's thread has run again: the box, its cells and its path.
+        QCOMPARE(map->model().box(), 702);
+        QVERIFY(map->model().index(1, 1).data(BoxMapModel::MarkedRole).toBool());
+        QCOMPARE(map->model().index(0, 1).data(BoxMapModel::RecordIdRole).toInt(), 1);
+        QCOMPARE(map->findChild<QLabel *>(QStringLiteral("BoxTitle"))->text(),
+                 QStringLiteral("Freezer A \u203a Rack 1 \u203a Box 1"));
+        QCOMPARE(map->currentNode(), 702);
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(!map->placesShown());
+
+        QTRY_VERIFY(map->placesShown());
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.indexOf(704).data().toString(), QStringLiteral("Freezer B"));
+        QCOMPARE(model.rowCount(model.indexOf(701)), 2);
+        QCOMPARE(map->currentNode(), 702);
+        QVERIFY(map->tree()->isExpanded(model.indexOf(701)));
+        QCOMPARE(map->model().box(), 702);
+        QVERIFY(map->model().index(1, 1).data(BoxMapModel::MarkedRole).toBool());
+        QTRY_VERIFY(map->countsShown());
+        QCOMPARE(model.indexOf(700, 1).data().toString() + QLatin1Char('/') + model.indexOf(700, 2).data().toString(),
+                 QStringLiteral("3/10"));
+
+        // Two free cells under the freezer: Box 1 has one, so Box 2.
+        m_fx->ui().promptAnswers.enqueue(QStringLiteral("2"));
+        map->tree()->selectionModel()->setCurrentIndex(model.indexOf(700), QItemSelectionModel::ClearAndSelect);
+        map->findFreeCells();
+        QCOMPARE(map->model().box(), 703);
+        QCOMPARE(map->model().marked(), (QVector<Cell>{{0, 0}, {0, 1}}));
+        QCOMPARE(map->currentNode(), 703);
+        QVERIFY2(m_fx->ui().errors.isEmpty(), qPrintable(m_fx->ui().errors.join(QLatin1Char('\n'))));
     }
 
     void readersLookButDoNotPlace()

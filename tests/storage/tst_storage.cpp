@@ -341,21 +341,65 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    void freeCellsUnderAFreezerSkipFullBoxes()
+    // "Find N free cells" under a place: one statement finds the boxes with
+    // room, and the first of them in the tree's order is taken. Freezer A ›
+    // Rack 2 › Box 7 (9x9, 78 tubes: I7-I9 free), Box 8 (2x2), Rack 10 ›
+    // Box 3 (3x3); Freezer A › Rack 9 › Box 1 (3x3); Freezer B › Box 5 (9x9).
+    void freeCellsUnderAPlace_data()
     {
-        // Box 7 has 3 free cells left, Box 8 all 4.
-        for (int i = 0; i < 78; ++i)
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<bool>("freshService");   // one that has read no places yet
+        QTest::addColumn<QString>("expected");    // "box: cells", empty: none
+        QTest::newRow("more than any box holds") << "Freezer A" << 82 << false << "";
+        QTest::newRow("exactly the free cells of a box") << "Freezer A" << 3 << false << "Box 7: I7 I8 I9";
+        QTest::newRow("a box too small passed over") << "Freezer A" << 4 << false << "Box 8: 1 2 3 4";
+        QTest::newRow("nested rack before the next rack") << "Freezer A" << 5 << false << "Box 3: A1 A2 A3 B1 B2";
+        QTest::newRow("nested, from a service holding nothing") << "Freezer A" << 5 << true << "Box 3: A1 A2 A3 B1 B2";
+        QTest::newRow("another freezer's box does not count") << "Freezer A" << 10 << false << "";
+        QTest::newRow("the other freezer") << "Freezer B" << 10 << false << "Box 5: A1 A2 A3 A4 A5 A6 A7 A8 A9 B1";
+        QTest::newRow("a rack") << "Rack 9" << 9 << false << "Box 1: A1 A2 A3 B1 B2 B3 C1 C2 C3";
+        QTest::newRow("a box itself") << "Box 8" << 4 << false << "Box 8: 1 2 3 4";
+        QTest::newRow("a box itself, too small") << "Box 8" << 5 << false << "";
+        QTest::newRow("a full box") << "Box 7 full" << 1 << false << "";
+    }
+    void freeCellsUnderAPlace()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, wanted);
+        QFETCH(bool, freshService);
+        QFETCH(QString, expected);
+        const int rack10 = m_storage->createNode(QStringLiteral("Rack 10"), m_rack, {});
+        const int box3 = m_storage->createNode(QStringLiteral("Box 3"), rack10, {3, 3});
+        const int rack9 = m_storage->createNode(QStringLiteral("Rack 9"), m_freezer, {});
+        m_storage->createNode(QStringLiteral("Box 1"), rack9, {3, 3});
+        const int freezerB = m_storage->createNode(QStringLiteral("Freezer B"), 0, {});
+        m_storage->createNode(QStringLiteral("Box 5"), freezerB, {9, 9});
+        const bool full = place == QLatin1String("Box 7 full");
+        for (int i = 0; i < (full ? 81 : 78); ++i)
             m_db.exec(QStringLiteral("insert into placement values (:b, :r, :c, 0, :id)"),
                       {{"b", m_box}, {"r", i / 9}, {"c", i % 9}, {"id", i + 1}});
-        m_storage->reload();
-        auto run = m_storage->freeCellsUnder(m_freezer, 3);
-        QVERIFY(run);
-        QCOMPARE(run->box, m_box);
-        run = m_storage->freeCellsUnder(m_freezer, 4);
-        QVERIFY(run);
-        QCOMPARE(run->box, m_box2);
-        QCOMPARE(run->cells.size(), 4);
-        QVERIFY(!m_storage->freeCellsUnder(m_freezer, 5));
+        // Tubes of a deeper box do not make its rack's other boxes fuller.
+        m_db.exec(QStringLiteral("insert into placement values (:b, 2, 2, 0, 99)"), {{"b", box3}});
+        StorageService fresh(*m_app);
+        StorageService &storage = freshService ? fresh : *m_storage;
+        const QString name = full ? QStringLiteral("Box 7") : place;
+        const std::optional<int> node = [&]() -> std::optional<int> {
+            for (const StorageNode &n : m_storage->nodes())
+                if (n.name == name)
+                    return n.id;
+            return std::nullopt;
+        }();
+        QVERIFY(node);
+        const auto run = storage.freeCellsUnder(*node, wanted);
+        QString got;
+        if (run) {
+            QStringList cells;
+            for (const Cell &c : run->cells)
+                cells << CellNames::name(storage.node(run->box)->size, c);
+            got = storage.node(run->box)->name + QStringLiteral(": ") + cells.join(QLatin1Char(' '));
+        }
+        QCOMPARE(got, expected);
     }
 
     void cellNames_data()

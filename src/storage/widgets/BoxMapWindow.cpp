@@ -6,9 +6,10 @@
 #include "reports/ReportExport.h"
 #include "reports/widgets/ReportPreview.h"
 #include "storage/BoxMapReport.h"
-#include "storage/TubeCounter.h"
+#include "storage/StorageReader.h"
 #include "storage/widgets/PlaceDialog.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -18,21 +19,23 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole + 1;
+// Starts the reading behind the window once the window has been painted.
+const QEvent::Type kStartReading = QEvent::Type(QEvent::registerEventType());
 
 // The tree takes tubes dropped on a box: they go into its first free cells.
-class StorageTree : public QTreeWidget
+class StorageTree : public QTreeView
 {
 public:
     std::function<void(int box, const QMimeData *)> dropped;
-    using QTreeWidget::QTreeWidget;
+    using QTreeView::QTreeView;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override
@@ -44,19 +47,19 @@ protected:
     }
     void dragMoveEvent(QDragMoveEvent *e) override
     {
-        QTreeWidgetItem *item = itemAt(e->position().toPoint());
-        if (item && item->data(0, Qt::UserRole + 2).toBool())
+        const QModelIndex index = indexAt(e->position().toPoint());
+        if (index.data(StorageTreeModel::IsBoxRole).toBool())
             e->acceptProposedAction();
         else
             e->ignore();
     }
     void dropEvent(QDropEvent *e) override
     {
-        QTreeWidgetItem *item = itemAt(e->position().toPoint());
-        if (item && dropped) {
+        const QModelIndex index = indexAt(e->position().toPoint());
+        if (index.isValid() && dropped) {
             e->setDropAction(Qt::MoveAction);
             e->accept();
-            dropped(item->data(0, kNodeRole).toInt(), e->mimeData());
+            dropped(StorageTreeModel::nodeAt(index), e->mimeData());
         }
     }
 };
@@ -64,13 +67,13 @@ protected:
 } // namespace
 
 BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterface &ui, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_app(app), m_storage(storage), m_ui(ui), m_model(storage)
+    : QWidget(parent, Qt::Window), m_app(app), m_storage(storage), m_ui(ui), m_model(storage), m_treeModel(storage)
 {
     setObjectName(QStringLiteral("BoxMapWindow"));
     auto *tree = new StorageTree(this);
     m_tree = tree;
     m_tree->setObjectName(QStringLiteral("StorageTree"));
-    m_tree->setColumnCount(3);
+    m_tree->setModel(&m_treeModel);
     m_tree->setUniformRowHeights(true);   // a tree of thousands of boxes lays out at once
     // Several boxes, racks or freezers are printed together.
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -130,7 +133,7 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     splitter->addWidget(m_tree);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 700});
+    splitter->setSizes({340, 640});
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_add, m_change, m_free, m_clear, m_print, m_labels})
@@ -148,12 +151,12 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     connect(m_print, &QPushButton::clicked, this, &BoxMapWindow::printBox);
     connect(m_labels, &QPushButton::clicked, this, &BoxMapWindow::printLabels);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item)
-            guarded([&] { showNode(item->data(0, kNodeRole).toInt()); });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
+        if (index.isValid() && !m_selecting)
+            guarded([&] { showNode(StorageTreeModel::nodeAt(index)); });
     });
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
-            [this] { m_print->setEnabled(!boxesToPrint().isEmpty()); });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_print->setEnabled(anyBoxToPrint()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         const QVariant id = i.data(BoxMapModel::RecordIdRole);
         const std::optional<Module> module = ModuleCatalog::moduleAt(i.data(BoxMapModel::ModuleRole).toInt());
@@ -162,12 +165,8 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
     });
     connect(&m_model, &BoxMapModel::moveRefused, this, [this](const QString &text) { m_ui.showError(text); });
     connect(&m_model, &BoxMapModel::tubesMoved, this, [this] {
-        const int box = m_model.box();
-        showCounts();
-        if (QTreeWidgetItem *item = itemFor(box)) {
-            QSignalBlocker block(m_tree);
-            m_tree->setCurrentItem(item);
-        }
+        m_treeModel.update();
+        selectNode(m_model.box());
     });
 
     applyTexts();
@@ -176,15 +175,16 @@ BoxMapWindow::BoxMapWindow(AppContext &app, StorageService &storage, UserInterfa
 
 BoxMapWindow::~BoxMapWindow()
 {
-    // The counting stops before anything it reports to goes.
-    m_counts.reset();
+    // The reading stops before anything it reports to goes.
+    m_reader.reset();
 }
 
 void BoxMapWindow::applyTexts()
 {
     setWindowTitle(m_app.L(QStringLiteral("Storage_window_title")));
-    m_tree->setHeaderLabels({m_app.L(QStringLiteral("Storage_col_place")), m_app.L(QStringLiteral("Storage_col_used")),
-                             m_app.L(QStringLiteral("Storage_col_free"))});
+    m_treeModel.setHeaders({m_app.L(QStringLiteral("Storage_col_place")), m_app.L(QStringLiteral("Storage_col_used")),
+                            m_app.L(QStringLiteral("Storage_col_free"))});
+    fitCountColumns();
     m_tree->setAccessibleName(m_app.L(QStringLiteral("Storage_tree_name")));
     m_grid->setAccessibleName(m_app.L(QStringLiteral("Storage_grid_name")));
     m_add->setText(m_app.L(QStringLiteral("Storage_add_place")));
@@ -217,16 +217,24 @@ void BoxMapWindow::guarded(const std::function<void()> &command)
 void BoxMapWindow::refresh()
 {
     guarded([&] {
-        const int node = currentNode();
+        const int node = m_model.box() ? m_model.box() : currentNode();
         // Cells marked in the box in view stay marked when it is read anew.
         const QVector<Cell> marked = m_model.box() == node ? m_model.marked() : QVector<Cell>();
-        m_storage.reload(false);
-        fillTree();
-        startCounting();
-        if (QTreeWidgetItem *item = itemFor(node)) {
-            QSignalBlocker block(m_tree);
-            m_tree->setCurrentItem(item);
+        // A reading still running is stopped; what it had read is not shown.
+        if (m_reader) {
+            m_reader->stop();
+            m_reader->take();
         }
+        m_placesShown = false;
+        m_countsShown = false;
+        // Started once what is posted now has run, the window's first paint
+        // included: the map is on screen before the places are read.
+        if (!m_readingPosted) {
+            m_readingPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kStartReading), Qt::LowEventPriority - 1);
+        }
+        placesChanged();
+        selectNode(node);
         showNode(node);
         if (!marked.isEmpty())
             m_model.setMarked(marked);
@@ -237,111 +245,125 @@ void BoxMapWindow::refresh()
     });
 }
 
-void BoxMapWindow::fillTree()
+void BoxMapWindow::placesChanged()
 {
-    QSignalBlocker block(m_tree);
-    m_tree->setUpdatesEnabled(false);
-    m_tree->clear();
-    // Built apart and handed over a level at a time: a tree of ten thousand
-    // boxes is inserted in one step per parent, not one per item.
-    std::function<QList<QTreeWidgetItem *>(int)> build = [&](int parent) {
-        QList<QTreeWidgetItem *> items;
-        for (int id : m_storage.children(parent)) {
-            const StorageNode *n = m_storage.node(id);
-            auto *item = new QTreeWidgetItem;
-            item->setText(0, n->size.isBox() ? QStringLiteral("%1 (%2x%3)").arg(n->name).arg(n->size.rows).arg(n->size.cols)
-                                             : n->name);
-            item->setData(0, kNodeRole, id);
-            item->setData(0, Qt::UserRole + 2, n->size.isBox());
-            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            item->addChildren(build(id));
-            items << item;
+    if (m_treeModel.placesCurrent()) {
+        m_treeModel.update();   // the counts alone
+        return;
+    }
+    // What was open stays open when the tree is made anew: the open places
+    // are found from the top, never by visiting every place.
+    QVector<int> expanded;
+    std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0; row < m_treeModel.rowCount(parent); ++row) {
+            const QModelIndex child = m_treeModel.index(row, 0, parent);
+            if (m_tree->isExpanded(child)) {
+                expanded << StorageTreeModel::nodeAt(child);
+                collect(child);
+            }
         }
-        return items;
     };
-    m_tree->addTopLevelItems(build(0));
-    m_tree->expandAll();
-    showCounts();
-    m_tree->setUpdatesEnabled(true);
+    collect(QModelIndex());
+    const int current = currentNode();
+    m_selecting = true;
+    m_treeModel.update();
+    for (int id : std::as_const(expanded))
+        m_tree->expand(m_treeModel.indexOf(id));
+    m_selecting = false;
+    if (current)
+        selectNode(current);
 }
 
-void BoxMapWindow::showCounts()
+void BoxMapWindow::selectNode(int node)
 {
-    // Bottom up, each place once: a parent's count is its children's.
-    std::function<QPair<int, int>(QTreeWidgetItem *)> sum = [&](QTreeWidgetItem *item) {
-        const int id = item->data(0, kNodeRole).toInt();
-        const StorageNode *n = m_storage.node(id);
-        QPair<int, int> total(n ? n->used : 0, n ? n->size.cells() : 0);
-        for (int i = 0; i < item->childCount(); ++i) {
-            const QPair<int, int> child = sum(item->child(i));
-            total.first += child.first;
-            total.second += child.second;
-        }
-        if (m_countsKnown) {
-            item->setText(1, QString::number(total.first));
-            item->setText(2, total.second > 0 ? QString::number(std::max(0, total.second - total.first)) : QString());
-        } else {
-            item->setText(1, QString());
-            item->setText(2, QString());
-        }
-        return total;
-    };
-    QSignalBlocker block(m_tree);
-    const bool updates = m_tree->updatesEnabled();
-    m_tree->setUpdatesEnabled(false);
-    int widest = 0;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        widest = std::max(widest, sum(m_tree->topLevelItem(i)).second);
-    // Wide enough for the largest count, without measuring every row.
-    const QFontMetrics metrics(m_tree->font());
-    for (int column : {1, 2})
-        m_tree->setColumnWidth(column, std::max(metrics.horizontalAdvance(m_tree->headerItem()->text(column)),
-                                                metrics.horizontalAdvance(QString::number(widest)))
-                                           + 4 * metrics.averageCharWidth());
-    m_tree->setUpdatesEnabled(updates);
+    const QModelIndex index = m_treeModel.indexOf(node);
+    if (!index.isValid() || m_tree->currentIndex() == index)
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        m_tree->expand(up);
+    m_selecting = true;
+    m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_selecting = false;
+    m_tree->scrollTo(index);
 }
 
-void BoxMapWindow::startCounting()
+bool BoxMapWindow::event(QEvent *event)
 {
+    if (event->type() != kStartReading)
+        return QWidget::event(event);
+    m_readingPosted = false;
+    startReading();
+    return true;
+}
+
+void BoxMapWindow::startReading()
+{
+    m_placesShown = false;
     m_countsShown = false;
-    if (!m_counts)
-        m_counts = std::make_unique<TubeCounter>();
+    if (!m_reader)
+        m_reader = std::make_unique<StorageReader>();
     // The worker is joined before the window goes (the destructor), so it may name it.
-    m_counts->start(m_app.DMod.SQLConnection.params(), [this] {
-        QMetaObject::invokeMethod(this, [this] { takeCounts(); }, Qt::QueuedConnection);
+    m_reader->start(m_app.DMod.SQLConnection.params(), [this] {
+        QMetaObject::invokeMethod(this, [this] { takeReading(); }, Qt::QueuedConnection);
     });
 }
 
-void BoxMapWindow::takeCounts()
+void BoxMapWindow::takeReading()
 {
-    std::optional<TubeCounter::Result> result = m_counts ? m_counts->take() : std::nullopt;
-    if (!result || !result->error.isEmpty())
-        return;   // the places stand without their counts; the next refresh counts again
-    m_storage.applyCounts(result->counts);
-    m_countsKnown = true;
-    m_countsShown = true;
-    showCounts();
-    emit countsArrived();
+    StorageReader::Result result = m_reader ? m_reader->take() : StorageReader::Result();
+    if (result.places) {
+        m_storage.adoptPlaces(std::move(*result.places));
+        placesChanged();
+        // A place renamed or moved elsewhere: the box in view says so; a box resized is read anew.
+        const StorageNode *n = m_storage.node(m_model.box());
+        if (n && (n->size.rows != m_model.rowCount() || n->size.cols != m_model.columnCount())) {
+            const QVector<Cell> marked = m_model.marked();
+            guarded([&] { m_model.refresh(); });
+            m_model.setMarked(marked);
+        }
+        showTitle(m_model.box() ? m_model.box() : currentNode());
+        m_placesShown = true;
+        emit placesArrived();
+    }
+    if (result.counts) {
+        // The places stand without their counts when the count failed; the next refresh counts again.
+        m_storage.applyCounts(*result.counts);
+        m_treeModel.update();
+        m_treeModel.setCountsKnown(true);
+        fitCountColumns();
+        m_countsShown = true;
+        emit countsArrived();
+    }
 }
 
-QTreeWidgetItem *BoxMapWindow::itemFor(int node) const
+void BoxMapWindow::fitCountColumns()
 {
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if ((*it)->data(0, kNodeRole).toInt() == node)
-            return *it;
-    return nullptr;
+    // Wide enough for the largest count, a top-level place's cells, without
+    // measuring every row; the place's name has the rest.
+    int widest = 0;
+    if (m_treeModel.countsKnown())
+        for (int row = 0; row < m_treeModel.rowCount(); ++row)
+            widest = std::max(widest, m_treeModel.cellsUnder(StorageTreeModel::nodeAt(m_treeModel.index(row, 0))));
+    const QFontMetrics metrics(m_tree->font());
+    for (int column : {int(StorageTreeModel::UsedColumn), int(StorageTreeModel::FreeColumn)})
+        m_tree->setColumnWidth(column, std::max(metrics.horizontalAdvance(m_treeModel.headerData(column, Qt::Horizontal).toString()),
+                                                metrics.horizontalAdvance(QString::number(widest)))
+                                           + 2 * metrics.averageCharWidth());
 }
 
 int BoxMapWindow::currentNode() const
 {
-    const QTreeWidgetItem *item = m_tree->currentItem();
-    return item ? item->data(0, kNodeRole).toInt() : 0;
+    return StorageTreeModel::nodeAt(m_tree->currentIndex());
 }
 
 void BoxMapWindow::showNode(int node)
 {
     m_model.setBox(node);
+    showTitle(node);
+}
+
+void BoxMapWindow::showTitle(int node)
+{
     const StorageNode *n = m_storage.node(node);
     if (!n)
         m_title->setText(QString());
@@ -351,7 +373,7 @@ void BoxMapWindow::showNode(int node)
     else
         m_title->setText(m_storage.pathText(node));
     m_free->setEnabled(n != nullptr);
-    m_print->setEnabled(!boxesToPrint().isEmpty());
+    m_print->setEnabled(anyBoxToPrint());
     m_labels->setEnabled(n && n->size.isBox());
 }
 
@@ -376,13 +398,12 @@ bool BoxMapWindow::showRecord(Module module, int recordId)
 
 void BoxMapWindow::markCells(int box, const QVector<Cell> &cells)
 {
-    if (!m_storage.node(box))
-        m_storage.reload(false), fillTree();
-    if (QTreeWidgetItem *item = itemFor(box)) {
-        QSignalBlocker block(m_tree);
-        m_tree->setCurrentItem(item);
-        m_tree->scrollToItem(item);
+    if (!m_storage.node(box)) {
+        // Shown before the tree's places have come: the box and those above it.
+        m_storage.loadPlace(box);
+        placesChanged();
     }
+    selectNode(box);
     showNode(box);
     m_model.setMarked(cells);
     if (!cells.isEmpty())
@@ -418,9 +439,9 @@ void BoxMapWindow::addPlace()
         return;
     guarded([&] {
         const int id = m_storage.createNode(name, currentNode(), size);
-        fillTree();
-        if (QTreeWidgetItem *item = itemFor(id))
-            m_tree->setCurrentItem(item);
+        placesChanged();
+        selectNode(id);
+        showNode(id);
     });
 }
 
@@ -458,13 +479,12 @@ void BoxMapWindow::findFreeCells()
         return;
     }
     guarded([&] {
-        m_storage.reload();
         const auto run = m_storage.freeCellsUnder(node, n);
         if (!run) {
             m_ui.showMessage(m_app.L(QStringLiteral("Storage_no_free")).arg(m_storage.pathText(node)).arg(n));
             return;
         }
-        fillTree();
+        placesChanged();
         markCells(run->box, run->cells);
     });
 }
@@ -489,21 +509,48 @@ void BoxMapWindow::clearSelected()
     markCells(box, {});
 }
 
+QSet<int> BoxMapWindow::chosenPlaces() const
+{
+    QSet<int> chosen;
+    for (const QModelIndex &i : m_tree->selectionModel()->selectedRows())
+        chosen.insert(StorageTreeModel::nodeAt(i));
+    // Nothing selected: the place in view.
+    if (chosen.isEmpty() && currentNode())
+        chosen.insert(currentNode());
+    return chosen;
+}
+
+bool BoxMapWindow::anyBoxToPrint() const
+{
+    // Down from each place chosen until the first box: a freezer's first rack has one.
+    for (int id : chosenPlaces()) {
+        QVector<int> stack{id};
+        for (int steps = 0; !stack.isEmpty() && steps <= m_storage.nodes().size(); ++steps) {
+            const int next = stack.takeLast();
+            if (const StorageNode *n = m_storage.node(next); n && n->size.isBox())
+                return true;
+            stack += m_storage.children(next);
+        }
+    }
+    return false;
+}
+
 QVector<int> BoxMapWindow::boxesToPrint() const
 {
+    const QSet<int> chosen = chosenPlaces();
     QVector<int> boxes;
-    // Nothing selected: the place in view.
-    const bool bySelection = !m_tree->selectedItems().isEmpty();
-    const QTreeWidgetItem *current = m_tree->currentItem();
+    if (chosen.isEmpty())
+        return boxes;
     // In the tree's order, each box once: those chosen and those below a chosen place.
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if (!(*it)->data(0, Qt::UserRole + 2).toBool())
+    QSet<int> within;
+    for (int id : m_storage.placesBelow(0)) {
+        const StorageNode *n = m_storage.node(id);
+        if (!n)
             continue;
-        bool chosen = false;
-        for (const QTreeWidgetItem *up = *it; up && !chosen; up = up->parent())
-            chosen = bySelection ? up->isSelected() : up == current;
-        if (chosen)
-            boxes << (*it)->data(0, kNodeRole).toInt();
+        if (chosen.contains(id) || within.contains(n->parent))
+            within.insert(id);
+        if (n->size.isBox() && within.contains(id))
+            boxes << id;
     }
     return boxes;
 }

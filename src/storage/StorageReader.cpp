@@ -1,25 +1,25 @@
-#include "storage/TubeCounter.h"
+#include "storage/StorageReader.h"
 
 #include "base/CryoError.h"
 #include "data/SqlQuery.h"
-#include "storage/StorageService.h"
 
-TubeCounter::~TubeCounter()
+StorageReader::~StorageReader()
 {
     stop();
 }
 
-void TubeCounter::start(const FbConnection::Params &params, std::function<void()> done)
+void StorageReader::start(const FbConnection::Params &params, std::function<void()> ready)
 {
     stop();
     m_cancelled = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_result.reset();
+        m_result = Result();
+        m_ready = std::move(ready);
     }
-    m_thread = std::thread([this, params, done = std::move(done)] {
-        Result result;
+    m_thread = std::thread([this, params] {
         FbConnection connection;
+        QString error;
         try {
             // Attaching takes a while too: here, not on the window's thread.
             connection.open(params);
@@ -31,13 +31,16 @@ void TubeCounter::start(const FbConnection::Params &params, std::function<void()
                 }
                 m_connection = &connection;
             }
+            StoragePlaces places = StorageService::readPlaces(connection);
+            hand([&](Result &r) { r.places = std::move(places); });
             SqlQuery q(connection);
             q.setSql(StorageService::countsStatement());
-            result.counts = q.select();
+            RowSet counts = q.select();
+            hand([&](Result &r) { r.counts = std::move(counts); });
         } catch (const CryoError &e) {
-            result.error = e.message();
+            error = e.message();
         } catch (const std::exception &e) {
-            result.error = QString::fromLocal8Bit(e.what());
+            error = QString::fromLocal8Bit(e.what());
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -47,24 +50,35 @@ void TubeCounter::start(const FbConnection::Params &params, std::function<void()
             } catch (const CryoError &) {
                 // An attachment of its own that only read: nothing of the user's is lost.
             }
-            if (m_cancelled)
-                return;
-            m_result = std::move(result);
         }
-        if (done)
-            done();
+        if (!error.isEmpty())
+            hand([&](Result &r) { r.error = error; });
     });
 }
 
-std::optional<TubeCounter::Result> TubeCounter::take()
+void StorageReader::hand(const std::function<void(Result &)> &add)
+{
+    std::function<void()> ready;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cancelled)
+            return;
+        add(m_result);
+        ready = m_ready;
+    }
+    if (ready)
+        ready();
+}
+
+StorageReader::Result StorageReader::take()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::optional<Result> out = std::move(m_result);
-    m_result.reset();
+    Result out = std::move(m_result);
+    m_result = Result();
     return out;
 }
 
-void TubeCounter::stop()
+void StorageReader::stop()
 {
     if (!m_thread.joinable())
         return;
