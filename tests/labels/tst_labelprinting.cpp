@@ -19,7 +19,9 @@
 #include "storage/widgets/StorageController.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -536,9 +538,23 @@ private slots:
         AppContext &app = m_fx->program().app();
         {
             LabelDialog dialog(app, m_fx->ui(), ModuleCatalog::module(Module::Strain), 0, 40);
+            // Every control's text is in the language file.
+            const auto missingTexts = [](const QWidget &w) {
+                QStringList names;
+                for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
+                    if (b->text().contains(QStringLiteral("Text missing")))
+                        names << b->objectName();
+                for (const QLabel *l : w.findChildren<QLabel *>())
+                    if (l->text().contains(QStringLiteral("Text missing")))
+                        names << l->text();
+                return names;
+            };
+            QCOMPARE(missingTexts(dialog), QStringList());
+            QStringList stockMissing;
             dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("A4-40")));
             QStringList tried;
             dialog.setStockRunner([&](LabelStockDialog &stock) {
+                stockMissing << missingTexts(stock);
                 // Starts from the stock chosen.
                 tried << QString::number(stock.measure(2)->value());
                 stock.nameEdit()->setText(QStringLiteral("A4-40"));
@@ -553,6 +569,7 @@ private slots:
                 return stock.result();
             });
             dialog.newStock();
+            QCOMPARE(stockMissing, QStringList());
             QCOMPARE(tried, (QStringList{QStringLiteral("52.5"), QStringLiteral("A4-40")}));
             QCOMPARE(m_fx->ui().errors, (QStringList{
                 QStringLiteral("Name: A label stock supplied with the program has this name. Choose another name."),
