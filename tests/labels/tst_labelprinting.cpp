@@ -5,6 +5,7 @@
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
 #include "context/AppContext.h"
+#include "data/FbConnection.h"
 #include "base/AppSettings.h"
 #include "labels/LabelKey.h"
 #include "labels/widgets/LabelController.h"
@@ -18,7 +19,9 @@
 #include "storage/widgets/StorageController.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -120,6 +123,14 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             m_fx->sql(QStringLiteral("insert into oligo (id, name, oligono) values (:i, :n, :i)"),
                       {{QStringLiteral("i"), 100 + i}, {QStringLiteral("n"), QStringLiteral("oligo %1").arg(i)}});
+        if (QByteArray(QTest::currentTestFunction()) == "scanPastASearchInALongList") {
+            FbConnection conn;
+            conn.open({m_fx->folder().databasePath(), QStringLiteral("SYSDBA"), QString()});
+            conn.executeImmediate(QStringLiteral(
+                "execute block as declare i int = 41; begin while (i <= 30040) do begin "
+                "insert into strains (id, name, speciesid, strainno) values (:i, 'Strain ' || :i, 4, :i); "
+                "i = i + 1; end end"));
+        }
         QVERIFY(m_fx->start(QStringLiteral("reader")));
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
@@ -158,7 +169,8 @@ private slots:
         target->setFocus();
         QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
         scan(target, code, true, shifted);
-        QCOMPARE(opened.size(), 1);
+        // A list still arriving (read the first time its page shows) brings the record when it comes.
+        QTRY_COMPARE(opened.size(), 1);
         QVERIFY(showing(Module(module)));
         QCOMPARE(currentId(Module(module)), id);
         QCOMPARE(grid(Module(module))->selectionModel()->selectedRows().size(), 1);
@@ -219,6 +231,80 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(currentId(Module::Strain), 35);
         QCOMPARE(grid(Module::Strain)->selectionModel()->selectedRows().size(), 1);
+    }
+
+    // The list the search hid is long enough to arrive in blocks. The scan
+    // does not hold the window until it is whole (behind a wait dialog that
+    // leaves the window inactive, its selection unpainted): the record is
+    // made current, selected and brought into view when its row comes, and
+    // stays so once the list is whole. The user doing something else before
+    // then keeps what they chose.
+    void scanPastASearchInALongList()
+    {
+        // init() filled the long list: the program starts on it.
+        const Dataset &strains = m_fx->program().app().DMod.moduleDataset(Module::Strain);
+        QTableView *strainGrid = grid(Module::Strain);
+        const auto settled = [&] { return !strains.isFetching() && !strains.isConfirming() && !strains.isSorting(); };
+        const auto searchHiding = [&](qint64 id) {
+            searchEdit()->setFocus();
+            QTest::keyClicks(searchEdit(), QStringLiteral("Strain 4"), Qt::NoModifier, 60);
+            QTest::qWait(ScanController::scannerGapMs * 3);
+            QTest::keyClick(searchEdit(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+            QVERIFY(strains.rowForKey(QStringLiteral("ID"), id) < 0);
+            strainGrid->setFocus();
+        };
+        const auto selectedIds = [&] {
+            QStringList ids;
+            for (const QModelIndex &index : strainGrid->selectionModel()->selectedRows())
+                ids << QString::number(strains.intValue(index.row(), QStringLiteral("ID")));
+            return ids.join(QLatin1Char(','));
+        };
+        const auto inView = [&] {
+            const QRect cell = strainGrid->visualRect(strainGrid->currentIndex());
+            return cell.isValid() && strainGrid->viewport()->rect().intersects(cell);
+        };
+        bool modalShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { modalShown = modalShown || QApplication::activeModalWidget(); });
+        watch.start(5);
+
+        // Signing in on the long list ended with no window active.
+        window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        searchHiding(25000);
+        QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
+        scan(strainGrid, QStringLiteral("CL:S:25000"));
+        // The Enter came back with the list still on its way: nothing waited for it.
+        QVERIFY(strains.isFetching());
+        QCOMPARE(searchEdit()->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
+        for (const char *when : {"when its row came", "once the list is whole"}) {
+            if (QByteArray(when) != "when its row came")
+                QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+            QTest::qWait(50);
+            QVERIFY2(currentId(Module::Strain) == 25000, when);
+            QVERIFY2(strains.intValue(strains.currentRow(), QStringLiteral("ID")) == 25000, when);
+            QVERIFY2(selectedIds() == QLatin1String("25000"),
+                     qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + selectedIds()));
+            QVERIFY2(inView(), when);
+            QVERIFY2(strainGrid->hasFocus(), when);
+            QVERIFY2(QApplication::activeWindow() == &window(), when);
+        }
+        QCOMPARE(strainGrid->model()->rowCount(), 30040);
+        QVERIFY(!modalShown);
+
+        // A key pressed before the record's row has come: the user's move stands.
+        searchHiding(26000);
+        scan(strainGrid, QStringLiteral("CL:S:26000"));
+        QVERIFY(strains.isFetching());
+        QTest::keyClick(strainGrid, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+        QTest::qWait(50);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(currentId(Module::Strain) != 26000);
+        QCOMPARE(selectedIds(), QString::number(currentId(Module::Strain)));
+        QVERIFY(m_fx->ui().messages.isEmpty());
     }
 
     void scannerWithoutEnter()
@@ -452,9 +538,23 @@ private slots:
         AppContext &app = m_fx->program().app();
         {
             LabelDialog dialog(app, m_fx->ui(), ModuleCatalog::module(Module::Strain), 0, 40);
+            // Every control's text is in the language file.
+            const auto missingTexts = [](const QWidget &w) {
+                QStringList names;
+                for (const QAbstractButton *b : w.findChildren<QAbstractButton *>())
+                    if (b->text().contains(QStringLiteral("Text missing")))
+                        names << b->objectName();
+                for (const QLabel *l : w.findChildren<QLabel *>())
+                    if (l->text().contains(QStringLiteral("Text missing")))
+                        names << l->text();
+                return names;
+            };
+            QCOMPARE(missingTexts(dialog), QStringList());
+            QStringList stockMissing;
             dialog.layoutBox()->setCurrentIndex(dialog.layoutBox()->findData(QStringLiteral("A4-40")));
             QStringList tried;
             dialog.setStockRunner([&](LabelStockDialog &stock) {
+                stockMissing << missingTexts(stock);
                 // Starts from the stock chosen.
                 tried << QString::number(stock.measure(2)->value());
                 stock.nameEdit()->setText(QStringLiteral("A4-40"));
@@ -469,6 +569,7 @@ private slots:
                 return stock.result();
             });
             dialog.newStock();
+            QCOMPARE(stockMissing, QStringList());
             QCOMPARE(tried, (QStringList{QStringLiteral("52.5"), QStringLiteral("A4-40")}));
             QCOMPARE(m_fx->ui().errors, (QStringList{
                 QStringLiteral("Name: A label stock supplied with the program has this name. Choose another name."),

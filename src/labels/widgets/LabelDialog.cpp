@@ -55,7 +55,7 @@ LabelDialog::LabelDialog(AppContext &app, UserInterface &ui, const ModuleDesc &m
         connect(b, &QPushButton::clicked, this, command);
         return b;
     };
-    m_newStock = stockButton("labels_copy_stock", "LabelNewStockButton", &LabelDialog::newStock);
+    m_newStock = stockButton("labels_new_stock", "LabelNewStockButton", &LabelDialog::newStock);
     m_editStock = stockButton("labels_edit_stock", "LabelEditStockButton", &LabelDialog::editStock);
     m_deleteStock = stockButton("labels_delete_stock", "LabelDeleteStockButton", &LabelDialog::deleteStock);
     auto *stockButtons = new QHBoxLayout;

@@ -48,6 +48,10 @@ bool ScanController::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The user doing something else while a scanned record's list arrives: theirs is the grid.
+    if (m_awaited && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window.window)
+        dropAwaited();
     if (event->type() != QEvent::KeyPress || m_handingOn || !watched->isWidgetType())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);
@@ -175,34 +179,99 @@ bool ScanController::mark(BoxMapWindow &boxMap, const LabelKey::Record &record)
 
 bool ScanController::open(const LabelKey::Record &record)
 {
-    const ModuleDesc &module = ModuleCatalog::module(record.module);
-    const QString code = LabelKey::format(record.module, record.id);
+    dropAwaited();
     try {
         if (!exists(record))
             return false;
         m_window.showModule(record.module);
-        Dataset &dataset = m_app.DMod.moduleDataset(module.module);
-        int row = dataset.rowForKey(QStringLiteral("ID"), record.id);
-        if (row < 0) {
-            m_window.showAll(record.module);
-            row = dataset.rowForKey(QStringLiteral("ID"), record.id);
-        }
-        if (row < 0) {
-            m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(code));
-            return false;
-        }
-        // The list's own current row too: a reading still arriving keeps it.
-        dataset.setCurrentRow(row);
-        QTableView *grid = m_window.grid(record.module);
-        const QModelIndex index = grid->model()->index(row, qMax(0, grid->currentIndex().column()));
-        grid->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        grid->scrollTo(index);
-        grid->setFocus(Qt::OtherFocusReason);
-        emit opened(record.module, record.id);
-        return true;
+        return seek(record.module, record.id, false);
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
         return false;
     }
+}
+
+bool ScanController::seek(Module module, qint64 id, bool allShown)
+{
+    Dataset &dataset = m_app.DMod.moduleDataset(module);
+    if (const int row = arrivedRow(dataset, id); row >= 0) {
+        place(module, row);
+        return true;
+    }
+    // A long list is not waited for behind a dialog: the window stays the
+    // user's, and the record is placed when its row comes.
+    if (dataset.isFetching()) {
+        await(module, id, allShown);
+        return true;
+    }
+    if (!allShown) {
+        m_window.showAll(module);
+        return seek(module, id, true);
+    }
+    m_ui.showMessage(m_app.L(QStringLiteral("scan_record_unknown")).arg(LabelKey::format(module, id)));
+    return false;
+}
+
+int ScanController::arrivedRow(const Dataset &dataset, qint64 id, int from)
+{
+    const QString idField = QStringLiteral("ID");
+    if (!dataset.isFetching())
+        return dataset.rowForKey(idField, id);
+    // The key index would wait for the whole list; the rows so far are looked at instead.
+    for (int row = from; row < dataset.rowCount(); ++row)
+        if (dataset.intValue(row, idField) == id)
+            return row;
+    return -1;
+}
+
+void ScanController::place(Module module, int row)
+{
+    Dataset &dataset = m_app.DMod.moduleDataset(module);
+    // The list's own current row too: a reading still arriving keeps it.
+    dataset.setCurrentRow(row);
+    QTableView *grid = m_window.grid(module);
+    const QModelIndex index = grid->model()->index(row, qMax(0, grid->currentIndex().column()));
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(index);
+    grid->setFocus(Qt::OtherFocusReason);
+    emit opened(module, dataset.intValue(row, QStringLiteral("ID")));
+}
+
+void ScanController::await(Module module, qint64 id, bool allShown)
+{
+    Dataset &dataset = m_app.DMod.moduleDataset(module);
+    m_awaited = Awaited{module, id, allShown, {}};
+    m_awaited->connections << connect(&dataset, &Dataset::rowsAppended, this, [this, &dataset](int first, int) {
+        const int row = arrivedRow(dataset, m_awaited->id, first);
+        if (row < 0)
+            return;
+        const Module module = m_awaited->module;
+        dropAwaited();
+        place(module, row);
+    });
+    // Read again or ended: the rows so far looked at anew, the search cleared when the list has not got it.
+    m_awaited->connections << connect(&dataset, &Dataset::reloaded, this, &ScanController::awaitedListChanged);
+    m_awaited->connections << connect(&dataset, &Dataset::fetchEnded, this, &ScanController::awaitedListChanged);
+}
+
+void ScanController::awaitedListChanged()
+{
+    if (!m_awaited || m_app.DMod.moduleDataset(m_awaited->module).isFetching())
+        return;
+    const Awaited awaited = *m_awaited;
+    dropAwaited();
+    try {
+        seek(awaited.module, awaited.id, awaited.allShown);
+    } catch (const CryoError &e) {
+        m_ui.showError(e.message());
+    }
+}
+
+void ScanController::dropAwaited()
+{
+    if (!m_awaited)
+        return;
+    for (const QMetaObject::Connection &c : m_awaited->connections)
+        disconnect(c);
+    m_awaited.reset();
 }

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class AppContext;
 class BoxMapWindow;
+class Dataset;
 class QKeyEvent;
 class QLineEdit;
 class QTableView;
@@ -49,7 +51,9 @@ public:
     ~ScanController() override;
 
     // Opens the record a code names: its module page, the record selected.
-    // An unknown or deleted record is said so; false then.
+    // An unknown or deleted record is said so; false then. A list still
+    // arriving is not waited for: the record is selected when its row comes
+    // (opened), unless the user has done something else in the meantime.
     bool open(const LabelKey::Record &record);
     // Shows the box holding the record in the box map, its cells marked. A
     // record unknown, deleted or without a place is said so; false then.
@@ -78,6 +82,18 @@ private:
     void take(QWidget *receiver, const LabelKey::Record &record);
     // Says so and returns false when the record is not in its table.
     bool exists(const LabelKey::Record &record);
+    // The record's row among the rows the list holds so far; -1 when not (yet) there.
+    // Selects the record on its module page, clearing the search when the
+    // list shown lacks it (unless allShown); waits for a list still arriving.
+    bool seek(Module module, qint64 id, bool allShown);
+    static int arrivedRow(const Dataset &dataset, qint64 id, int from = 0);
+    // Makes the row current and selected, in view, the grid focused.
+    void place(Module module, int row);
+    // A scanned record whose list is still arriving: looked for as rows come.
+    void await(Module module, qint64 id, bool allShown);
+    // The awaited record looked for again once its list has changed.
+    void awaitedListChanged();
+    void dropAwaited();
 
     AppContext &m_app;
     UserInterface &m_ui;
@@ -88,4 +104,12 @@ private:
     QTimer m_pause;
     bool m_handingOn = false;
     bool m_enterTaken = false;   // an Enter press ended a scan; its release is ours too
+    struct Awaited
+    {
+        Module module;
+        qint64 id;
+        bool allShown;   // the search that could hide it is cleared
+        QVector<QMetaObject::Connection> connections;
+    };
+    std::optional<Awaited> m_awaited;
 };
