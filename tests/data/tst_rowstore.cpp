@@ -243,7 +243,8 @@ private slots:
             for (qint64 k : keys) {
                 const auto it = model.find(k);
                 QCOMPARE(index.value(k), it == model.end() ? -1 : it->second);
-                for (qint64 near : {k - 1, k + 1, k ^ (qint64(1) << 40)})
+                constexpr qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+                for (qint64 near : {k == lo ? k : k - 1, k == hi ? k : k + 1, k ^ (qint64(1) << 40)})
                     if (!model.count(near))
                         QCOMPARE(index.value(near), -1);
             }
