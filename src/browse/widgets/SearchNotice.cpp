@@ -33,7 +33,8 @@ SearchNotice::SearchNotice(QTableView *grid, QWidget *parent) : QWidget(parent),
     m_noMatch->setWordWrap(true);
     m_noMatch->setForegroundRole(QPalette::Text);
     m_noMatch->hide();
-    grid->viewport()->installEventFilter(this);
+    m_viewport = grid->viewport();
+    m_viewport->installEventFilter(this);
 
     setTexts(m_texts);
     hide();
@@ -92,7 +93,7 @@ void SearchNotice::placeNoMatch()
 
 bool SearchNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize && m_noMatch->isVisible())
+    if (watched == m_viewport && event->type() == QEvent::Resize && m_noMatch->isVisible())
         placeNoMatch();
     return QWidget::eventFilter(watched, event);
 }

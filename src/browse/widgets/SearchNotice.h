@@ -49,6 +49,8 @@ private:
     void placeNoMatch();
 
     QTableView *m_grid;
+    // Compared only: the grid is half gone when its viewport's last events come.
+    QWidget *m_viewport = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_noMatch = nullptr;
     QPushButton *m_showAll = nullptr;
