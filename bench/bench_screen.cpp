@@ -313,7 +313,7 @@ private:
         note(QStringLiteral("add new: OK to row on screen"), true, (*watch->paintedAt() - okAt) / 1e6);
         note(QStringLiteral("stall: add new saved"), true, addStall);
 
-        // Delete the new record, clicked first (the save leaves the last row current).
+        // Delete the new record, clicked first as a user would (the save left it current).
         const int added = strains().findRow(QStringLiteral("NAME"), name);
         grid->setCurrentIndex(grid->model()->index(added, 1));
         grid->selectRow(added);
