@@ -41,29 +41,46 @@ inline double median(std::vector<double> v)
 }
 
 // The event loop's longest silence, in ms beyond a 10 ms timer's period,
-// from the moment start runs in it until done says the work is over.
+// from the moment start runs in it until done says the work is over;
+// restart() counts from that moment on only.
+class StallMeter
+{
+public:
+    double measure(const std::function<void()> &start, const std::function<bool()> &done)
+    {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, (now - m_last) / 1e6 - 10);
+            m_last = now;
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(0, &loop, [&] { start(); });
+        m_clock.start();
+        restart();
+        tick.start();
+        loop.exec();
+        return std::max(0.0, m_worst);
+    }
+    void restart()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_worst = 0;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_worst = 0;
+};
+
 inline double stallOf(const std::function<void()> &start, const std::function<bool()> &done)
 {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    double worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(0, &loop, [&] { start(); });
-    last = clock.nsecsElapsed();
-    tick.start();
-    loop.exec();
-    return std::max(0.0, worst);
+    return StallMeter().measure(start, done);
 }
 
 // Answers nothing: the windows a bench opens ask no one.

@@ -42,6 +42,7 @@
 namespace {
 
 const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench password");
 
 // Answers the delete question yes, noting when it did.
 class TimedUi : public ScriptedUi
@@ -142,15 +143,16 @@ private:
         while (width * 10 <= m_rows)
             width *= 10;
         m_searchText = QStringLiteral("Strain %1").arg(std::max<qint64>(1, width * 4242 / 10000));
+        // Signed in with a password, whose check takes the time it takes a user.
         q.setSql(QStringLiteral("select count(*) from useraccount where name = :n"));
         q.bindValue(QStringLiteral("n"), kUser);
-        if (q.scalar().toInt() == 0) {
-            q.setSql(QStringLiteral("insert into useraccount (id, name, rights, pwd) "
-                                    "values ((select coalesce(max(id), 0) + 1 from useraccount), :n, 0, :p)"));
-            q.bindValue(QStringLiteral("n"), kUser);
-            q.bindValue(QStringLiteral("p"), PasswordHash::forStorage(QString()));
-            q.exec();
-        }
+        q.setSql(q.scalar().toInt() == 0
+                     ? QStringLiteral("insert into useraccount (id, name, rights, pwd) "
+                                      "values ((select coalesce(max(id), 0) + 1 from useraccount), :n, 0, :p)")
+                     : QStringLiteral("update useraccount set pwd = :p where name = :n"));
+        q.bindValue(QStringLiteral("n"), kUser);
+        q.bindValue(QStringLiteral("p"), PasswordHash::forStorage(kPassword));
+        q.exec();
     }
 
     // The bare client: attach and read the strains whole (first rows), then
@@ -203,6 +205,7 @@ private:
         std::optional<PaintWatch> watch;
         qint64 pressed = 0;
         bool signedIn = false;
+        bool startedUp = false;   // set once the window is filled (the event loop runs meanwhile)
         const auto allQuiet = [&] {
             if (!app)
                 return false;
@@ -216,24 +219,31 @@ private:
         const auto strains = [&]() -> Dataset & { return app->DMod.dataset(Chain::Strain); };
 
         // Sign-in: from pressing the button to the first rows painted, and
-        // the longest silence until every list has arrived.
-        const double signInStall = stallOf([&] {
+        // the longest silence from the press until every list has arrived.
+        StallMeter signInMeter;
+        const double signInStall = signInMeter.measure([&] {
             signedIn = program->start([&](TLoginForm &form) {
+                form.show();
+                QTest::qWait(50);   // the sign-in window on screen, typed into
                 form.UsernameCB->setCurrentText(kUser);
-                form.UserPasswordEdit->setText(QString());
+                form.UserPasswordEdit->setText(kPassword);
+                signInMeter.restart();
                 pressed = clock.nsecsElapsed();
                 form.SaveButtonClick();
                 return form.loginCompleted();
             });
-            if (!signedIn)
+            if (!signedIn) {
+                startedUp = true;
                 return;
+            }
             app = &program->app();
             grid = program->window().modulePage(Module::Strain)->grid();
             watch.emplace(grid, clock);
             watch->arm([grid] { return grid->model() && grid->model()->rowCount() > 0; });
             program->window().show();
             program->FormShow();
-        }, [&] { return !signedIn || (watch && watch->paintedAt() && allQuiet()); });
+            startedUp = true;
+        }, [&] { return startedUp && (!signedIn || (watch && watch->paintedAt() && allQuiet())); });
         if (!signedIn) {
             std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(ui.errors.join(QLatin1Char('\n'))));
             std::exit(1);
@@ -303,7 +313,7 @@ private:
         note(QStringLiteral("add new: OK to row on screen"), true, (*watch->paintedAt() - okAt) / 1e6);
         note(QStringLiteral("stall: add new saved"), true, addStall);
 
-        // Delete the new record, clicked first (the save leaves the last row current).
+        // Delete the new record, clicked first as a user would (the save left it current).
         const int added = strains().findRow(QStringLiteral("NAME"), name);
         grid->setCurrentIndex(grid->model()->index(added, 1));
         grid->selectRow(added);

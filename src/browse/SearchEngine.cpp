@@ -158,7 +158,8 @@ void SearchEngine::runSearch(const QString &text, int columnEntry, const QVector
         // Within a list held whole the hits are found in memory at once; the
         // database's answer follows behind them.
         if (!dataset.showHeld(statement))
-            applyStatement(m_app.DMod.query(chain), statement, [&dataset] { dataset.refresh(); });
+            applyStatement(m_app.DMod.query(chain), statement,
+                           [&dataset] { dataset.refresh(Dataset::Current::Keep); });
         // Only a search that ran is logged.
         logSearch();
     } catch (const DbError &) {

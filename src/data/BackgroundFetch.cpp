@@ -124,10 +124,10 @@ BackgroundFetch::Taken BackgroundFetch::take(int waitMs)
     return taken;
 }
 
-RowSet BackgroundFetch::first(bool *last)
+RowSet BackgroundFetch::first(bool *last, int waitMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // A refusal comes when the statement is prepared, so until then it is waited for whatever it takes.
     while (m_blocks.empty() && !m_ended) {
         if (!m_opened)
@@ -148,6 +148,13 @@ RowSet BackgroundFetch::first(bool *last)
     m_blocks.pop_front();
     *last = m_blocks.empty() && m_ended && m_error.isEmpty();
     return rows;
+}
+
+bool BackgroundFetch::firstReady(int waitMs, bool pastDeadline)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto ready = [&] { return !m_blocks.empty() || m_ended || (pastDeadline && m_opened); };
+    return m_changed.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
 }
 
 void BackgroundFetch::stop()

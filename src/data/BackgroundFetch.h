@@ -47,11 +47,14 @@ public:
     };
     // What arrived since the last call, waiting up to waitMs for something.
     Taken take(int waitMs = 0);
-    // Waits for the first block or the end, at most kFirstWaitMs once the
+    // Waits for the first block or the end, at most waitMs once the
     // statement is prepared (then the rows so far, perhaps none, as while the
     // database sorts); throws DbError when the statement was refused before
     // any row came. last tells whether the block is the whole result.
-    RowSet first(bool *last);
+    RowSet first(bool *last, int waitMs = kFirstWaitMs);
+    // Waits at most waitMs: true once first() would return at once (a block
+    // or the end came, or, with pastDeadline, the statement is open).
+    bool firstReady(int waitMs, bool pastDeadline);
 
     bool running() const { return m_thread.joinable() && !m_ended; }
     // The worker has not been waited for: it may still announce.

@@ -3,6 +3,8 @@
 #include "base/CryoError.h"
 #include "data/HeldSearch.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,12 @@ Dataset::WaitObserver &waitObserver()
 {
     static Dataset::WaitObserver observer;
     return observer;
+}
+
+std::function<void()> &idleHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 } // namespace
@@ -103,7 +111,7 @@ void Dataset::refresh()
         // text search goes to the worker straight away: either can keep the
         // database busy long before it hands over a row.
         RowSet head;
-        if (!m_query->sortsAllFirst() && !m_query->searchesText()
+        if (!m_query->sortsAllFirst() && !m_query->searchesText() && !(idleHook() && m_query->filtersRows())
             && m_query->fetchHead(BackgroundFetch::kFirstRows, BackgroundFetch::kFirstWaitMs, &head)) {
             setRows(std::move(head));   // a refused statement threw, leaving the old rows
             return;
@@ -117,8 +125,19 @@ void Dataset::refresh()
             // No second attachment (a server at its limit): the list is read here, whole.
         }
         if (fetch) {
+            int waitMs = BackgroundFetch::kFirstWaitMs;
+            if (const std::function<void()> idle = idleHook()) {
+                // The first rows are waited for in slices, the window answering between them.
+                QElapsedTimer waited;
+                waited.start();
+                while (!fetch->firstReady(5, waited.elapsed() >= BackgroundFetch::kFirstWaitMs))
+                    idle();
+                // What the worker announced meanwhile was not taken: it is, after this.
+                QMetaObject::invokeMethod(this, [this] { takeArrivedRows(); }, Qt::QueuedConnection);
+                waitMs = 0;
+            }
             bool whole = false;
-            RowSet first = fetch->first(&whole);   // a refused statement leaves the old rows
+            RowSet first = fetch->first(&whole, waitMs);   // a refused statement leaves the old rows
             if (m_query->readsInStoredOrder())
                 first.setRecordKeyColumn(first.columnIndex(ServerQuery::recordKeyColumn()));
             // The rest is taken as it is announced, after this command.
@@ -148,6 +167,38 @@ void Dataset::refresh()
     }
 }
 
+void Dataset::refresh(Current current)
+{
+    std::optional<qint64> record;
+    const int idField = fieldIndex(QStringLiteral("ID"));
+    if (current == Current::Keep && idField >= 0 && m_current >= 0 && m_current < rowCount()) {
+        const QVariant id = value(m_current, idField);
+        if (id.isValid())
+            record = id.toLongLong();
+    }
+    m_keepingRecord = true;
+    m_keptRecord = record;
+    try {
+        refresh();
+    } catch (...) {
+        m_keepingRecord = false;
+        throw;
+    }
+    m_keepingRecord = false;
+}
+
+bool Dataset::moveToRecord(qint64 id)
+{
+    const int p = keyIndex(QStringLiteral("ID")).value(id);
+    if (p < 0)
+        return false;
+    const int row = m_reordered ? (size_t(p) < m_logical.size() ? m_logical[size_t(p)] : -1) : p;
+    if (row < 0)
+        return false;
+    m_current = row;
+    return true;
+}
+
 void Dataset::dropRows()
 {
     m_rows = RowSet();
@@ -168,10 +219,17 @@ void Dataset::setRows(RowSet rows, bool announced)
         m_rows.squeeze();
     m_active = true;
     mapColumns();
+    m_awaitedCurrent.reset();
+    const bool kept = m_keepingRecord && m_keptRecord && moveToRecord(*m_keptRecord);
     if (m_rows.rowCount() == 0)
         m_current = -1;
-    else
+    else if (!m_keepingRecord)
         m_current = std::clamp(oldCurrent, 0, m_rows.rowCount() - 1);
+    else if (!kept)
+        m_current = 0;
+    if (m_keepingRecord && m_keptRecord && !kept && m_fetching)
+        m_awaitedCurrent = m_keptRecord;   // it may come with a later block
+    m_keepingRecord = false;
     emit reloaded();
 }
 
@@ -195,6 +253,7 @@ void Dataset::takeArrivedRows(int waitMs)
         m_rows.squeeze();
         RowSet::releaseSpareChunks();
         m_fetching = false;
+        m_awaitedCurrent.reset();
         emit fetchEnded();
         if (!taken.error.isEmpty())
             emit fetchFailed(taken.error);
@@ -225,6 +284,10 @@ void Dataset::appendRows(const RowSet &block, int from)
     if (m_current < 0)
         m_current = 0;
     emit rowsAppended(first, first + n - 1);
+    if (m_awaitedCurrent && moveToRecord(*m_awaitedCurrent)) {
+        m_awaitedCurrent.reset();
+        emit currentMoved();
+    }
 }
 
 void Dataset::finishFetch()
@@ -249,12 +312,18 @@ void Dataset::stopFetch()
     if (BackgroundFetch *fetch = m_query->backgroundFetch())
         fetch->stop();
     m_fetching = false;
+    m_awaitedCurrent.reset();
     emit fetchEnded();
 }
 
 void Dataset::setWaitObserver(WaitObserver observer)
 {
     waitObserver() = std::move(observer);
+}
+
+void Dataset::setIdleHook(std::function<void()> hook)
+{
+    idleHook() = std::move(hook);
 }
 
 bool Dataset::sortHeld(const ListStatement &statement)
@@ -704,6 +773,7 @@ void Dataset::setCurrentRow(int row)
         row = rowCount() ? rowCount() - 1 : -1;
     if (row == m_current)
         return;
+    m_awaitedCurrent.reset();   // the user chose another record meanwhile
     m_current = row;
     emit currentMoved();
 }

@@ -52,6 +52,11 @@ public:
     void open();
     void close();
     void refresh();
+    // As refresh, but the current record (not its row number) stays current
+    // when the new rows hold it, also when it arrives with a later block;
+    // else the first row is current. Current::First starts on the first row.
+    enum class Current { Keep, First };
+    void refresh(Current current);
     bool isActive() const { return m_active; }
     bool isFetching() const { return m_fetching; }
     // Waits until every row has arrived, telling the wait observer how far it got.
@@ -61,6 +66,9 @@ public:
     // Told while a caller waits in finishFetch: the rows so far, and done at the end.
     using WaitObserver = std::function<void(const Dataset &, int rows, bool done)>;
     static void setWaitObserver(WaitObserver observer);
+    // Runs, when set, while refresh waits for a worker's first rows, so a
+    // window can go on answering meanwhile.
+    static void setIdleHook(std::function<void()> hook);
 
     int rowCount() const { return m_reordered ? int(m_order.size()) : m_rows.rowCount(); }
     int fieldCount() const { return m_fields.size(); }
@@ -113,7 +121,6 @@ public:
     // cannot tell: the caller asks the database. The current record stays
     // current when it is among the rows shown (Keep), else the first row is;
     // a title click starts on the first row of the new order (First).
-    enum class Current { Keep, First };
     bool showHeld(const ListStatement &statement, Current current = Current::Keep);
     // The database's answer to a search from memory is still being compared.
     bool isConfirming() const { return m_confirming; }
@@ -173,6 +180,8 @@ private:
     // Compares what arrived with the rows shown; the database's rows replace them where they differ.
     void confirmRows(BackgroundFetch::Taken &taken);
     void keepFirstRows(int count);
+    // Makes the record with this ID current if the rows hold it; true then.
+    bool moveToRecord(qint64 id);
     void setRows(RowSet rows, bool announced = false);
     // The rows and all that points into them.
     void dropRows();
@@ -197,6 +206,11 @@ private:
     bool m_active = false;
     bool m_fetching = false;
     int m_current = -1;
+    // A record to make current when a block still arriving brings it.
+    std::optional<qint64> m_awaitedCurrent;
+    // During refresh(Current::Keep): the record to keep current, if any.
+    bool m_keepingRecord = false;
+    std::optional<qint64> m_keptRecord;
     // Key to row of m_rows.
     mutable QHash<QString, KeyIndex> m_keyIndex;
     std::unique_ptr<HeldSort> m_sort;

@@ -54,6 +54,9 @@ public:
     // A text search, or a condition of another kind: the database may read
     // far between two hits, so the program's own attachment would wait with it.
     bool searchesText() const { return m_list && (!m_list->searched.isEmpty() || !m_list->condition.isEmpty()); }
+    // Rows of one flag or key (a custom list, a species): with no index on
+    // it the database walks the whole table for them.
+    bool filtersRows() const { return m_list && !m_list->equals.isEmpty(); }
     // Long lists read their rows on a worker thread (see BackgroundFetch).
     void setFetchesInBackground(bool on) { m_inBackground = on; }
     bool fetchesInBackground() const { return m_inBackground; }

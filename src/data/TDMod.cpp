@@ -107,7 +107,7 @@ ServerQuery *TDMod::queryNamed(const QString &name)
     return nullptr;
 }
 
-void TDMod::LoadData()
+void TDMod::LoadData(const std::function<void()> &between)
 {
     // Lookups resolve when read, so the order only matters to the first sign-in's wait.
     static const Chain order[] = {Chain::User,          Chain::Strain,        Chain::Oligo,
@@ -118,6 +118,8 @@ void TDMod::LoadData()
     for (Chain c : order) {
         query(c).open();
         dataset(c).open();
+        if (between)
+            between();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "data/Dataset.h"
 #include "data/FbConnection.h"
 #include "data/ModuleCatalog.h"
@@ -41,8 +43,8 @@ public:
 
     SqlQuery UtilQuery;
 
-    // Opens every chain in the fixed order of start-up.
-    void LoadData();
+    // Opens every chain in the fixed order of start-up; between runs after each.
+    void LoadData(const std::function<void()> &between = {});
     // Write-and-refresh: reopens the query and refreshes its dataset; strains
     // refresh the locations first so the location names are current.
     void reload(Chain c);

@@ -291,11 +291,14 @@ void RecordCommands::showWritten(Module module, int id)
     m_app.DMod.recordChanged(module, id);
 }
 
-void RecordCommands::moveToLast(Module module)
+void RecordCommands::moveToRecord(Module module, int id)
 {
-    // As the program always has: on the last row, where a new record with the
-    // highest number lands.
-    m_app.DMod.dataset(ModuleCatalog::module(module).chain).last();
+    // Where the list's order put it (the last row in ID order, anywhere in
+    // another); a list that does not show it (a search) keeps its current row.
+    Dataset &d = m_app.DMod.dataset(ModuleCatalog::module(module).chain);
+    const int row = d.rowForKey(QStringLiteral("ID"), id);
+    if (row >= 0)
+        d.setCurrentRow(row);
 }
 
 std::optional<QString> RecordCommands::entryName(bool species, int key)
@@ -345,7 +348,7 @@ RecordCommands::Outcome RecordCommands::saveNew(Module module, const FieldValues
     Outcome outcome{true, {}, id};
     afterCommit(outcome, [&] {
         showWritten(module, id);
-        moveToLast(module);
+        moveToRecord(module, id);
     });
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Added new data:"),
@@ -436,7 +439,7 @@ RecordCommands::Outcome RecordCommands::duplicate(Module module, const QVector<i
         outcome.committed = true;
         afterCommit(outcome, [&] {
             m_app.DMod.recordChanged(module, id);
-            moveToLast(module);
+            moveToRecord(module, id);
         });
     }
     return outcome;

@@ -120,7 +120,8 @@ private:
     QVariant typedNumber(Module module, const FieldValues &values, bool onAdd) const;
     // Puts a written record's row in place in the module's lists.
     void showWritten(Module module, int id);
-    void moveToLast(Module module);
+    // Makes the record with this ID the list's current one.
+    void moveToRecord(Module module, int id);
 
     enum class List { Species, Location, Antibiotic };
     Outcome saveNewInList(List list, const FieldValues &values);

@@ -27,7 +27,7 @@ bool LoginService::hasAccounts()
     return users.rowCount() > 0;
 }
 
-LoginService::Result LoginService::signIn(const QString &name, const QString &password)
+LoginService::Result LoginService::signIn(const QString &name, const QString &password, const CheckRunner &runCheck)
 {
     Dataset &users = m_app.DMod.dataset(Chain::User);
     m_app.DMod.query(Chain::User).open();
@@ -42,7 +42,8 @@ LoginService::Result LoginService::signIn(const QString &name, const QString &pa
         // A folder that cannot be written still lets everyone sign in and read; the program says so once.
     }
     const QString stored = users.text(row, QStringLiteral("PWD"));
-    if (!PasswordHash::verify(password, stored))
+    const auto check = [password, stored] { return PasswordHash::verify(password, stored); };
+    if (!(runCheck ? runCheck(check) : check()))
         return Result::WrongPassword;
     if (PasswordHash::needsRehash(stored))
         storeHashed(users.intValue(row, QStringLiteral("ID")), stored, password);

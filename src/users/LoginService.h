@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class AppContext;
 
 // The checks behind the sign-in dialog.
@@ -21,7 +23,10 @@ public:
     // A settings file or log that cannot be written does not stop it. An
     // older clear password (or a weaker hash) is stored hashed anew on every
     // sign-in that proves it.
-    Result signIn(const QString &name, const QString &password);
+    // The password check (a deliberately slow hash) runs through runCheck
+    // when given, so a window can keep its event loop going meanwhile.
+    using CheckRunner = std::function<bool(const std::function<bool()> &check)>;
+    Result signIn(const QString &name, const QString &password, const CheckRunner &runCheck = {});
     // With no account at all, the first one is an administrator. It is made
     // only while the account table is still empty, checked in the statement
     // that inserts it: of two installations that try at once, the second waits

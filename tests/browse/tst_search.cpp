@@ -396,6 +396,37 @@ private slots:
         QCOMPARE(numbers(Chain::Oligo, "OLIGONO"), (QList<int>{1, 2, 3}));
     }
 
+    // A search the database answers (its hits are not within the rows held:
+    // another text after a first search) keeps the record the user stands on
+    // when it is among the hits, wherever they put it, else the first hit is
+    // current; not the row number it had.
+    void databaseSearchKeepsTheCurrentRecord_data()
+    {
+        QTest::addColumn<int>("standOn");   // strain ID
+        QTest::addColumn<int>("currentAfter");
+        // Hits by strain number: "a" 7, 9, 112, 120, 312; "e" 5, 7, 9, 112, 312.
+        QTest::newRow("among the hits, another row") << 1 << 1;
+        QTest::newRow("not among the hits") << 5 << 3;
+        QTest::newRow("among the hits, first") << 4 << 4;
+    }
+    void databaseSearchKeepsTheCurrentRecord()
+    {
+        QFETCH(int, standOn);
+        QFETCH(int, currentAfter);
+        SearchEngine engine(*m_app);
+        const QVector<SearchEngine::ColumnEntry> entries = allEntries(Module::Strain);
+        Dataset &strains = dmod().dataset(Chain::Strain);
+        engine.runSearch(QStringLiteral("a"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{7, 9, 112, 120, 312}));
+        strains.setCurrentRow(strains.rowForKey(QStringLiteral("ID"), standOn));
+        QTRY_VERIFY(!strains.isConfirming());
+
+        engine.runSearch(QStringLiteral("e"), 0, entries, QStringLiteral("Strains"), QStringLiteral("all columns"));
+        QVERIFY(!strains.isConfirming());   // the database's own answer, nothing to confirm behind it
+        QCOMPARE(numbers(Chain::Strain, "STRAINNO"), (QList<int>{5, 7, 9, 112, 312}));
+        QCOMPARE(strains.intValue(strains.currentRow(), QStringLiteral("ID")), qint64(currentAfter));
+    }
+
     void titleClickSortsByKeyColumns()
     {
         SearchEngine engine(*m_app);

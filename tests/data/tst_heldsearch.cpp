@@ -335,6 +335,46 @@ private slots:
         QCOMPARE(strains().currentRow(), 0);
     }
 
+    // A search the database answers on a long list, its hits arriving in
+    // blocks: the record the user stands on becomes current when its block
+    // comes, unless the user chose another row meanwhile; a record not among
+    // the hits leaves the first hit current.
+    void databaseSearchKeepsTheCurrentRecord_data()
+    {
+        QTest::addColumn<int>("standOn");   // strain ID
+        QTest::addColumn<bool>("userMoves");
+        QTest::addColumn<int>("currentAfter");   // strain ID; 0: the row the user chose
+        // The hits of "Strain 5", by number: 5000..5999, then 50000..59999.
+        QTest::newRow("in the first block") << 5500 << false << 5500;
+        QTest::newRow("in a later block") << 59000 << false << 59000;
+        QTest::newRow("in a later block, the user moved") << 59000 << true << 0;
+        QTest::newRow("not among the hits") << 3000 << false << 5000;
+    }
+    void databaseSearchKeepsTheCurrentRecord()
+    {
+        QFETCH(int, standOn);
+        QFETCH(bool, userMoves);
+        QFETCH(int, currentAfter);
+        m_db.open();
+        fill(60000);
+        loadWhole();
+        const QString id = QStringLiteral("ID");
+        strains().setCurrentRow(strains().rowForKey(id, standOn));
+
+        query().setStatement(SearchComposer::allColumnsModule(Module::Strain, 0, QStringLiteral("Strain 5")));
+        query().open();
+        strains().refresh(Dataset::Current::Keep);
+        QVERIFY(strains().isFetching());   // the rest of the hits still on their way
+        if (userMoves) {
+            QTRY_VERIFY_WITH_TIMEOUT(strains().rowCount() > 3, 60000);
+            strains().setCurrentRow(3);
+        }
+        const qint64 chosen = strains().intValue(3, id);
+        QTRY_VERIFY_WITH_TIMEOUT(!strains().isFetching(), 60000);
+        QCOMPARE(strains().rowCount(), 11000);
+        QCOMPARE(strains().intValue(strains().currentRow(), id), currentAfter ? qint64(currentAfter) : chosen);
+    }
+
     // A dataset whose reader the database refused goes away with its reader
     // ended: no worker is left to call it afterwards.
     void aRefusedReaderEndsWithItsDataset()

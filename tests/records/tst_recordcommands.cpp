@@ -269,7 +269,8 @@ private slots:
         QCOMPARE(cell(module, QLatin1String(m.flagColumn), 6), QVariant());
         Dataset &d = dataset(module);
         QCOMPARE(d.rowCount(), 2);
-        QCOMPARE(d.currentRow(), 1);
+        // The new record is current wherever the list's order put it (first, in the name orders).
+        QCOMPARE(d.intValue(d.currentRow(), QStringLiteral("ID")), 6);
         QCOMPARE(lastLogLine(), QStringLiteral("anna  Added new data:  %1 in %2")
                                     .arg(values.value(QLatin1String(m.nameColumn)).toString(), shippedCaption(module)));
     }
@@ -399,7 +400,7 @@ private slots:
         }
         const Dataset &d = dataset(module);
         QCOMPARE(d.rowCount(), 3 + sources.size());
-        QCOMPARE(d.currentRow(), d.rowCount() - 1);
+        QCOMPARE(d.intValue(d.currentRow(), QStringLiteral("ID")), 3 + sources.size());   // the last copy
         QCOMPARE(logFile(), logBefore);
     }
 
@@ -704,7 +705,7 @@ private slots:
             QCOMPARE(dataset(module).rowCount(), rowsAfter);
             if (Command(command) == Command::Add) {
                 QVERIFY(dataset(module).findRow(QStringLiteral("ID"), 4) >= 0);
-                QCOMPARE(dataset(module).currentRow(), rowsAfter - 1);
+                QCOMPARE(dataset(module).currentRow(), dataset(module).findRow(QStringLiteral("ID"), 4));
             }
         }
     }

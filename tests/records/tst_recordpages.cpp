@@ -3,6 +3,7 @@
 
 #include "context/AppContext.h"
 #include "app/widgets/TFm.h"
+#include "browse/DatasetModel.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -113,6 +115,61 @@ private slots:
         QTableView *view = window().modulePage(Module::Strain)->grid();
         QCOMPARE(view->currentIndex().row(), view->model()->rowCount() - 1);
         QVERIFY(view->selectionModel()->isRowSelected(view->model()->rowCount() - 1, QModelIndex()));
+    }
+
+    // "Add new" on a list in its own order and on one sorted by a title click:
+    // the new record is the current one, in the row the order gives it,
+    // selected and scrolled into view, whatever row was current before.
+    void addedRecordIsCurrentWhereTheOrderPutsIt_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");   // -1: the last
+        QTest::newRow("number order") << false << "a new" << -1;
+        QTest::newRow("by name, first") << true << "a new" << 0;
+        QTest::newRow("by name, among the others") << true << "n150x" << 151;
+        QTest::newRow("by name, last") << true << "zz" << -1;
+    }
+    void addedRecordIsCurrentWhereTheOrderPutsIt()
+    {
+        QFETCH(bool, byName);
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        // 300 strains named n000..n299 before the fixture's s1..s3.
+        m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) "
+                                 "with recursive n (r) as (select 0 from rdb$database union all "
+                                 "select r + 1 from n where r < 299) "
+                                 "select 10 + r, 'n' || lpad(r, 3, '0'), 4, 10 + r from n"));
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);   // the next number: the last
+        QTableView *view = window().modulePage(Module::Strain)->grid();
+        if (byName) {
+            int nameColumn = -1;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
+                    nameColumn = c;
+            QVERIFY(nameColumn >= 0);
+            emit view->horizontalHeader()->sectionClicked(nameColumn);
+            QCOMPARE(view->model()->index(0, nameColumn).data().toString(), QStringLiteral("n000"));
+        }
+        // Stand on a row far from where the new one goes.
+        const int rows = view->model()->rowCount();
+        const int standOn = row == 0 ? rows - 1 : 0;
+        view->setCurrentIndex(view->model()->index(standOn, 1));
+        view->scrollTo(view->currentIndex());
+
+        answerDialogs({{{"STRAINNAMEEDIT", name}}});
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::New)->click();
+        const int id = scalar(QStringLiteral("select id from strains where name = '%1'").arg(name)).toInt();
+        QVERIFY(id > 0);
+        const int expected = row < 0 ? rows : row;
+        const GridBinding *grid = m_fx->program().browse().moduleGrid(Module::Strain);
+        QCOMPARE(grid->dataset().rowCount(), rows + 1);
+        QCOMPARE(grid->dataset().intValue(expected, QStringLiteral("ID")), qint64(id));
+        QCOMPARE(grid->currentId(), id);
+        QCOMPARE(view->currentIndex().row(), expected);
+        QVERIFY(view->selectionModel()->isRowSelected(expected, QModelIndex()));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
 
     void failedSaveBringsTheDialogBackWithTheInput()

@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHash>
 #include <QSet>
 #include <QToolButton>
 #include <QWidget>
@@ -264,10 +265,14 @@ struct Target
     int column = -1;
 };
 
-QVector<Target> resolve(QWidget *window, const Row &row)
+// The window's objects by name, each name's in the order findChildren gives them.
+using ObjectsByName = QHash<QString, QList<QObject *>>;
+
+QVector<Target> resolve(QWidget *window, const Row &row, const ObjectsByName &byName)
 {
     QVector<Target> targets;
-    QList<QObject *> objects = window->findChildren<QObject *>(row.object);
+    QList<QObject *> objects = row.object.isEmpty() ? window->findChildren<QObject *>(row.object)
+                                                    : byName.value(row.object);
     if (window->objectName() == row.object)
         objects.prepend(window);
     for (QObject *object : objects) {
@@ -397,10 +402,15 @@ int apply(AppContext &app, QWidget *window)
 {
     // Every menu path is matched against the designed captions, before any changes.
     const QVector<Row> &rows = table();
+    // One walk over the window's objects instead of one per row.
+    ObjectsByName byName;
+    for (QObject *object : window->findChildren<QObject *>())
+        if (!object->objectName().isEmpty())
+            byName[object->objectName()].append(object);
     QVector<QVector<Target>> targets;
     targets.reserve(rows.size());
     for (const Row &row : rows)
-        targets.append(resolve(window, row));
+        targets.append(resolve(window, row, byName));
 
     int applied = 0;
     QSet<QWidget *> placedButtonParents;

@@ -43,6 +43,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -220,6 +221,8 @@ void Program::FormShow()
     splash.showAndPaint();
     m_columns->RenameModules();
     LoadLanguage();
+    // The window paints between the steps of filling it; input waits until it is filled.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(
         SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
@@ -292,8 +295,17 @@ void Program::AssignHints()
 
 void Program::LoadData()
 {
+    // The window answers while the lists are read (paints and timers; input
+    // waits until it is filled): between the lists, and while a list waits
+    // for its worker's first rows.
+    const auto breathe = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    struct IdleWhileLoading
+    {
+        explicit IdleWhileLoading(std::function<void()> idle) { Dataset::setIdleHook(std::move(idle)); }
+        ~IdleWhileLoading() { Dataset::setIdleHook({}); }
+    } idle(breathe);
     try {
-        m_app->DMod.LoadData();
+        m_app->DMod.LoadData(breathe);
     } catch (const CryoError &e) {
         showError(e.message());
     }

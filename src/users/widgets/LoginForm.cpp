@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
 
 namespace {
 // The dialog's header: a plain band with the program's name.
@@ -211,7 +215,8 @@ void TLoginForm::SaveButtonClick()
             return;
         }
         LoginService login(m_app);
-        switch (login.signIn(UsernameCB->currentText(), UserPasswordEdit->text())) {
+        const auto aside = [this](const std::function<bool()> &check) { return runAside(check); };
+        switch (login.signIn(UsernameCB->currentText(), UserPasswordEdit->text(), aside)) {
         case LoginService::Result::NoSuchAccount:
             return;   // an unknown name is ignored
         case LoginService::Result::WrongPassword:
@@ -225,6 +230,30 @@ void TLoginForm::SaveButtonClick()
     } catch (const CryoError &e) {
         m_ui.showError(e.message());
     }
+}
+
+bool TLoginForm::runAside(const std::function<bool()> &check)
+{
+    // The password hash takes a tenth of a second or more: the windows keep
+    // painting meanwhile, and a second press waits for the first.
+    QEventLoop loop;
+    bool result = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            result = check();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    setCursor(Qt::BusyCursor);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    unsetCursor();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }
 
 void TLoginForm::createFirstAccount()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class AppContext;
 class UserInterface;
 class QCheckBox;
@@ -47,6 +49,8 @@ private:
     void showSignInMode();
     void createFirstAccount();
     void nameFields();
+    // Runs check on a worker while this window's event loop goes on (no input taken).
+    bool runAside(const std::function<bool()> &check);
 
     AppContext &m_app;
     UserInterface &m_ui;
