@@ -221,8 +221,6 @@ void Program::FormShow()
     splash.showAndPaint();
     m_columns->RenameModules();
     LoadLanguage();
-    // The window paints between the steps of filling it; input waits until it is filled.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_app->log.CreateLogfile();
     const QString selected = m_app->settings.ReadCustomTitleFromIni(
         SettingKeys::LanguageSelected, QLatin1String(SettingKeys::LanguageSelectedDefault));
