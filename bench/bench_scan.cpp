@@ -64,7 +64,10 @@ int scanBench(int rows, int runs)
         return 1;
     }
     TFm &window = fx.program().window();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
     Dataset &strains = fx.program().app().DMod.moduleDataset(Module::Strain);
     strains.finishFetch();
     QTableView *grid = window.modulePage(Module::Strain)->grid();
