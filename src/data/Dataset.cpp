@@ -558,8 +558,11 @@ void Dataset::insertPhysical(int row, int physicalRow)
     emit aboutToInsertRow(row);
     m_order.insert(m_order.begin() + row, physicalRow);
     m_logical.resize(size_t(m_rows.rowCount()), -1);
-    for (size_t i = size_t(row); i < m_order.size(); ++i)
-        m_logical[size_t(m_order[i])] = int(i);
+    // One pass in physical order: following m_order instead jumps through
+    // memory and costs tens of milliseconds at a million rows.
+    for (int &logical : m_logical)
+        logical += logical >= row ? 1 : 0;
+    m_logical[size_t(physicalRow)] = row;
     if (m_current >= row)
         ++m_current;
     else if (m_current < 0)
@@ -573,8 +576,8 @@ void Dataset::removeAt(int row)
     emit aboutToRemoveRow(row);
     m_logical[size_t(m_order[size_t(row)])] = -1;
     m_order.erase(m_order.begin() + row);
-    for (size_t i = size_t(row); i < m_order.size(); ++i)
-        m_logical[size_t(m_order[i])] = int(i);
+    for (int &logical : m_logical)
+        logical -= logical > row ? 1 : 0;
     if (m_current > row || m_current >= rowCount())
         --m_current;
     emit rowRemoved(row);
