@@ -40,6 +40,22 @@
 
 #include <memory>
 
+namespace {
+
+// The scanner's clock, moved by the test: keys are exactly as far apart as
+// the test says, however busy the machine.
+class HandClock : public SteadyClock
+{
+public:
+    qint64 msecs() const override { return m_now; }
+    void advance(qint64 ms) { m_now += ms; }
+
+private:
+    qint64 m_now = 0;
+};
+
+} // namespace
+
 // Labels and scanning in the running program, on a real embedded database,
 // signed in with reading rights only.
 class TestLabelPrinting : public QObject
@@ -48,6 +64,7 @@ class TestLabelPrinting : public QObject
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
+    HandClock m_clock;
 
     TFm &window() { return m_fx->program().window(); }
     QLineEdit *searchEdit() { return window().searchBar().edit; }
@@ -59,20 +76,42 @@ private:
         const Dataset &d = m_fx->program().app().DMod.moduleDataset(m);
         return g->currentIndex().isValid() ? d.intValue(g->currentIndex().row(), QStringLiteral("ID")) : -1;
     }
+    ScanController &scans() { return m_fx->program().scans(); }
+    // Keys gapMs apart by the scanner's clock: a hand scanner's few
+    // milliseconds, or a person's pace. Shifted: capitals and ':' after a
+    // Shift press of their own, as a keyboard's events come on X11.
+    void type(QWidget *target, const QString &text, int gapMs, bool shifted = false)
+    {
+        for (QChar c : text) {
+            m_clock.advance(gapMs);
+            QTest::keyClick(target, c.toLatin1(),
+                            shifted && (c.isUpper() || c == QLatin1Char(':')) ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+    }
     // Keys as a hand scanner sends them: a few milliseconds apart, then Enter.
-    // Shifted: capitals and ':' after a Shift press of their own, as a
-    // keyboard's events come on X11.
     void scan(QWidget *target, const QString &code, bool enter = true, bool shifted = false)
     {
-        if (shifted) {
-            for (QChar c : code)
-                QTest::keyClick(target, c.toLatin1(), c.isUpper() || c == QLatin1Char(':') ? Qt::ShiftModifier
-                                                                                            : Qt::NoModifier, 2);
-        } else {
-            QTest::keyClicks(target, code, Qt::NoModifier, 2);
-        }
+        type(target, code, 2, shifted);
+        m_clock.advance(2);
         if (enter)
             QTest::keyClick(target, Qt::Key_Return);
+    }
+    // No key for longer than a scanner pauses: returns once the controller
+    // has decided what the keys it held back were.
+    void pause()
+    {
+        QSignalSpy decided(&scans(), &ScanController::pauseDecided);
+        m_clock.advance(ScanController::scannerGapMs + 1);
+        QVERIFY(decided.wait(10000));
+        QCOMPARE(decided.size(), 1);
+    }
+    // The list has told all it had to tell: no reading, comparing or sorting
+    // left, and what it announced delivered.
+    void settle(Module m)
+    {
+        const Dataset &d = m_fx->program().app().DMod.moduleDataset(m);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isFetching() && !d.isConfirming() && !d.isSorting(), 30000);
+        QCoreApplication::sendPostedEvents();
     }
 
     // Two boxes of 4 x 4: strain 12 in A's B3 and D1, strain 30 in B's A1, and
@@ -132,6 +171,7 @@ private slots:
                 "i = i + 1; end end"));
         }
         QVERIFY(m_fx->start(QStringLiteral("reader")));
+        scans().setClock(m_clock);
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
         // The box's prompt goes as a click into it would take it.
@@ -167,7 +207,7 @@ private slots:
         QWidget *target = focus == QLatin1String("search") ? static_cast<QWidget *>(searchEdit())
                                                            : grid(Module::Strain);
         target->setFocus();
-        QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
+        QSignalSpy opened(&scans(), &ScanController::opened);
         scan(target, code, true, shifted);
         // A list still arriving (read the first time its page shows) brings the record when it comes.
         QTRY_COMPARE(opened.size(), 1);
@@ -183,10 +223,10 @@ private slots:
     void typingByHandStillSearches()
     {
         searchEdit()->setFocus();
-        QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
-        // A search that begins like a code, typed at a person's pace.
-        QTest::keyClicks(searchEdit(), QStringLiteral("CLN1"), Qt::NoModifier, 120);
-        QTest::qWait(ScanController::scannerGapMs * 3);
+        QSignalSpy opened(&scans(), &ScanController::opened);
+        // A search that begins like a code, typed at a person's pace: each key
+        // held back is handed on when the next one comes too late for a scanner.
+        type(searchEdit(), QStringLiteral("CLN1"), 120);
         QCOMPARE(searchEdit()->text(), QStringLiteral("CLN1"));
         QTest::keyClick(searchEdit(), Qt::Key_Return);
         QCOMPARE(opened.size(), 0);
@@ -195,14 +235,14 @@ private slots:
 
         // A code's beginning typed fast, then a pause: handed on as typed.
         searchEdit()->clear();
-        QTest::keyClicks(searchEdit(), QStringLiteral("CL:S"), Qt::NoModifier, 1);
-        QTest::qWait(ScanController::scannerGapMs * 3);
+        type(searchEdit(), QStringLiteral("CL:S"), 1);
+        QCOMPARE(searchEdit()->text(), QString());   // held back while they might be a scan
+        pause();
         QCOMPARE(searchEdit()->text(), QStringLiteral("CL:S"));
 
         // A whole code typed by hand and ended with Enter in the search box opens its record.
         searchEdit()->clear();
-        QTest::keyClicks(searchEdit(), QStringLiteral("CL:S:7"), Qt::NoModifier, 120);
-        QTest::qWait(ScanController::scannerGapMs * 3);
+        type(searchEdit(), QStringLiteral("CL:S:7"), 120);
         QCOMPARE(searchEdit()->text(), QStringLiteral("CL:S:7"));
         QTest::keyClick(searchEdit(), Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
@@ -210,7 +250,7 @@ private slots:
         QCOMPARE(searchEdit()->text(), QString());
         // ... and so does one in a grid only when it comes at a scanner's pace.
         grid(Module::Strain)->setFocus();
-        QTest::keyClicks(grid(Module::Strain), QStringLiteral("CL:S:9"), Qt::NoModifier, 120);
+        type(grid(Module::Strain), QStringLiteral("CL:S:9"), 120);
         QTest::keyClick(grid(Module::Strain), Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
     }
@@ -218,8 +258,7 @@ private slots:
     void scanClearsASearchThatHidesTheRecord()
     {
         searchEdit()->setFocus();
-        QTest::keyClicks(searchEdit(), QStringLiteral("CLN2"), Qt::NoModifier, 120);
-        QTest::qWait(ScanController::scannerGapMs * 3);
+        type(searchEdit(), QStringLiteral("CLN2"), 120);
         QTest::keyClick(searchEdit(), Qt::Key_Return);
         QCOMPARE(grid(Module::Strain)->model()->rowCount(), 11);   // CLN2, CLN20..CLN29
         grid(Module::Strain)->setFocus();
@@ -228,7 +267,7 @@ private slots:
         QCOMPARE(currentId(Module::Strain), 35);
         QCOMPARE(searchEdit()->text(), QString());
         // Still selected once the list's reading has told all it had to tell.
-        QTest::qWait(200);
+        settle(Module::Strain);
         QCOMPARE(currentId(Module::Strain), 35);
         QCOMPARE(grid(Module::Strain)->selectionModel()->selectedRows().size(), 1);
     }
@@ -244,13 +283,11 @@ private slots:
         // init() filled the long list: the program starts on it.
         const Dataset &strains = m_fx->program().app().DMod.moduleDataset(Module::Strain);
         QTableView *strainGrid = grid(Module::Strain);
-        const auto settled = [&] { return !strains.isFetching() && !strains.isConfirming() && !strains.isSorting(); };
         const auto searchHiding = [&](qint64 id) {
             searchEdit()->setFocus();
-            QTest::keyClicks(searchEdit(), QStringLiteral("Strain 4"), Qt::NoModifier, 60);
-            QTest::qWait(ScanController::scannerGapMs * 3);
+            type(searchEdit(), QStringLiteral("Strain 4"), 60);
             QTest::keyClick(searchEdit(), Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
+            settle(Module::Strain);
             QVERIFY(strains.rowForKey(QStringLiteral("ID"), id) < 0);
             strainGrid->setFocus();
         };
@@ -273,7 +310,7 @@ private slots:
         window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window()));
         searchHiding(25000);
-        QSignalSpy opened(&m_fx->program().scans(), &ScanController::opened);
+        QSignalSpy opened(&scans(), &ScanController::opened);
         scan(strainGrid, QStringLiteral("CL:S:25000"));
         // The Enter came back with the list still on its way: nothing waited for it.
         QVERIFY(strains.isFetching());
@@ -281,8 +318,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
         for (const char *when : {"when its row came", "once the list is whole"}) {
             if (QByteArray(when) != "when its row came")
-                QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
-            QTest::qWait(50);
+                settle(Module::Strain);
             QVERIFY2(currentId(Module::Strain) == 25000, when);
             QVERIFY2(strains.intValue(strains.currentRow(), QStringLiteral("ID")) == 25000, when);
             QVERIFY2(selectedIds() == QLatin1String("25000"),
@@ -299,8 +335,7 @@ private slots:
         scan(strainGrid, QStringLiteral("CL:S:26000"));
         QVERIFY(strains.isFetching());
         QTest::keyClick(strainGrid, Qt::Key_Down);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
-        QTest::qWait(50);
+        settle(Module::Strain);
         QCOMPARE(opened.size(), 1);
         QVERIFY(currentId(Module::Strain) != 26000);
         QCOMPARE(selectedIds(), QString::number(currentId(Module::Strain)));
@@ -310,13 +345,18 @@ private slots:
     void scannerWithoutEnter()
     {
         grid(Module::Strain)->setFocus();
+        const qint64 before = currentId(Module::Strain);
+        QVERIFY(before != 21);
         scan(grid(Module::Strain), QStringLiteral("CL:S:21"), false);
-        QTRY_COMPARE(currentId(Module::Strain), 21);
+        QCOMPARE(currentId(Module::Strain), before);   // nothing decided before the pause
+        pause();
+        QCOMPARE(currentId(Module::Strain), 21);
         // Ended with a line feed instead: taken at once, nothing typed into the search box.
         searchEdit()->setFocus();
-        QTest::keyClicks(searchEdit(), QStringLiteral("CL:S:23"), Qt::NoModifier, 2);
+        type(searchEdit(), QStringLiteral("CL:S:23"), 2);
+        m_clock.advance(2);
         // As X11 gives it: no key of Qt's, the character alone.
-        QTest::sendKeyEvent(QTest::Click, searchEdit(), Qt::Key(0x0a), QStringLiteral("\n"), Qt::NoModifier, 2);
+        QTest::sendKeyEvent(QTest::Click, searchEdit(), Qt::Key(0x0a), QStringLiteral("\n"), Qt::NoModifier);
         QCOMPARE(currentId(Module::Strain), 23);
         QCOMPARE(searchEdit()->text(), QString());
     }

@@ -18,7 +18,9 @@ ScanController::ScanController(AppContext &app, UserInterface &ui, Window window
     : QObject(parent), m_app(app), m_ui(ui), m_window(std::move(window))
 {
     m_pause.setSingleShot(true);
-    m_pause.setInterval(scannerGapMs);
+    // Never early: at its end the gap has passed by the controller's clock.
+    m_pause.setTimerType(Qt::PreciseTimer);
+    m_pause.setInterval(scannerGapMs + 1);
     connect(&m_pause, &QTimer::timeout, this, &ScanController::pauseEnded);
     // Keys go to whichever control has the focus: the window's children are
     // watched from the application, which sees every key first.
@@ -68,7 +70,7 @@ bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
     // Scanners set to end a code with a line feed send it as a character of its own.
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
         || key->text() == QLatin1String("\n") || key->text() == QLatin1String("\r");
-    const bool fast = !m_held.isEmpty() && m_sinceLast.elapsed() <= scannerGapMs;
+    const bool fast = !m_held.isEmpty() && m_clock->msecs() - m_lastKeyAt <= scannerGapMs;
     if (enter) {
         if (!m_held.isEmpty()) {
             const std::optional<LabelKey::Record> record = fast ? LabelKey::parse(heldText()) : std::nullopt;
@@ -105,21 +107,27 @@ bool ScanController::keyPressed(QWidget *receiver, QKeyEvent *key)
     if (m_held.isEmpty())
         m_receiver = receiver;
     m_held.append({key->key(), key->modifiers(), text});
-    m_sinceLast.start();
-    m_pause.start();
+    m_lastKeyAt = m_clock->msecs();
+    m_pause.start(scannerGapMs + 1);
     return true;
 }
 
 void ScanController::pauseEnded()
 {
+    // The timer runs on the system's time; the gap is told by the controller's clock.
+    if (const qint64 since = m_clock->msecs() - m_lastKeyAt; since <= scannerGapMs) {
+        m_pause.start(int(scannerGapMs - since) + 1);
+        return;
+    }
     // A scanner set to send no Enter: a whole code that came fast is a scan.
     const std::optional<LabelKey::Record> record = LabelKey::parse(heldText());
     if (record && m_held.size() > 6) {
         m_held.clear();
         take(m_receiver, *record);
-        return;
+    } else {
+        handOn();
     }
-    handOn();
+    emit pauseDecided();
 }
 
 void ScanController::handOn()

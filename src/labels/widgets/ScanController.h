@@ -1,9 +1,9 @@
 #pragma once
 
 #include "labels/LabelKey.h"
+#include "base/SteadyClock.h"
 #include "data/Module.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -59,9 +59,15 @@ public:
     // record unknown, deleted or without a place is said so; false then.
     bool mark(BoxMapWindow &boxMap, const LabelKey::Record &record);
 
+    // The time the gaps between keys are measured by; the system's unless set.
+    void setClock(const SteadyClock &clock) { m_clock = &clock; }
+
 signals:
     void opened(Module module, qint64 id);
     void marked(Module module, qint64 id);
+    // The keys held back were followed by a pause longer than a scanner's:
+    // taken as a scan when they spelled a whole code, else handed on as typed.
+    void pauseDecided();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,7 +106,8 @@ private:
     Window m_window;
     QVector<Held> m_held;
     QPointer<QWidget> m_receiver;
-    QElapsedTimer m_sinceLast;
+    const SteadyClock *m_clock = &SteadyClock::system();
+    qint64 m_lastKeyAt = 0;
     QTimer m_pause;
     bool m_handingOn = false;
     bool m_enterTaken = false;   // an Enter press ended a scan; its release is ours too
