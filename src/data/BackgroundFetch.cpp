@@ -5,6 +5,29 @@
 
 #include <chrono>
 
+namespace {
+
+// How long a cancelled reading may take to end before its attachment is cut.
+constexpr auto kCancelGrace = std::chrono::milliseconds(1000);
+
+// The reader's attachment was lost: the program's own, to the same server,
+// has likely gone with it. Asked now, one that is gone is marked lost, so the
+// next command attaches again instead of failing on it.
+void checkStillAttached(FbConnection &main)
+{
+    if (!main.isOpen() || main.isLost() || !*main.handle())
+        return;
+    ISC_STATUS_ARRAY status;
+    fb_ping(status, main.handle());
+    try {
+        main.verify(status);
+    } catch (const DbError &) {
+        // Marked lost when it is; the reading's own message tells the user.
+    }
+}
+
+}
+
 BackgroundFetch::BackgroundFetch(FbConnection &main)
     : m_main(main), m_statement(m_connection)
 {
@@ -121,6 +144,10 @@ BackgroundFetch::Taken BackgroundFetch::take(int waitMs)
     }
     taken.ended = m_ended;
     taken.error = errorText();
+    const bool lost = m_ended && m_errorLost;
+    lock.unlock();
+    if (lost)
+        checkStillAttached(m_main);
     return taken;
 }
 
@@ -141,9 +168,14 @@ RowSet BackgroundFetch::first(bool *last, int waitMs)
         m_opened.reset();
         return none;
     }
-    if (m_blocks.empty())
-        throw DbError(m_error.isEmpty() ? QStringLiteral("The list could not be read.") : errorText(), 0, 0,
-                      m_errorLost);
+    if (m_blocks.empty()) {
+        const DbError error(m_error.isEmpty() ? QStringLiteral("The list could not be read.") : errorText(), 0, 0,
+                            m_errorLost);
+        lock.unlock();
+        if (error.isConnectionLost())
+            checkStillAttached(m_main);
+        throw error;
+    }
     RowSet rows = std::move(m_blocks.front());
     m_blocks.pop_front();
     *last = m_blocks.empty() && m_ended && m_error.isEmpty();
@@ -168,6 +200,19 @@ void BackgroundFetch::stop()
         if (m_connection.isOpen()) {
             m_connection.cancelOperation();
             cancelled = true;
+        }
+    }
+    if (cancelled) {
+        // A server over the network that is working out the next rows may
+        // not heed the cancel: the attachment's client side is cut, so the
+        // worker's call returns.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, kCancelGrace, [this] { return m_ended.load(); })) {
+            lock.unlock();
+            std::lock_guard<std::mutex> attachment(m_attachment);
+            ISC_STATUS_ARRAY status;
+            if (m_connection.handle() && *m_connection.handle())
+                fb_cancel_operation(status, m_connection.handle(), fb_cancel_abort);
         }
     }
     m_thread.join();

@@ -10,14 +10,19 @@
 #include "records/RecordCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <csignal>
 
 // A signed-in program on a database of a real Firebird server that goes away
 // and comes back. The test runs its own server (scripts/firebird-server.sh),
@@ -101,6 +106,56 @@ private:
     }
     // Lets the rows and failures a worker announced reach the lists.
     static void settle() { QCoreApplication::processEvents(); }
+    // The program's attachments, seen from one of the test's own; or those
+    // running a statement with this text.
+    QSet<qint64> programAttachments(const QString &statementContaining = QString())
+    {
+        FbConnection conn;
+        conn.open({m_database, QStringLiteral("SYSDBA"), m_password});
+        SqlQuery q(conn);
+        q.setSql(statementContaining.isEmpty()
+                     ? QStringLiteral("select mon$attachment_id from mon$attachments "
+                                      "where mon$system_flag = 0 and mon$attachment_id <> current_connection")
+                     : QStringLiteral("select distinct mon$attachment_id from mon$statements "
+                                      "where mon$attachment_id <> current_connection and mon$state <> 0 "
+                                      "and mon$sql_text containing :t"));
+        if (!statementContaining.isEmpty())
+            q.bindValue(QStringLiteral("t"), statementContaining);
+        const RowSet rows = q.select();
+        QSet<qint64> ids;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            ids << rows.value(r, 0).toLongLong();
+        return ids;
+    }
+    // A long strain list whose first rows come at once, the rest not for a
+    // long while: the server counts for each further strain the ones before
+    // it. Returns once a block after the first has come.
+    static constexpr int kLongList = 20000;
+    static constexpr int kFastRows = 9500;
+    static constexpr const char *kSlowMarker = "s2.ID + 0";
+    void startLongReading()
+    {
+        sqlOnServer(QStringLiteral("execute block as declare i int = %1; begin while (i <= %2) do begin "
+                                   "insert into strains (id, name, speciesid, strainno) values (:i, 'strain ' || :i, 0, :i); "
+                                   "i = i + 1; end end")
+                        .arg(kStrains + 1)
+                        .arg(kLongList));
+        ServerQuery &query = app().DMod.query(Chain::Strain);
+        ListStatement slow = *query.statement();
+        slow.condition = QStringLiteral("STRAINS.ID <= %1 or (select count(*) from STRAINS s2 where %2 <= STRAINS.ID) < 0")
+                             .arg(kFastRows)
+                             .arg(QLatin1String(kSlowMarker));
+        slow.order.clear();   // stored order
+        QSignalSpy appended(&strains(), &Dataset::rowsAppended);
+        query.setStatement(slow);
+        strains().refresh();
+        QVERIFY(appended.wait(30000));   // a block after the first
+        QVERIFY(strains().isFetching());
+    }
+    bool busy(QTableView *grid)
+    {
+        return grid->viewport()->testAttribute(Qt::WA_SetCursor) && grid->viewport()->cursor().shape() == Qt::BusyCursor;
+    }
 
 private slots:
     void initTestCase()
@@ -177,6 +232,90 @@ private slots:
         QCOMPARE(strains().rowCount(), shown);
         QCOMPARE(window().modulePage(Module::Strain)->grid()->model()->rowCount(), shown);
         QCOMPARE(searchedLines(), searched);
+    }
+
+    // A long list is arriving when the server's end of its reader goes away.
+    // The rows that came stay, the user is told once why the rest did not
+    // come, the window answers, and once the server is back a refresh reads
+    // the list whole on a new attachment. (Run under AddressSanitizer too.)
+    void aReadingCutOffPartWay_data()
+    {
+        QTest::addColumn<QString>("cut");
+        // The server ends the reader's attachment and stays: the program's own one lives on.
+        QTest::newRow("an administrator ends the reader's attachment") << "attachment";
+        // The server shuts down in order: every attachment is ended.
+        QTest::newRow("the server stops") << "stop";
+        // The connections break with no word from the server.
+        QTest::newRow("the server process is killed") << "kill";
+    }
+    void aReadingCutOffPartWay()
+    {
+        QFETCH(QString, cut);
+        ServerQuery &query = app().DMod.query(Chain::Strain);
+        const ListStatement whole = *query.statement();
+        startLongReading();
+        if (QTest::currentTestFailed())
+            return;
+        QTableView *grid = window().modulePage(Module::Strain)->grid();
+        const int before = strains().rowCount();
+        const QSet<qint64> reader = programAttachments(QLatin1String(kSlowMarker));
+        QCOMPARE(reader.size(), 1);
+
+        if (cut == QLatin1String("attachment")) {
+            sqlOnServer(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(*reader.begin()));
+        } else if (cut == QLatin1String("stop")) {
+            QVERIFY(server(QStringLiteral("pause")));
+        } else {
+            const qint64 pid = envValue(QStringLiteral("CRYO_TEST_SERVER_PID")).toLongLong();
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui().errors.size(), 1, 30000);
+        QVERIFY2(ui().errors.first().startsWith(app().L(QStringLiteral("list_not_read_whole")) + QLatin1Char('\n')),
+                 qPrintable(ui().errors.first()));
+        QVERIFY2(ui().errors.first().contains(app().L(QStringLiteral("Connection_lost")).section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(ui().errors.first()));
+        QVERIFY(!strains().isFetching());
+        QVERIFY(!busy(grid));
+        // The rows kept are the first ones the statement selects, each once.
+        const int kept = strains().rowCount();
+        QVERIFY2(kept >= before && kept <= kFastRows, qPrintable(QString::number(kept)));
+        QCOMPARE(grid->model()->rowCount(), kept);
+        for (int row = 0; row < kept; ++row)
+            QCOMPARE(strains().intValue(row, QStringLiteral("ID")), qint64(row + 1));
+        // The window answers: no wait is left open, and the grid moves on a key.
+        QVERIFY(!QApplication::activeModalWidget());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), kept - 1);
+        settle();
+        QCOMPARE(ui().errors.size(), 1);
+
+        QVERIFY(server(QStringLiteral("resume")));
+        query.setStatement(whole);
+        refresh();
+        QVERIFY2(ui().errors.size() == 1, qPrintable(ui().errors.join('\n')));
+        QCOMPARE(strains().rowCount(), kLongList);
+        QCOMPARE(grid->model()->rowCount(), kLongList);
+        const QSet<qint64> now = programAttachments();
+        QVERIFY(!now.isEmpty());
+        QVERIFY(!now.contains(*reader.begin()));
+    }
+
+    // The window closed while the server works out a long list's next rows:
+    // the program ends at once, its reader stopped, and lets go of the server.
+    void closingWhileTheServerWorksOnAReading()
+    {
+        startLongReading();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(programAttachments(QLatin1String(kSlowMarker)).size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        m_fx->stop();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(programAttachments().isEmpty(), 10000);
+        QVERIFY2(ui().errors.isEmpty(), qPrintable(ui().errors.join('\n')));
     }
 
     // Once the server is back, the next command attaches again, the lists'
