@@ -1,17 +1,18 @@
 #include "browse/ColumnLayout.h"
 
 #include "base/AppSettings.h"
+#include "browse/ModuleColumns.h"
 #include "data/ModuleCatalog.h"
 
 QVector<DatasetModel::Column> ColumnLayout::load(AppSettings &settings, const ModuleDesc &module)
 {
     QVector<DatasetModel::Column> columns;
-    for (int i = 0; i < module.defaultColumns.size(); ++i) {
+    const QVector<GridColumn> &designed = ModuleColumns::defaults(module.module);
+    for (int i = 0; i < designed.size(); ++i) {
         const QString key = QString::number(i);
         const QString field = settings.ReadStrFromIni(QString::fromLatin1(module.orderSection), key);
         if (field.isEmpty()) {
-            columns.append({QString::fromLatin1(module.defaultColumns[i].field),
-                            QString::fromLatin1(module.defaultColumns[i].title)});
+            columns.append({QString::fromLatin1(designed[i].field), QString::fromLatin1(designed[i].title)});
         } else {
             columns.append({field, settings.ReadStrFromIni(QString::fromLatin1(module.titleSection), key)});
         }

@@ -1,6 +1,7 @@
 #include "browse/SearchComposer.h"
 
 #include "base/CryoError.h"
+#include "browse/ModuleColumns.h"
 #include "data/ModuleCatalog.h"
 
 namespace {
@@ -37,8 +38,8 @@ QStringList searchableColumns(const ModuleDesc &m)
         add(c);
     for (const QString &c : m.customTitleClickSearchColumns)
         add(c);
-    for (const auto &pair : m.captionColumns)
-        add(pair.second);
+    for (const CaptionColumn &c : ModuleColumns::captions(m.module))
+        add(QString::fromLatin1(c.column));
     return all;
 }
 
@@ -214,9 +215,9 @@ SqlStatement SearchComposer::titleClick(Module module, bool customList, int spec
 
 QString SearchComposer::filterColumnForCaption(Module module, const QString &caption)
 {
-    for (const auto &pair : moduleDesc(module).captionColumns)
-        if (pair.first == caption)
-            return pair.second;
+    for (const CaptionColumn &c : ModuleColumns::captions(module))
+        if (caption == QLatin1String(c.caption))
+            return QString::fromLatin1(c.column);
     return QString();
 }
 

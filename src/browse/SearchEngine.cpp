@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "browse/SearchComposer.h"
+#include "browse/ModuleColumns.h"
 #include "data/DbError.h"
 #include "data/ModuleCatalog.h"
 
@@ -75,8 +76,9 @@ QString SearchEngine::columnAt(Module module, int position)
     const ModuleDesc &m = ModuleCatalog::module(module);
     QString column = m_app.settings.ReadStrFromIni(QString::fromLatin1(m.orderSection), QString::number(position));
     // An unstored position shows its designed column in the grid, so it stands for that here too.
-    if (column.isEmpty() && position >= 0 && position < m.defaultColumns.size())
-        column = QString::fromLatin1(m.defaultColumns[position].field);
+    const QVector<GridColumn> &designed = ModuleColumns::defaults(module);
+    if (column.isEmpty() && position >= 0 && position < designed.size())
+        column = QString::fromLatin1(designed[position].field);
     if (column.isEmpty())
         throw CryoError(QStringLiteral("No column at position %1 of %2.").arg(position).arg(QLatin1String(m.table)));
     return column;

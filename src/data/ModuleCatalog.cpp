@@ -117,16 +117,6 @@ QVector<ChainDesc> makeChains()
     };
 }
 
-QVector<QPair<QString, QString>> captions(const char *pairs)
-{
-    QVector<QPair<QString, QString>> out;
-    for (const QString &pair : QString::fromLatin1(pairs).split(QLatin1String("; "))) {
-        const int colon = pair.lastIndexOf(QLatin1Char(':'));
-        out.append({pair.left(colon), pair.mid(colon + 1)});
-    }
-    return out;
-}
-
 // What every module shares; each description below fills in the rest.
 ModuleDesc base(Module module, const char *prefix)
 {
@@ -136,12 +126,7 @@ ModuleDesc base(Module module, const char *prefix)
     m.nameColumn = "NAME";
     m.locationColumn = "LOCATION";
     m.speciesColumn = nullptr;
-    m.gridButtonFace = false;
-    m.gridKeepsSelection = false;
-    m.firstColumnLeftAligned = true;
     m.newStartsAtCurrentLocation = false;
-    m.multipleDeleteTextKey = nullptr;
-    m.customCountOpen = " (";
     m.searchOrder = "ID";
     m.oneColumnOrderedWithoutText = false;
     m.searchColumnSection = int(module);
@@ -170,16 +155,6 @@ ModuleDesc strains()
 
     m.captionDefault = "Strains";
 
-    m.gridName = "StrainGrid";
-    m.customGridName = "CustomStrainGrid";
-    m.defaultColumns = {{"STRAINNO", "Number"}, {"NAME", "Name"}, {"GENOTYPE", "Genotype"},
-                        {"ALLPLASMIDS", "Plasmid(s)"}, {"SELMARKER", "Marker(s)"}, {"PHENOTYPE", "Phenotype"},
-                        {"STRAINPOSITION", "Strain position"}, {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"},
-                        {"COMMENT2", "Comment 2"}, {"locationname", "Location"}, {"OTHERMARKER", "Other marker"},
-                        {"REFERENCE", "Reference"}, {"ORGIN", "Origin"}, {"speciesname", "Species"},
-                        {"PROJECT", "Project"}, {"TIMEADDED", "Timestamp"}};
-    m.gridButtonFace = true;
-
     RecordStatements &st = m.statements;
     st.insertSql =
         "INSERT INTO STRAINS (id, name,speciesid, selmarker, color, comment1, comment2, othermarker, reference, "
@@ -196,16 +171,9 @@ ModuleDesc strains()
     st.numberOnAdd = NumberPassing::Converted;
     st.numberOnEdit = NumberPassing::Converted;
     st.repositionColumn = "STRAINNO";
-    m.logAdded = m.logEdited = m.logDeleted = "Strains";
-    m.guideTextKey = "guide_strains";
-    m.customMenuName = "Strains ";
 
     m.searchColumns = split("NAME, SELMARKER, COMMENT1, COMMENT2, OTHERMARKER, REFERENCE, KEYWORD, PHENOTYPE, "
                             "GENOTYPE, ORGIN, PROJECT, STRAINNO, ALLPLASMIDS, TIMEADDED, STRAINPOSITION");
-    m.captionColumns = captions("Name:NAME; Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                "Reference:REFERENCE; Keyword:KEYWORD; Genotype:GENOTYPE; Phenotype:PHENOTYPE; "
-                                "Origin:ORGIN; Project:PROJECT; Number:STRAINNO; Plasmid(s):ALLPLASMIDS; "
-                                "Strain position:STRAINPOSITION; Timestamp:TIMEADDED");
     m.searchOrder = "STRAINNO";
     m.oneColumnOrderedWithoutText = true;
 
@@ -224,13 +192,6 @@ ModuleDesc oligos()
 
     m.captionDefault = "Oligos";
 
-    m.gridName = "OligoGrid";
-    m.customGridName = "CustomOligoGrid";
-    m.defaultColumns = {{"OLIGONO", "Number"}, {"NAME", "Name"}, {"SEQUENCE", "Sequence"},
-                        {"RE", "Restriction site(s)"}, {"LENGTHBP", "Length bp"}, {"locationname", "Location"},
-                        {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"REFERENCE", "Reference"},
-                        {"PROJECT", "Project"}, {"KEYWORD", "Keyword"}, {"TIMEADDED", "Timestamp"}};
-
     RecordStatements &st = m.statements;
     st.insertSql =
         "INSERT INTO OLIGO (id,name,color,sequence, re, comment1, comment2, reference, project, oligono, lengthbp, "
@@ -246,15 +207,9 @@ ModuleDesc oligos()
     st.numberOnEdit = NumberPassing::Converted;
     st.repositionColumn = "OLIGONO";
     st.numberSeries = NumberSeries::Oligo;
-    m.logAdded = m.logEdited = m.logDeleted = "Oligos";
-    m.guideTextKey = "guide_oligos";
-    m.customMenuName = "Oligos ";
 
     m.searchColumns = split("NAME, SEQUENCE, RE, COMMENT1, COMMENT2, REFERENCE, PROJECT, OLIGONO, LENGTHBP, "
                             "TIMEADDED, KEYWORD");
-    m.captionColumns = captions("Name:NAME; Sequence:SEQUENCE; Restriction site(s):RE; Comment 1:COMMENT1; "
-                                "Comment 2:COMMENT2; Reference:REFERENCE; Project:PROJECT; Number:OLIGONO; "
-                                "Length bp:LENGTHBP; Keyword:KEYWORD; Timestamp:TIMEADDED");
 
     return m;
 }
@@ -270,15 +225,6 @@ ModuleDesc plasmids()
     m.utilQueryName = "PlasmidUtilQuery";
 
     m.captionDefault = "Plasmids";
-
-    m.gridName = "PlasmidGrid";
-    m.customGridName = "CustomPlasmidGrid";
-    m.defaultColumns = {{"PLASMIDNO", "Number"}, {"NAME", "Name"}, {"POLYLINKER", "Polylinker"},
-                        {"LENGHTBP", "Length bp"}, {"REFERENCE", "Reference"}, {"SELMARKER", "Marker(s)"},
-                        {"OTHERMARKER", "Other marker(s)"}, {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"},
-                        {"ORGIN", "Origin"}, {"KEYWORD", "Keyword"}, {"locationname", "Location"},
-                        {"TIMEADDED", "Timestamp"}};
-    m.gridButtonFace = true;
 
     RecordStatements &st = m.statements;
     st.insertSql =
@@ -297,16 +243,9 @@ ModuleDesc plasmids()
     st.numberSeries = NumberSeries::Plasmid;
     st.renamedParameter = "lengthbp";
     st.renamedColumn = "LENGHTBP";
-    m.logAdded = "Plasmid";
-    m.logEdited = m.logDeleted = "Plasmids";
-    m.guideTextKey = "guide_plasmids";
-    m.customMenuName = "Plasmids ";
 
     m.searchColumns = split("NAME, POLYLINKER, LENGHTBP, REFERENCE, SELMARKER, OTHERMARKER, COMMENT1, COMMENT2, "
                             "ORGIN, TIMEADDED, KEYWORD, PLASMIDNO");
-    m.captionColumns = captions("Name:NAME; Polylinker:POLYLINKER; Length bp:LENGHTBP; Reference:REFERENCE; "
-                                "Marker(s):SELMARKER; Comment 1:COMMENT1; Comment 2:COMMENT2; Origin:ORGIN; "
-                                "Keyword:KEYWORD; Number:PLASMIDNO; Timestamp:TIMEADDED");
     m.oneColumnOrderedWithoutText = true;
 
     return m;
@@ -325,15 +264,6 @@ ModuleDesc antibodies()
     m.utilQueryName = "AntibodyUtilQuery";
 
     m.captionDefault = "Antibodies";
-
-    m.gridName = "AntibodyGrid";
-    m.customGridName = "CustomAntibodyGrid";
-    m.defaultColumns = {{"ABNUMBER", "Number"}, {"ABNAME", "Name"}, {"CLONENUMBER", "Clone number"},
-                        {"SPECIFICITY", "Specificity"}, {"ABSIZE", "Size"}, {"ISOTYPE", "Isotype"},
-                        {"KEYWORD", "Keyword"}, {"locationname", "Location"}, {"EXCITE", "Excitation"},
-                        {"EMIT", "Emission"}, {"REFERENCE", "Reference"}, {"CONCENTRATION", "Concentration"},
-                        {"COMMENT1", "Comment 1"}, {"COMMENT2", "Comment 2"}, {"PROJECT", "Project"},
-                        {"TIMEADDED", "Timestamp"}};
 
     RecordStatements &st = m.statements;
     st.insertSql =
@@ -358,18 +288,9 @@ ModuleDesc antibodies()
     st.repositionColumn = "ABNAME";
     st.numberSeries = NumberSeries::Antibody;
     m.newStartsAtCurrentLocation = true;
-    m.logAdded = m.logEdited = "Antibodies";
-    m.logDeleted = "Antibody";
-    m.guideTextKey = "guide_antibodies";
-    m.customMenuName = "Antibodies ";
 
     m.searchColumns = split("ABNAME, EXCITE, EMIT, ABSIZE, ISOTYPE, CONCENTRATION, CLONENUMBER, SPECIFICITY, "
                             "COMMENT1, COMMENT2, PROJECT, KEYWORD, TIMEADDED, REFERENCE, ABNUMBER");
-    m.captionColumns = captions("Name:ABNAME; Excitation:EXCITE; Emission:EMIT; Size:ABSIZE; Isotype:ISOTYPE; "
-                                "Concentration:CONCENTRATION; Clone number:CLONENUMBER; "
-                                "Specificity:SPECIFICITY; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                "Project:PROJECT; Reference:REFERENCE; Keyword:KEYWORD; Number:ABNUMBER; "
-                                "Timestamp:TIMEADDED");
 
     return m;
 }
@@ -386,17 +307,6 @@ ModuleDesc inventories()
     m.utilQueryName = "InventoryUtilQuery";
 
     m.captionDefault = "Inventories";
-
-    m.gridName = "InventoryGrid";
-    m.customGridName = "CustomInventoryGrid";
-    m.defaultColumns = {{"INVENTORYNO", "Inventory number"}, {"NAME", "Description"}, {"INVPOSITION", "Position"},
-                        {"REF", "Manufacturer"}, {"COMPANY", "Supplier"}, {"OWNER", "Owner"},
-                        {"DOP", "Date of purchase"}, {"KEYWORD", "Keyword"}, {"COMMENT1", "Comment 1"},
-                        {"COMMENT2", "Comment 2"}, {"TIMEADDED", "Timestamp"}, {"COST", "Unit cost"},
-                        {"LocationName", "Location"}};
-    m.gridKeepsSelection = true;
-    // Its number is left-aligned wherever it stands instead.
-    m.firstColumnLeftAligned = false;
 
     RecordStatements &st = m.statements;
     st.insertSql =
@@ -420,19 +330,9 @@ ModuleDesc inventories()
     st.addRefreshesLocations = true;
     st.duplicateKeepsTimeAdded = true;
     st.numberSeries = NumberSeries::Inventory;
-    m.multipleDeleteTextKey = "multiple_selections_not_allowed_when_deleting_data";
-    m.logAdded = "Inventories";
-    m.logEdited = m.logDeleted = "Inventory";
-    m.guideTextKey = "guide_inventories";
-    m.customMenuName = "Inventories ";
-    m.customCountOpen = " ( ";
 
     m.searchColumns = split("NAME, INVPOSITION, COST, REF, COMPANY, INVENTORYNO, OWNER, DOP, KEYWORD, "
                             "COMMENT1, COMMENT2");
-    m.captionColumns = captions("Name:NAME; Position:INVPOSITION; Cost:COST; Reference:REF; Company:COMPANY; "
-                                "Inventory number:INVENTORYNO; Owner:OWNER; Date of purchase:DOP; "
-                                "Keyword:KEYWORD; Comment 1:COMMENT1; Comment 2:COMMENT2; "
-                                "Timestamp:TIMEADDED");
     m.searchOrder = "NAME";
     // Section 4 stands for the custom-list target, which has "all columns" only.
     m.searchColumnSection = 5;

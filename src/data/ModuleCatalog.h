@@ -40,12 +40,6 @@ struct ChainDesc
     QVector<LookupDesc> lookups;
 };
 
-struct GridColumn
-{
-    const char *field;
-    const char *title;
-};
-
 // How a record command hands a typed record number to the database.
 enum class NumberPassing { Converted, AsText };
 
@@ -74,9 +68,11 @@ struct RecordStatements
 };
 
 // One of the five record modules, described once: what the database and the
-// data module know of it. Every command, grid, page and report serves all
-// five from these; the window's, the reports', the import's and the labels'
-// own facts of a module live with them.
+// data module know of it, and the settings sections it is stored under. Every
+// command, grid, page and report serves all five from these; the facts of a
+// module that only a layer above uses (the window's names, the grids' designed
+// columns and look, the record commands' texts, the reports', the import's and
+// the labels') live with that layer.
 struct ModuleDesc
 {
     Module module;
@@ -104,30 +100,10 @@ struct ModuleDesc
     const char *widthSection;
     const char *customWidthSection;
 
-    // The grids.
-    const char *gridName;
-    const char *customGridName;
-    QVector<GridColumn> defaultColumns;
-    bool gridButtonFace;           // painted in the button colour
-    bool gridKeepsSelection;       // selection stays marked without the focus
-    // Left-aligned: the first column position, or else the record number wherever it stands.
-    bool firstColumnLeftAligned;
-
     // Record commands.
     RecordStatements statements;
     // A new record starts at the location of the current one.
     bool newStartsAtCurrentLocation;
-    // The language key refusing a multiple delete; nullptr: the fixed English text.
-    const char *multipleDeleteTextKey;
-    // Log texts when the module has no stored name.
-    const char *logAdded;
-    const char *logEdited;
-    const char *logDeleted;
-    // The language key of what the empty module page says the module is for.
-    const char *guideTextKey;
-    // Custom-list menu text when no module name is stored, and what opens its count.
-    const char *customMenuName;
-    const char *customCountOpen;
 
     // Search.
     // Columns an all-columns search looks in, in the order they are tested.
@@ -136,8 +112,6 @@ struct ModuleDesc
     QStringList customSearchColumns;
     // The custom list's all-columns set when a title click re-sorts a search.
     QStringList customTitleClickSearchColumns;
-    // Search column captions and the column each stands for in title-click queries.
-    QVector<QPair<QString, QString>> captionColumns;
     // Order of an all-columns search.
     const char *searchOrder;
     // A one-column search with no text keeps the column order.

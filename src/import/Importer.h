@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/CryoError.h"
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,9 @@
 #include "labels/LabelSheet.h"
 
 #include "base/AppSettings.h"
+#include "browse/ModuleColumns.h"
 #include "data/Dataset.h"
+#include "data/ModuleCatalog.h"
 #include "labels/LabelKey.h"
 #include "labels/LabelSymbol.h"
 #include "reports/ReportExport.h"
@@ -9,8 +11,9 @@
 QVector<QPair<QString, QString>> LabelSheet::fieldChoices(AppSettings &settings, const ModuleDesc &module)
 {
     QVector<QPair<QString, QString>> out;
-    for (int i = 0; i < module.defaultColumns.size(); ++i) {
-        const GridColumn &column = module.defaultColumns[i];
+    const QVector<GridColumn> &designed = ModuleColumns::defaults(module.module);
+    for (int i = 0; i < designed.size(); ++i) {
+        const GridColumn &column = designed[i];
         QString field = settings.ReadStrFromIni(QLatin1String(module.orderSection), QString::number(i));
         if (field.isEmpty())
             field = QString::fromLatin1(column.field);

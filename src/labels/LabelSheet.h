@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
 #include "labels/LabelLayout.h"
 #include "reports/ReportDocument.h"
 
@@ -14,6 +13,7 @@
 
 class AppSettings;
 class Dataset;
+struct ModuleDesc;
 
 // What one label shows: its code and the texts of the chosen fields.
 struct LabelRecord

@@ -1,5 +1,7 @@
 #include "records/FormCatalog.h"
 
+#include "data/ModuleCatalog.h"
+
 namespace {
 
 using K = FieldKind;

@@ -8,6 +8,7 @@
 #include "data/ModuleCatalog.h"
 #include "data/RecordGuard.h"
 #include "records/FieldError.h"
+#include "records/RecordTexts.h"
 
 #include <limits>
 
@@ -353,7 +354,7 @@ RecordCommands::Outcome RecordCommands::saveNew(Module module, const FieldValues
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Added new data:"),
                       field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
-                          + moduleName(module, m.logAdded));
+                          + moduleName(module, RecordTexts::of(module).logAdded));
     });
     return outcome;
 }
@@ -385,7 +386,7 @@ RecordCommands::Outcome RecordCommands::saveEdit(Module module, int id, const Fi
     afterCommit(outcome, [&] {
         m_app.LogUser(QStringLiteral("Edit data:"),
                       field(values, QLatin1String(m.nameColumn)).toString() + QStringLiteral(" in ")
-                          + moduleName(module, m.logEdited));
+                          + moduleName(module, RecordTexts::of(module).logEdited));
     });
     return outcome;
 }
@@ -466,7 +467,7 @@ RecordCommands::Outcome RecordCommands::remove(Module module, int id)
     afterCommit(outcome, [&] { m_app.DMod.recordChanged(module, id); });
     // Only once the database has accepted the delete.
     afterCommit(outcome, [&] {
-        QString data = name + QStringLiteral(" from ") + moduleName(module, m.logDeleted);
+        QString data = name + QStringLiteral(" from ") + moduleName(module, RecordTexts::of(module).logDeleted);
         if (!tubes.isEmpty())
             data += QStringLiteral("; Storage clear: ") + storage.clearedText(tubes);
         m_app.LogUser(QStringLiteral("Deleted data:"), data);
@@ -658,7 +659,8 @@ QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()
         Dataset &custom = m_app.DMod.customDataset(module);
         custom.finishFetch();
         const int count = custom.rowCount();
-        const QString caption = moduleName(module, m.customMenuName) + QLatin1String(m.customCountOpen)
+        const RecordTexts &texts = RecordTexts::of(module);
+        const QString caption = moduleName(module, texts.customMenuName) + QLatin1String(texts.customCountOpen)
             + QString::number(count) + QLatin1Char(')');
         counts.append({module, count, caption, count > 0});
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QRectF>
 #include <QString>

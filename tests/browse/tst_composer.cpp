@@ -1,6 +1,8 @@
 #include "base/CryoError.h"
+#include "browse/ModuleColumns.h"
 #include "browse/SearchComposer.h"
 #include "browse/SearchEngine.h"
+#include "data/ModuleCatalog.h"
 
 #include <QtTest>
 
@@ -269,6 +271,44 @@ private slots:
         QVERIFY(SearchComposer::isSearchableColumn(Module::Inventory, QStringLiteral("TIMEADDED")));
         QVERIFY(!SearchComposer::isSearchableColumn(Module::Strain, QStringLiteral("locationname")));
         QVERIFY(!SearchComposer::isSearchableColumn(Module::Strain, QStringLiteral("SPECIESID")));
+    }
+
+    // The designed columns and the search captions are kept apart from the
+    // module's list: each must name a field that list reads, once, so a
+    // mistyped, swapped or other module's entry shows here and not as an
+    // empty grid column or a caption that finds nothing.
+    void designedColumnsBelongToTheirModule_data()
+    {
+        QTest::addColumn<Module>("module");
+        for (Module m : allModules)
+            QTest::newRow(ModuleCatalog::module(m).prefix) << m;
+    }
+
+    void designedColumnsBelongToTheirModule()
+    {
+        QFETCH(Module, module);
+        const ModuleDesc &m = ModuleCatalog::module(module);
+        const QStringList &fields = ModuleCatalog::chain(m.chain).fields;
+        QSet<QString> seenFields, seenTitles;
+        for (const GridColumn &c : ModuleColumns::defaults(module)) {
+            const QString field = QString::fromLatin1(c.field);
+            QVERIFY2(fields.contains(field, Qt::CaseInsensitive), c.field);
+            QVERIFY2(!seenFields.contains(field.toUpper()), c.field);
+            QVERIFY2(!seenTitles.contains(QString::fromLatin1(c.title)), c.title);
+            seenFields.insert(field.toUpper());
+            seenTitles.insert(QString::fromLatin1(c.title));
+        }
+        QVERIFY(seenFields.contains(QString::fromLatin1(m.numberColumn)));
+        QVERIFY(seenFields.contains(QString::fromLatin1(m.nameColumn)));
+
+        QSet<QString> seenCaptions;
+        for (const CaptionColumn &c : ModuleColumns::captions(module)) {
+            QVERIFY2(fields.contains(QLatin1String(c.column), Qt::CaseInsensitive), c.column);
+            QVERIFY2(!seenCaptions.contains(QString::fromLatin1(c.caption)), c.caption);
+            seenCaptions.insert(QString::fromLatin1(c.caption));
+            QCOMPARE(SearchComposer::filterColumnForCaption(module, QString::fromLatin1(c.caption)),
+                     QString::fromLatin1(c.column));
+        }
     }
 
     void foreignColumnsAreRefused_data()

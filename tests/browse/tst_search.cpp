@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "base/Clock.h"
 #include "base/CryoError.h"
+#include "browse/ModuleColumns.h"
 #include "browse/SearchEngine.h"
 #include "data/DbError.h"
 #include "data/ModuleCatalog.h"
@@ -64,13 +65,13 @@ private:
     static QVector<SearchEngine::ColumnEntry> allEntries(Module module)
     {
         QVector<QPair<QString, bool>> list;
-        for (const GridColumn &c : ModuleCatalog::module(module).defaultColumns)
+        for (const GridColumn &c : ModuleColumns::defaults(module))
             list.append({QString::fromLatin1(c.title), true});
         return SearchEngine::FillSearchColumns(ModuleCatalog::module(module).searchColumnSection, list);
     }
     static int entryOf(Module module, const QString &field)
     {
-        const auto &columns = ModuleCatalog::module(module).defaultColumns;
+        const QVector<GridColumn> &columns = ModuleColumns::defaults(module);
         for (int i = 0; i < columns.size(); ++i)
             if (field == QLatin1String(columns[i].field))
                 return i + 1;

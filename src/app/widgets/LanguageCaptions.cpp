@@ -214,14 +214,15 @@ QVector<Row> buildTable()
         rows << named;
     }
     for (const ModuleDesc &m : ModuleCatalog::modules()) {
-        for (const char *object : {m.gridName, ModuleWindow::names(m.module).columnList}) {
+        const ModuleWindowNames &names = ModuleWindow::names(m.module);
+        for (const char *object : {names.grid, names.columnList}) {
             Row named = plain(object, "");
             named.tail = Tail::ModuleName;
             named.tailModule = m.module;
             named.accessibleName = true;
             rows << named;
         }
-        Row custom = plain(m.customGridName, "Custom_list");
+        Row custom = plain(names.customGrid, "Custom_list");
         custom.accessibleName = true;
         rows << custom;
     }

@@ -2,7 +2,7 @@
 
 #include "browse/widgets/ModulePage.h"
 #include "context/widgets/WindowParts.h"
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QMainWindow>
 #include <QPixmap>

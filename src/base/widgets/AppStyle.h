@@ -15,7 +15,7 @@ public:
     // The font of the record pages' controls.
     static QFont tahomaFont(int pixelSize)
     {
-        QFont font(QStringLiteral("Tahoma"));
+        QFont font{QStringLiteral("Tahoma")};
         font.setPixelSize(pixelSize);
         return font;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/widgets/WindowParts.h"
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <QVector>
@@ -48,8 +48,8 @@ private:
     AppContext &m_app;
     WindowParts m_parts;
     UserInterface &m_ui;
-    GridBinding *m_moduleGrids[ModuleCatalog::moduleCount] = {};
-    GridBinding *m_customGrids[ModuleCatalog::moduleCount] = {};
+    GridBinding *m_moduleGrids[moduleCount] = {};
+    GridBinding *m_customGrids[moduleCount] = {};
     GridBinding *m_speciesGrid = nullptr;
     QVector<GridBinding *> m_all;
 };

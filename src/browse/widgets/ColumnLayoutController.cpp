@@ -6,10 +6,12 @@
 #include "browse/ColumnLayout.h"
 #include "browse/DatasetModel.h"
 #include "browse/FieldTitleReset.h"
+#include "browse/ModuleColumns.h"
 #include "browse/widgets/BrowseController.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/GridBinding.h"
 #include "browse/widgets/ModulePage.h"
+#include "browse/widgets/ModulePageLook.h"
 #include "update/HttpClient.h"
 
 #include <QAbstractButton>
@@ -114,7 +116,7 @@ void ColumnLayoutController::alignColumns(QTableView *grid, Module module)
     QVector<bool> left(model->columnCount(), false);
     for (int logical = 0; logical < left.size(); ++logical) {
         // Record numbers read best from the left in the first place; the inventory number wherever it stands.
-        left[logical] = m.firstColumnLeftAligned
+        left[logical] = ModulePageLook::of(module).firstColumnLeftAligned
             ? header->visualIndex(logical) == 0
             : model->columns()[logical].field.compare(QLatin1String(m.numberColumn), Qt::CaseInsensitive) == 0;
     }
@@ -224,7 +226,7 @@ void ColumnLayoutController::renameColumn(Module module, int entry)
         // The field labels of dialogs and reports follow the column's new title.
         const ModuleDesc &m = ModuleCatalog::module(module);
         const QString section = QString::fromLatin1(m.textSection);
-        for (int i = 0; i < m.defaultColumns.size(); ++i) {
+        for (int i = 0; i < ModuleColumns::defaults(module).size(); ++i) {
             const QString key = QString::number(i);
             // The label is the title and a colon, in French after a no-break space.
             const QString label = m_app.settings.ReadStrFromIni(section, key);

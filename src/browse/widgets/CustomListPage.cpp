@@ -22,7 +22,7 @@ CustomListPage::CustomListPage(const ModuleDesc &module, QWidget *parent)
     layout->setSpacing(0);
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(QString::fromLatin1(module.customGridName));
+    m_grid->setObjectName(QString::fromLatin1(ModuleWindow::names(module.module).customGrid));
     m_grid->setAccessibleName(QStringLiteral("Custom list"));   // the window's language replaces it
     ModulePage::setUpRecordGrid(m_grid, true, false);
     m_searchNotice = new SearchNotice(m_grid, this);

@@ -1,4 +1,5 @@
 #include "browse/widgets/ModuleGuide.h"
+#include "browse/widgets/ModulePageLook.h"
 
 #include "data/ModuleCatalog.h"
 
@@ -42,7 +43,7 @@ QPushButton *makeButton(QWidget *parent, const QString &name)
 
 QString ModuleGuide::descriptionKey(Module module)
 {
-    return QString::fromLatin1(ModuleCatalog::module(module).guideTextKey);
+    return QString::fromLatin1(ModulePageLook::of(module).guideTextKey);
 }
 
 ModuleGuide::ModuleGuide(Module module, QWidget *parent)

@@ -3,6 +3,7 @@
 
 #include "browse/widgets/GridHeader.h"
 #include "browse/widgets/ModuleGuide.h"
+#include "browse/widgets/ModulePageLook.h"
 #include "browse/widgets/SearchNotice.h"
 #include "context/widgets/ModuleWindowNames.h"
 #include "data/ModuleCatalog.h"
@@ -141,10 +142,11 @@ ModulePage::ModulePage(const ModuleDesc &module, QWidget *parent)
     }
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(QString::fromLatin1(module.gridName));
+    m_grid->setObjectName(QString::fromLatin1(ModuleWindow::names(module.module).grid));
     // Read by the module's name; the window's language and module names replace it.
     m_grid->setAccessibleName(QString::fromLatin1(ModuleWindow::names(module.module).buttonCaption));
-    setUpRecordGrid(m_grid, module.gridKeepsSelection, module.gridButtonFace);
+    const ModulePageLook &look = ModulePageLook::of(module.module);
+    setUpRecordGrid(m_grid, look.gridKeepsSelection, look.gridButtonFace);
     m_searchNotice = new SearchNotice(m_grid, this);
     layout->addWidget(m_searchNotice);
     layout->addWidget(m_grid, 1);

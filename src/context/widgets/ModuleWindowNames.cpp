@@ -17,6 +17,8 @@ Names strains()
     w.buttonCaption = "Strains";
     w.page = "Strainpage";
     w.customPage = "CustomStrainsPage";
+    w.grid = "StrainGrid";
+    w.customGrid = "CustomStrainGrid";
     w.openAction = "Strains12";
     w.openCaption = "Strains";
     w.createAction = "Strain1";
@@ -60,6 +62,8 @@ Names oligos()
     w.buttonCaption = "Oligos";
     w.page = "Oligopage";
     w.customPage = "CustomOligoPage";
+    w.grid = "OligoGrid";
+    w.customGrid = "CustomOligoGrid";
     w.openAction = "Oligos13";
     w.openCaption = "Oligos";
     w.createAction = "Oligo1";
@@ -104,6 +108,8 @@ Names plasmids()
     w.buttonCaption = "Plasmids";
     w.page = "Plasmidpage";
     w.customPage = "CustomPlasmidPage";
+    w.grid = "PlasmidGrid";
+    w.customGrid = "CustomPlasmidGrid";
     w.openAction = "Plasmids3";
     w.openCaption = "Plasmids";
     w.createAction = "Plasmid1";
@@ -147,6 +153,8 @@ Names antibodies()
     w.buttonCaption = "Proteins";
     w.page = "Antibodypage";
     w.customPage = "CustomAntibodyPage";
+    w.grid = "AntibodyGrid";
+    w.customGrid = "CustomAntibodyGrid";
     w.openAction = "Antibodies13";
     w.openCaption = "Antibodies";
     // The designed name carries the typo.
@@ -191,6 +199,8 @@ Names inventories()
     w.buttonCaption = "Inventories";
     w.page = "InventoryPage";
     w.customPage = "CustomInventoryPage";
+    w.grid = "InventoryGrid";
+    w.customGrid = "CustomInventoryGrid";
     w.openAction = "Inventories2";
     w.openCaption = "Inventories";
     w.createAction = "Inventory1";

@@ -11,6 +11,8 @@ struct ModuleWindowNames
     const char *buttonCaption = nullptr;      // "Strains"
     const char *page = nullptr;               // "Strainpage"
     const char *customPage = nullptr;         // "CustomStrainsPage"
+    const char *grid = nullptr;               // "StrainGrid"
+    const char *customGrid = nullptr;         // "CustomStrainGrid"
     const char *openAction = nullptr;         // "Open" menu: "Strains12"
     const char *openCaption = nullptr;
     const char *createAction = nullptr;       // "File" / "Create new": "Strain1"

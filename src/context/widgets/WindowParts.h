@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QVector>
 
@@ -145,10 +145,10 @@ struct WindowParts
     QMenu *customMenu = nullptr;
     QStackedWidget *pageControl = nullptr;
 
-    ModulePage *modulePages[ModuleCatalog::moduleCount] = {};
-    CustomListPage *customPages[ModuleCatalog::moduleCount] = {};
-    QPushButton *moduleButtons[ModuleCatalog::moduleCount] = {};
-    ModuleControls controls[ModuleCatalog::moduleCount];
+    ModulePage *modulePages[moduleCount] = {};
+    CustomListPage *customPages[moduleCount] = {};
+    QPushButton *moduleButtons[moduleCount] = {};
+    ModuleControls controls[moduleCount];
 
     ModulePage *modulePage(Module module) const { return modulePages[int(module)]; }
     CustomListPage *customPage(Module module) const { return customPages[int(module)]; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 #include "import/Importer.h"
 #include "import/TableFile.h"
 

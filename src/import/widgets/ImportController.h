@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 
 #include <QObject>
 #include <QVector>
@@ -31,7 +31,7 @@ public:
     {
         QWidget *mainPage = nullptr;         // ImportMainPage, empty when handed over
         QStackedWidget *settingsPages = nullptr;   // where the file import page goes
-        std::array<ModuleWizard, ModuleCatalog::moduleCount> modules;   // by module number
+        std::array<ModuleWizard, moduleCount> modules;   // by module number
         // Brings a page of the main window to the front.
         std::function<void(QWidget *)> showPage;
     };
@@ -70,8 +70,8 @@ private:
     AppContext &m_app;
     UserInterface &m_ui;
     Pages m_pages;
-    std::array<ImportWizard *, ModuleCatalog::moduleCount> m_wizards{};
-    std::array<QPushButton *, ModuleCatalog::moduleCount> m_buttons{};
+    std::array<ImportWizard *, moduleCount> m_wizards{};
+    std::array<QPushButton *, moduleCount> m_buttons{};
     QPushButton *m_fileButton = nullptr;
     FileImportPage *m_filePage = nullptr;
 };

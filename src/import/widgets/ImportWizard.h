@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ModuleCatalog.h"
+#include "data/Module.h"
 #include "import/ImportDescriptions.h"
 #include "import/Importer.h"
 

@@ -356,9 +356,7 @@ void RecordController::Delete(Module module)
 {
     GridBinding *g = grid(module);
     if (g->selectedCount() >= 2) {
-        const char *textKey = ModuleCatalog::module(module).multipleDeleteTextKey;
-        m_ui.showMessage(m_app.L(textKey ? QLatin1String(textKey)
-                                         : QLatin1String("multiple_selections_not_allowed_when_deleting_data")));
+        m_ui.showMessage(m_app.L(QStringLiteral("multiple_selections_not_allowed_when_deleting_data")));
         return;
     }
     if (refuse(m_app.CanDelete()))
