@@ -407,6 +407,7 @@ void memoryRounds(const QString &path, int rounds)
             showOrAsk(search);
             dmod.reload(Chain::Strain);
             strains.finishFetch();
+            holdWhole();   // measured with the whole list held, as at the start
         }
         const struct mallinfo2 heap = mallinfo2();
         std::printf("%-6d %12.1f %10.1f MiB %10.1f MiB %8d\n", i, rssKiB() / 1024.0,
