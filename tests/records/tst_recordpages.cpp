@@ -69,6 +69,18 @@ private:
             return int(QDialog::Accepted);
         });
     }
+    // A click on the "Name" title; true when the list is then in name order from "n000".
+    static bool sortByName(QTableView *view)
+    {
+        int nameColumn = -1;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
+                nameColumn = c;
+        if (nameColumn < 0)
+            return false;
+        emit view->horizontalHeader()->sectionClicked(nameColumn);
+        return view->model()->index(0, nameColumn).data().toString() == QLatin1String("n000");
+    }
     void selectRows(Module module, QVector<int> rows)
     {
         QTableView *grid = window().modulePage(module)->grid();
@@ -144,13 +156,7 @@ private slots:
         window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);   // the next number: the last
         QTableView *view = window().modulePage(Module::Strain)->grid();
         if (byName) {
-            int nameColumn = -1;
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
-                    nameColumn = c;
-            QVERIFY(nameColumn >= 0);
-            emit view->horizontalHeader()->sectionClicked(nameColumn);
-            QCOMPARE(view->model()->index(0, nameColumn).data().toString(), QStringLiteral("n000"));
+            QVERIFY(sortByName(view));
         }
         // Stand on a row far from where the new one goes.
         const int rows = view->model()->rowCount();
@@ -198,13 +204,7 @@ private slots:
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         QTableView *view = window().modulePage(Module::Strain)->grid();
         if (byName) {
-            int nameColumn = -1;
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
-                    nameColumn = c;
-            QVERIFY(nameColumn >= 0);
-            emit view->horizontalHeader()->sectionClicked(nameColumn);
-            QCOMPARE(view->model()->index(0, nameColumn).data().toString(), QStringLiteral("n000"));
+            QVERIFY(sortByName(view));
         }
         const GridBinding *grid = m_fx->program().browse().moduleGrid(Module::Strain);
         const int rows = view->model()->rowCount();
