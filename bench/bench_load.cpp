@@ -3,6 +3,8 @@
 // the median of each pair's own), memory
 // measured in child processes that do nothing else, and the rows' own bytes.
 //   cryoledger-bench [--rows N[,N...]] [--runs K] [--keep PATH]
+//   cryoledger-bench --rows N --keep PATH --reuse --memory-rounds R
+//     only the memory over R rounds of sort, search and reload, round by round
 #include "BareClient.h"
 #include "BenchSupport.h"
 #include "browse/SearchComposer.h"
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -354,6 +358,65 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     return figures;
 }
 
+// Memory round by round over repeated sorts, searches and reloads of the
+// strains held whole: the process's RSS, the heap's bytes in use (what a
+// leak or a growing cache shows in, whatever the allocator gives back) and
+// the list's own rows.
+void memoryRounds(const QString &path, int rounds)
+{
+    TDMod dmod;
+    dmod.openConnection({path, QStringLiteral("SYSDBA"), QString()});
+    dmod.LoadData();
+    for (int c = 0; c < int(Chain::Count); ++c)
+        dmod.dataset(Chain(c)).finishFetch();
+    Dataset &strains = dmod.dataset(Chain::Strain);
+    ServerQuery &query = dmod.query(Chain::Strain);
+    const ListStatement stored = ModuleCatalog::chain(Chain::Strain).statement;
+    const SqlStatement search = SearchComposer::oneColumnModule(Module::Strain, 0, QStringLiteral("Strain 4242"),
+                                                                QStringLiteral("NAME"));
+    const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false, QString(),
+                                                           QStringLiteral("NAME"));
+    const auto settle = [&] {
+        strains.finishSort();
+        while (strains.isConfirming() || strains.isFetching()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    };
+    const auto holdWhole = [&] {
+        settle();
+        query.setStatement(stored);
+        query.open();
+        strains.refresh();
+        strains.finishFetch();
+    };
+    const auto showOrAsk = [&](const ListStatement &statement) {
+        if (!strains.showHeld(statement)) {
+            query.setStatement(statement);
+            query.open();
+            strains.refresh();
+        }
+        settle();
+    };
+    std::printf("%-6s %12s %14s %14s %8s\n", "round", "RSS (MiB)", "heap used", "rows held", "rows");
+    for (int i = 0; i <= rounds; ++i) {
+        if (i > 0) {
+            holdWhole();
+            showOrAsk(byName);
+            holdWhole();
+            showOrAsk(search);
+            dmod.reload(Chain::Strain);
+            strains.finishFetch();
+            holdWhole();   // measured with the whole list held, as at the start
+        }
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("%-6d %12.1f %10.1f MiB %10.1f MiB %8d\n", i, rssKiB() / 1024.0,
+                    double(heap.uordblks + heap.hblkhd) / (1 << 20), double(strains.memoryUsed()) / (1 << 20),
+                    strains.rowCount());
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -368,6 +431,7 @@ int main(int argc, char **argv)
     int runs = 5;
     QString keep;
     bool reuse = false;
+    int memoryRoundCount = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             sizes.clear();
@@ -379,6 +443,8 @@ int main(int argc, char **argv)
             keep = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(argv[i], "--reuse")) {
             reuse = true;   // a kept database already filled: measured as it is
+        } else if (!std::strcmp(argv[i], "--memory-rounds") && i + 1 < argc) {
+            memoryRoundCount = std::max(1, std::atoi(argv[++i]));
         }
     }
     QTemporaryDir dir;
@@ -395,6 +461,10 @@ int main(int argc, char **argv)
                 FbConnection conn;
                 conn.open({path, QStringLiteral("SYSDBA"), QString()});
                 fill(conn, rows);
+            }
+            if (memoryRoundCount > 0) {
+                memoryRounds(path, memoryRoundCount);
+                continue;
             }
             for (const Figure &f : measure(path, rows, runs)) {
                 const bool memory = std::strstr(f.name, "MiB") != nullptr;

@@ -260,6 +260,20 @@ void Dataset::takeArrivedRows(int waitMs)
     }
 }
 
+namespace {
+
+// The order vectors are rebuilt whole by a sort or a reload, which costs a
+// pass over the list anyway; room kept then lets the writes that follow
+// insert a row without copying a million numbers into fresh memory.
+void leaveRoom(std::vector<int> &v, size_t size)
+{
+    const size_t wanted = size + size / 16 + 1024;
+    if (v.capacity() < wanted)
+        v.reserve(wanted);
+}
+
+} // namespace
+
 void Dataset::appendRows(const RowSet &block, int from)
 {
     const int n = block.rowCount() - from;
@@ -375,6 +389,7 @@ bool Dataset::showHeld(const ListStatement &statement, Current current)
     job->statement = statement;
     job->confirm = narrows;
     job->current = current;
+    leaveRoom(job->rows, size_t(m_rows.rowCount()));
     if (m_reordered) {
         job->rows = m_order;
     } else {
@@ -459,6 +474,8 @@ void Dataset::takeSort()
     emit aboutToReload();
     const int currentRecord = sort->current == Current::Keep && m_current >= 0 ? physical(m_current) : -1;
     m_order = std::move(sort->rows);
+    leaveRoom(m_order, m_order.size());
+    leaveRoom(m_logical, size_t(m_rows.rowCount()));
     m_logical.assign(size_t(m_rows.rowCount()), -1);
     for (size_t i = 0; i < m_order.size(); ++i)
         m_logical[size_t(m_order[i])] = int(i);
@@ -505,6 +522,7 @@ void Dataset::keepFirstRows(int count)
 {
     emit aboutToReload();
     m_order.resize(size_t(count));
+    leaveRoom(m_logical, size_t(m_rows.rowCount()));
     m_logical.assign(size_t(m_rows.rowCount()), -1);
     for (size_t i = 0; i < m_order.size(); ++i)
         m_logical[size_t(m_order[i])] = int(i);
@@ -545,6 +563,8 @@ void Dataset::materializeOrder()
     if (m_reordered)
         return;
     const int n = m_rows.rowCount();
+    leaveRoom(m_order, size_t(n));
+    leaveRoom(m_logical, size_t(n));
     m_order.resize(size_t(n));
     m_logical.resize(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -578,9 +598,15 @@ void Dataset::removeAt(int row)
     m_order.erase(m_order.begin() + row);
     for (int &logical : m_logical)
         logical -= logical > row ? 1 : 0;
+    // The current record gone: the one after it takes its place (the one
+    // before when it was the last), and the grid shows it as it does after
+    // any other command.
+    const bool currentGone = m_current == row;
     if (m_current > row || m_current >= rowCount())
         --m_current;
     emit rowRemoved(row);
+    if (currentGone)
+        emit currentMoved();
 }
 
 std::optional<int> Dataset::placeOf(const RowSet &fetched, int skip) const
@@ -655,11 +681,24 @@ int Dataset::refreshRow(qint64 id)
         place = std::clamp(position < 0 ? rowCount() : position, 0, rowCount() - (held >= 0 ? 1 : 0));
     }
     const int current = m_current;
+    // Only the ID index follows the change; indexes on other fields are made again when asked.
+    keepOnlyIdIndex();
+    if (!m_reordered && held < 0 && *place == rowCount()) {
+        // Held in stored order, a row that goes last is the last one stored:
+        // there is no order to write down.
+        emit aboutToInsertRow(*place);
+        m_rows.appendRow(fetched, 0);
+        if (m_current < 0)
+            m_current = *place;
+        emit rowInserted(*place);
+        auto ids = m_keyIndex.find(idField);
+        if (ids != m_keyIndex.end())
+            ids->insert(id, m_rows.rowCount() - 1);
+        return *place;
+    }
     materializeOrder();   // before the new row joins m_rows
     m_rows.appendRow(fetched, 0);
     const int newPhysical = m_rows.rowCount() - 1;
-    // Only the ID index follows the change; indexes on other fields are made again when asked.
-    keepOnlyIdIndex();
     if (held == *place) {
         materializeOrder();
         m_logical.resize(size_t(m_rows.rowCount()), -1);

@@ -69,6 +69,18 @@ private:
             return int(QDialog::Accepted);
         });
     }
+    // A click on the "Name" title; true when the list is then in name order from "n000".
+    static bool sortByName(QTableView *view)
+    {
+        int nameColumn = -1;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
+                nameColumn = c;
+        if (nameColumn < 0)
+            return false;
+        emit view->horizontalHeader()->sectionClicked(nameColumn);
+        return view->model()->index(0, nameColumn).data().toString() == QLatin1String("n000");
+    }
     void selectRows(Module module, QVector<int> rows)
     {
         QTableView *grid = window().modulePage(module)->grid();
@@ -144,13 +156,7 @@ private slots:
         window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);   // the next number: the last
         QTableView *view = window().modulePage(Module::Strain)->grid();
         if (byName) {
-            int nameColumn = -1;
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                if (view->model()->headerData(c, Qt::Horizontal, DatasetModel::FieldNameRole).toString() == "NAME")
-                    nameColumn = c;
-            QVERIFY(nameColumn >= 0);
-            emit view->horizontalHeader()->sectionClicked(nameColumn);
-            QCOMPARE(view->model()->index(0, nameColumn).data().toString(), QStringLiteral("n000"));
+            QVERIFY(sortByName(view));
         }
         // Stand on a row far from where the new one goes.
         const int rows = view->model()->rowCount();
@@ -169,6 +175,55 @@ private slots:
         QCOMPARE(grid->currentId(), id);
         QCOMPARE(view->currentIndex().row(), expected);
         QVERIFY(view->selectionModel()->isRowSelected(expected, QModelIndex()));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    }
+
+    // After a delete the record that followed (the one before, when the
+    // last went) is current, the only row selected, and in view.
+    void deleteLeavesTheNextRecordCurrent_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::addColumn<int>("row");   // -1: the last
+        QTest::addColumn<int>("nextRow");   // -1: the new last
+        QTest::newRow("first") << false << 0 << 0;
+        QTest::newRow("among the others") << false << 150 << 150;
+        QTest::newRow("last") << false << -1 << -1;
+        QTest::newRow("by name, among the others") << true << 42 << 42;
+        QTest::newRow("by name, last") << true << -1 << -1;
+    }
+    void deleteLeavesTheNextRecordCurrent()
+    {
+        QFETCH(bool, byName);
+        QFETCH(int, row);
+        QFETCH(int, nextRow);
+        // Numbered against their names, so the name order is the reverse of the ID order.
+        m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) "
+                                 "with recursive n (r) as (select 0 from rdb$database union all "
+                                 "select r + 1 from n where r < 299) "
+                                 "select 10 + r, 'n' || lpad(299 - r, 3, '0'), 4, 10 + r from n"));
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        QTableView *view = window().modulePage(Module::Strain)->grid();
+        if (byName) {
+            QVERIFY(sortByName(view));
+        }
+        const GridBinding *grid = m_fx->program().browse().moduleGrid(Module::Strain);
+        const int rows = view->model()->rowCount();
+        const int deleted = row < 0 ? rows - 1 : row;
+        const int expected = nextRow < 0 ? rows - 2 : nextRow;
+        const qint64 gone = grid->dataset().intValue(deleted, QStringLiteral("ID"));
+        const qint64 next = grid->dataset().intValue(nextRow < 0 ? deleted - 1 : deleted + 1, QStringLiteral("ID"));
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(deleted, 1));
+        view->selectRow(deleted);
+        QCOMPARE(grid->currentId(), int(gone));
+
+        m_fx->ui().yesNoAnswers.enqueue(true);
+        window().modulePage(Module::Strain)->commandButton(ModulePage::Command::Delete)->click();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from strains where id = %1").arg(gone)).toInt(), 0);
+        QCOMPARE(view->model()->rowCount(), rows - 1);
+        QCOMPARE(grid->currentId(), int(next));
+        QCOMPARE(view->currentIndex().row(), expected);
+        QCOMPARE(grid->selectedIds(), QVector<int>{int(next)});
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
 

@@ -10,6 +10,9 @@
 GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
     : QObject(grid), m_grid(grid), m_model(model)
 {
+    // Before the grid's own: its selection moves the current row while a row leaves.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_rowsLeaving = true; });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_rowsLeaving = false; });
     grid->setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &GridBinding::showCurrent);
     // A command that moves the record (to a new row, back to an edited one) moves the grid too.
@@ -32,7 +35,9 @@ GridBinding::GridBinding(QTableView *grid, DatasetModel *model)
     grid->installEventFilter(this);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (!current.isValid())
+                // A row taking its leave moves the grid's current by itself;
+                // the dataset decides which record follows.
+                if (!current.isValid() || m_rowsLeaving)
                     return;
                 // The user moved; the grid already shows it.
                 m_followingGrid = true;

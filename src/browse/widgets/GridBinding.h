@@ -37,4 +37,5 @@ private:
     QTableView *m_grid;
     DatasetModel *m_model;
     bool m_followingGrid = false;
+    bool m_rowsLeaving = false;
 };
