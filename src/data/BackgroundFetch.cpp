@@ -48,8 +48,11 @@ void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::f
     // lost connection or another database) belongs to what is gone.
     if (m_connection.isOpen() && m_mainGeneration != m_main.generation())
         release();
+    // A new attachment is made by the worker: attaching takes long enough to
+    // be felt in a window waiting for it.
+    std::optional<FbConnection::Params> attach;
     if (!m_connection.isOpen()) {
-        m_connection.open(m_main.params());
+        attach = m_main.params();
         m_mainGeneration = m_main.generation();
     }
     m_statement.setSql(sql);
@@ -61,14 +64,15 @@ void BackgroundFetch::start(const QString &sql, const Bindings &bindings, std::f
         m_blocks.clear();
         m_opened.reset();
         m_error.clear();
+        m_attachRefused = false;
     }
     m_cancelled = false;
     m_announced = false;
     m_ended = false;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this, attach] { run(attach); });
 }
 
-void BackgroundFetch::run()
+void BackgroundFetch::run(const std::optional<FbConnection::Params> &attach)
 {
     const auto announce = [this] {
         m_changed.notify_all();
@@ -84,6 +88,24 @@ void BackgroundFetch::run()
         }
         announce();
     };
+    if (attach) {
+        // Under the lock, so a stop waits for the attachment and then cancels on it.
+        std::lock_guard<std::mutex> lock(m_attachment);
+        try {
+            m_connection.open(*attach);
+        } catch (const CryoError &e) {
+            {
+                std::lock_guard<std::mutex> blocks(m_mutex);
+                m_attachRefused = true;
+            }
+            finish(m_cancelled ? QString() : e.message());
+            return;
+        }
+    }
+    if (m_cancelled) {
+        finish(QString());
+        return;
+    }
     try {
         const auto opened = [&](RowSet &&columns) {
             {
@@ -180,6 +202,12 @@ RowSet BackgroundFetch::first(bool *last, int waitMs)
     m_blocks.pop_front();
     *last = m_blocks.empty() && m_ended && m_error.isEmpty();
     return rows;
+}
+
+bool BackgroundFetch::attachRefused()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_attachRefused;
 }
 
 bool BackgroundFetch::firstReady(int waitMs, bool pastDeadline)

@@ -36,7 +36,8 @@ public:
 
     // Starts reading; a fetch still running is stopped first. arrived runs on
     // the worker thread whenever blocks wait to be taken (once until they
-    // are). Throws DbError when the attachment cannot be made.
+    // are). The worker makes the attachment when there is none: a refused
+    // one ends the reading with attachRefused() true and nothing read.
     void start(const QString &sql, const Bindings &bindings, std::function<void()> arrived);
 
     struct Taken
@@ -55,6 +56,8 @@ public:
     // Waits at most waitMs: true once first() would return at once (a block
     // or the end came, or, with pastDeadline, the statement is open).
     bool firstReady(int waitMs, bool pastDeadline);
+    // The reading ended because no attachment of its own could be made.
+    bool attachRefused();
 
     bool running() const { return m_thread.joinable() && !m_ended; }
     // The worker has not been waited for: it may still announce.
@@ -65,7 +68,7 @@ public:
     void detach();
 
 private:
-    void run();
+    void run(const std::optional<FbConnection::Params> &attach);
     void release();   // closes the attachment, also on the worker
     QString errorText() const;   // under m_mutex
 
@@ -86,4 +89,5 @@ private:
     std::atomic<bool> m_announced{false};
     QString m_error;
     bool m_errorLost = false;   // the attachment was lost
+    bool m_attachRefused = false;
 };

@@ -122,10 +122,10 @@ void Dataset::refresh()
                 QMetaObject::invokeMethod(this, [this] { takeArrivedRows(); }, Qt::QueuedConnection);
             });
         } catch (const CryoError &) {
-            // No second attachment (a server at its limit): the list is read here, whole.
+            // A worker's attachment made before, and refused now: the list is read here, whole.
         }
+        int waitMs = BackgroundFetch::kFirstWaitMs;
         if (fetch) {
-            int waitMs = BackgroundFetch::kFirstWaitMs;
             if (const std::function<void()> idle = idleHook()) {
                 // The first rows are waited for in slices, the window answering between them.
                 QElapsedTimer waited;
@@ -136,6 +136,16 @@ void Dataset::refresh()
                 QMetaObject::invokeMethod(this, [this] { takeArrivedRows(); }, Qt::QueuedConnection);
                 waitMs = 0;
             }
+            // Until the statement is open, which also tells whether the worker could attach.
+            while (!fetch->firstReady(BackgroundFetch::kFirstWaitMs, true)) {
+            }
+            if (fetch->attachRefused()) {
+                // No second attachment (a server at its limit): the list is read here, whole.
+                fetch->stop();
+                fetch = nullptr;
+            }
+        }
+        if (fetch) {
             bool whole = false;
             RowSet first = fetch->first(&whole, waitMs);   // a refused statement leaves the old rows
             if (m_query->readsInStoredOrder())

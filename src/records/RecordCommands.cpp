@@ -651,12 +651,14 @@ RecordCommands::Outcome RecordCommands::clearCustom(Module module)
     return outcome;
 }
 
-QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount()
+QVector<RecordCommands::CustomCount> RecordCommands::GetCustomRecordCount(bool waitForLists)
 {
     QVector<CustomCount> counts;
     for (Module module : ModuleCatalog::allModules) {
         const ModuleDesc &m = ModuleCatalog::module(module);
         Dataset &custom = m_app.DMod.customDataset(module);
+        if (!waitForLists && custom.isFetching())
+            continue;
         custom.finishFetch();
         const int count = custom.rowCount();
         const RecordTexts &texts = RecordTexts::of(module);

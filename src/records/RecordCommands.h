@@ -81,7 +81,8 @@ public:
     Outcome addToCustom(Module module, const QVector<int> &ids);
     Outcome clearCustom(Module module);
     // In menu order: strains, oligos, plasmids, antibodies, inventories.
-    QVector<CustomCount> GetCustomRecordCount();
+    // Without waitForLists a list still arriving is left out, not waited for.
+    QVector<CustomCount> GetCustomRecordCount(bool waitForLists = true);
 
     // The name of a species (or else a storage location) as stored now;
     // nullopt when there is none of that key.

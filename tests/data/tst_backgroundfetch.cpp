@@ -217,6 +217,35 @@ private slots:
         QVERIFY(!strains().isFetching());
     }
 
+    // The worker makes its attachment itself; where the database refuses it,
+    // the list is read whole on the program's own, as at once as while the
+    // window answers between waits, and no reader is left running.
+    void aListWithoutASecondAttachmentIsReadHere_data()
+    {
+        QTest::addColumn<bool>("windowAnswers");
+        QTest::newRow("at once") << false;
+        QTest::newRow("window answering meanwhile") << true;
+    }
+    void aListWithoutASecondAttachmentIsReadHere()
+    {
+        QFETCH(bool, windowAnswers);
+        const QStringList expected = wholeRead();
+        query().detachBackground();
+        m_db.dmod().SQLConnection.executeImmediate(
+            QStringLiteral("create trigger refuse_attachments on connect as declare i int; begin i = 1 / 0; end"));
+        if (windowAnswers)
+            Dataset::setIdleHook([] { QCoreApplication::processEvents(); });
+        QSignalSpy failed(&strains(), &Dataset::fetchFailed);
+        strains().refresh();
+        Dataset::setIdleHook({});
+        QVERIFY(!strains().isFetching());
+        QCOMPARE(datasetRows(strains()), expected);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(strains().rowCount(), kStrains);
+        QCOMPARE(attachments(), 1);
+    }
+
     // Whatever needs every row waits for it, and tells how far it got.
     void lookUpsWaitForTheWholeList()
     {

@@ -246,7 +246,8 @@ void Program::FormShow()
         searchTarget->setCurrentIndex(0);
     m_search->selectSpecies(m_app->settings.ReadIntIni(SettingKeys::SpeciesId, SettingKeys::SpeciesIdDefault));
     m_search->FillSearchColumns(ModuleCatalog::module(Module::Strain).searchColumnSection);
-    m_records->GetCustomRecordCount();
+    // The custom lists may still be arriving: their counts follow when they have.
+    m_records->countCustomListsAsTheyArrive();
     m_filled = true;
     // With the lists on screen; it runs aside and only ever leaves a note.
     m_updates->startupCheck();

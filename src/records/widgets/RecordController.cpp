@@ -421,8 +421,26 @@ void RecordController::ClearCustom(Module module)
 
 void RecordController::GetCustomRecordCount()
 {
+    showCustomCounts(true);
+}
+
+void RecordController::countCustomListsAsTheyArrive()
+{
+    if (!m_followingCounts) {
+        m_followingCounts = true;
+        for (Module m : ModuleCatalog::allModules) {
+            Dataset &custom = m_app.DMod.customDataset(m);
+            connect(&custom, &Dataset::fetchEnded, this, [this] { showCustomCounts(false); });
+            connect(&custom, &Dataset::reloaded, this, [this] { showCustomCounts(false); });
+        }
+    }
+    showCustomCounts(false);
+}
+
+void RecordController::showCustomCounts(bool waitForLists)
+{
     guarded([&] {
-        for (const RecordCommands::CustomCount &c : RecordCommands(m_app).GetCustomRecordCount()) {
+        for (const RecordCommands::CustomCount &c : RecordCommands(m_app).GetCustomRecordCount(waitForLists)) {
             QAction *item = m_parts.moduleControls(c.module).customAction;
             if (c.count > 0)
                 item->setText(c.caption);

@@ -80,6 +80,9 @@ public:
     // The custom-list menu: captions with counts, only the lists that hold records.
     void GetCustomRecordCount();
     void CustomButtonClick();
+    // The same captions without waiting: each list's once it has arrived
+    // whole, and again whenever it is read anew.
+    void countCustomListsAsTheyArrive();
 
     // Opens a file with the program the desktop associates with it, after asking.
     void LaunchFile(const QString &file);
@@ -102,6 +105,8 @@ public:
 private:
     void wire();
     bool refuse(bool allowed);
+    void showCustomCounts(bool waitForLists);
+    bool m_followingCounts = false;
     // The place row of a module's record dialog; nullptr while the feature is off.
     class PlacePicker *addPlacePicker(TNewFm &dialog, Module module, int id);
     std::unique_ptr<StorageService> m_storage;
