@@ -4,6 +4,7 @@
 #include "app/widgets/WidgetUserInterface.h"
 #include "browse/widgets/CustomListPage.h"
 #include "browse/widgets/ModulePage.h"
+#include "data/ModuleCatalog.h"
 #include "base/widgets/PakComp.h"
 
 #include <QAction>
