@@ -414,6 +414,33 @@ private slots:
         QVERIFY(m_fx->ui().errors.isEmpty());
     }
 
+    // A custom list long enough to arrive in blocks is not waited for at
+    // sign-in: its count comes to the menu when it is whole, and again after
+    // it is read anew, without the menu being opened.
+    void customCountsFollowTheListsAsTheyArrive()
+    {
+        m_fx->sql(QStringLiteral(
+            "insert into strains (id, name, speciesid, strainno, customstrain) "
+            "with recursive a (i) as (select 0 from rdb$database union all select i + 1 from a where i < 199), "
+            "b (j) as (select 0 from rdb$database union all select j + 1 from b where j < 99) "
+            "select n, 'c' || n, 4, n, iif(n <= 15000, 1, 0) from (select a.i * 100 + b.j + 4 as n from a cross join b) "
+            "where n <= 20000"));
+        m_fx->sql(QStringLiteral("update oligo set customoligo = 1"));
+        QVERIFY(m_fx->start(QStringLiteral("admin")));
+        auto *strains = window().named<QAction>("Strains1");
+        QTRY_COMPARE_WITH_TIMEOUT(strains->text(), QStringLiteral("Strains (14997)"), 20000);
+        QVERIFY(strains->isVisible());
+        QCOMPARE(window().named<QAction>("OligosMenu1")->text(), QStringLiteral("Oligos (1)"));
+        QVERIFY(!window().named<QAction>("Antibodies1")->isVisible());
+        QVERIFY(m_fx->ui().errors.isEmpty());
+
+        // Another installation empties part of the list; F5 reads it anew.
+        m_fx->sql(QStringLiteral("update strains set customstrain = 0 where id <= 5000"));
+        window().mainMenu().refresh->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(strains->text(), QStringLiteral("Strains (10000)"), 20000);
+        QCOMPARE(app().DMod.customDataset(Module::Strain).rowCount(), 10000);
+    }
+
     void openFileAndCopySequence()
     {
         QVERIFY(m_fx->start(QStringLiteral("admin")));

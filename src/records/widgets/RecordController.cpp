@@ -428,10 +428,13 @@ void RecordController::countCustomListsAsTheyArrive()
 {
     if (!m_followingCounts) {
         m_followingCounts = true;
+        // Tied to the menu that holds the captions: a list stopped while the program
+        // closes, after its window has gone, has none left to show.
+        QMenu *menu = m_parts.customButton->menu();
         for (Module m : ModuleCatalog::allModules) {
             Dataset &custom = m_app.DMod.customDataset(m);
-            connect(&custom, &Dataset::fetchEnded, this, [this] { showCustomCounts(false); });
-            connect(&custom, &Dataset::reloaded, this, [this] { showCustomCounts(false); });
+            connect(&custom, &Dataset::fetchEnded, menu, [this] { showCustomCounts(false); });
+            connect(&custom, &Dataset::reloaded, menu, [this] { showCustomCounts(false); });
         }
     }
     showCustomCounts(false);
