@@ -93,6 +93,26 @@ double memoryOf(const QString &path, bool program)
     return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
 }
 
+// Until the list is done sorting, comparing and reading.
+void settleList(Dataset &list)
+{
+    list.finishSort();
+    while (list.isConfirming() || list.isFetching()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+// The list back to its stored statement, held whole.
+void holdWholeList(ServerQuery &query, Dataset &list, const ListStatement &stored)
+{
+    settleList(list);
+    query.setStatement(stored);
+    query.open();
+    list.refresh();
+    list.finishFetch();
+}
+
 QVector<Figure> measure(const QString &path, int rows, int runs)
 {
     QVector<Figure> figures;
@@ -209,20 +229,8 @@ QVector<Figure> measure(const QString &path, int rows, int runs)
     // The same search within the list held whole: the hits from memory in the
     // list; the database's answer, read behind them, is let finish untimed.
     Dataset &strainList = dmod.dataset(Chain::Strain);
-    const auto settle = [&] {
-        strainList.finishSort();
-        while (strainList.isConfirming() || strainList.isFetching()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-    };
-    const auto holdWhole = [&] {
-        settle();
-        strains.setStatement(stored);
-        strains.open();
-        strainList.refresh();
-        strainList.finishFetch();
-    };
+    const auto settle = [&] { settleList(strainList); };
+    const auto holdWhole = [&] { holdWholeList(strains, strainList, stored); };
     alternate("selective search, held rows", [&] {
         strainList.showHeld(search);
         strainList.finishSort();
@@ -376,20 +384,8 @@ void memoryRounds(const QString &path, int rounds)
                                                                 QStringLiteral("NAME"));
     const SqlStatement byName = SearchComposer::titleClick(Module::Strain, false, 0, QString(), false, QString(),
                                                            QStringLiteral("NAME"));
-    const auto settle = [&] {
-        strains.finishSort();
-        while (strains.isConfirming() || strains.isFetching()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-    };
-    const auto holdWhole = [&] {
-        settle();
-        query.setStatement(stored);
-        query.open();
-        strains.refresh();
-        strains.finishFetch();
-    };
+    const auto settle = [&] { settleList(strains); };
+    const auto holdWhole = [&] { holdWholeList(query, strains, stored); };
     const auto showOrAsk = [&](const ListStatement &statement) {
         if (!strains.showHeld(statement)) {
             query.setStatement(statement);

@@ -70,6 +70,15 @@ private:
         });
     }
     // A click on the "Name" title; true when the list is then in name order from "n000".
+    // 300 strains with IDs and numbers 10..309, named 'n' and three digits of
+    // nameOf, an expression of r = 0..299.
+    void addStrains(const QString &nameOf)
+    {
+        m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) "
+                                 "with recursive n (r) as (select 0 from rdb$database union all "
+                                 "select r + 1 from n where r < 299) "
+                                 "select 10 + r, 'n' || lpad(%1, 3, '0'), 4, 10 + r from n").arg(nameOf));
+    }
     static bool sortByName(QTableView *view)
     {
         int nameColumn = -1;
@@ -148,10 +157,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, row);
         // 300 strains named n000..n299 before the fixture's s1..s3.
-        m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) "
-                                 "with recursive n (r) as (select 0 from rdb$database union all "
-                                 "select r + 1 from n where r < 299) "
-                                 "select 10 + r, 'n' || lpad(r, 3, '0'), 4, 10 + r from n"));
+        addStrains(QStringLiteral("r"));
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         window().modulePage(Module::Strain)->speciesFilter()->SetKeyValue(4);   // the next number: the last
         QTableView *view = window().modulePage(Module::Strain)->grid();
@@ -197,10 +203,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, nextRow);
         // Numbered against their names, so the name order is the reverse of the ID order.
-        m_fx->sql(QStringLiteral("insert into strains (id, name, speciesid, strainno) "
-                                 "with recursive n (r) as (select 0 from rdb$database union all "
-                                 "select r + 1 from n where r < 299) "
-                                 "select 10 + r, 'n' || lpad(299 - r, 3, '0'), 4, 10 + r from n"));
+        addStrains(QStringLiteral("299 - r"));
         QVERIFY(m_fx->start(QStringLiteral("admin")));
         QTableView *view = window().modulePage(Module::Strain)->grid();
         if (byName) {
